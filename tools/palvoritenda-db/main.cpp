@@ -1,0 +1,41 @@
+// palvoritenda-db: support and scripting tool over a data folder's files.
+
+#include "command.h"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+namespace pdb {
+std::vector<Command>& registry() {
+    static std::vector<Command> commands;
+    return commands;
+}
+} // namespace pdb
+
+static int usage(std::ostream& out) {
+    auto cmds = pdb::registry();
+    std::sort(cmds.begin(), cmds.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    out << "usage: palvoritenda-db COMMAND ARGS...\n";
+    for (const auto& c : cmds) out << "  palvoritenda-db " << c.usage << "\n";
+    return 2;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage(std::cerr);
+    std::string name = argv[1];
+    if (name == "help" || name == "--help" || name == "-h") return usage(std::cout), 0;
+    pdb::Args args(argv + 2, argv + argc);
+    for (const auto& c : pdb::registry()) {
+        if (c.name != name) continue;
+        try {
+            return c.run(args);
+        } catch (const std::exception& e) {
+            std::cerr << "palvoritenda-db " << name << ": " << e.what() << "\n";
+            return 1;
+        }
+    }
+    std::cerr << "palvoritenda-db: unknown command \"" << name << "\"\n";
+    return usage(std::cerr);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Text in table files is single-byte (Windows-1252 or an OEM code page); the
+// rest of the program speaks UTF-8. The conversion happens here and nowhere else.
+
+#include <string>
+#include <string_view>
+
+namespace dbase {
+
+enum class CodePage { Windows1252, Cp850, Cp437 };
+
+std::string toUtf8(std::string_view bytes, CodePage cp);
+// A character the code page lacks becomes '?'.
+std::string fromUtf8(std::string_view text, CodePage cp);
+
+// The language-driver mark (header byte 29) we write, and our best reading of
+// marks written by other programs.
+unsigned char languageDriverFor(CodePage cp);
+CodePage codePageForLanguageDriver(unsigned char id);
+
+} // namespace dbase

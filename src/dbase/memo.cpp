@@ -1,0 +1,136 @@
+#include "memo.h"
+
+#include "error.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace dbase {
+namespace {
+
+void put32(unsigned char* p, uint32_t v) {
+    p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF, p[2] = (v >> 16) & 0xFF, p[3] = v >> 24;
+}
+uint32_t get32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+
+} // namespace
+
+MemoFile MemoFile::create(const std::filesystem::path& path, Kind kind,
+                          std::string_view tableBaseName, uint32_t blockSize) {
+    MemoFile m;
+    m.file_ = File(path, File::Mode::Create);
+    m.kind_ = kind;
+    m.blockSize_ = kind == Kind::DBase3 ? 512 : blockSize;
+    std::vector<unsigned char> head(m.blockSize_, 0);
+    put32(head.data(), 1); // next free block
+    if (kind == Kind::DBase4) {
+        std::string base(tableBaseName.substr(0, 8));
+        for (auto& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::memcpy(head.data() + 8, base.data(), base.size());
+        head[18] = 0x02, head[19] = 0x01;
+        head[20] = m.blockSize_ & 0xFF, head[21] = (m.blockSize_ >> 8) & 0xFF;
+    } else {
+        head[16] = 0x03;
+    }
+    m.file_.writeAt(0, head.data(), head.size());
+    return m;
+}
+
+MemoFile MemoFile::open(const std::filesystem::path& path, Kind kind, bool readOnly) {
+    MemoFile m;
+    m.file_ = File(path, readOnly ? File::Mode::ReadOnly : File::Mode::ReadWrite);
+    m.kind_ = kind;
+    unsigned char head[24] = {};
+    m.file_.readAt(0, head, sizeof head);
+    m.blockSize_ = 512;
+    if (kind == Kind::DBase4) {
+        uint32_t bs = head[20] | (head[21] << 8);
+        // Anything implausible is taken as the usual 512.
+        if (bs >= 64 && bs % 64 == 0) m.blockSize_ = bs;
+    }
+    return m;
+}
+
+uint32_t MemoFile::blocksFor(size_t len) const {
+    size_t total = kind_ == Kind::DBase4 ? len + 8 : len + 2;
+    return static_cast<uint32_t>((total + blockSize_ - 1) / blockSize_);
+}
+
+std::string MemoFile::read(uint32_t block) const {
+    if (block == 0) return {};
+    const uint64_t size = file_.size();
+    const uint64_t off = uint64_t(block) * blockSize_;
+    if (off >= size) return {};
+    unsigned char head[8] = {};
+    size_t got = file_.readAt(off, head, sizeof head);
+    if (got == 8 && head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
+        uint64_t len = get32(head + 4);
+        len = len < 8 ? 0 : len - 8;
+        len = std::min<uint64_t>(len, size - off - 8); // clip to the file
+        std::string text(len, '\0');
+        file_.readAt(off + 8, text.data(), len);
+        return text;
+    }
+    // dBASE III style: text up to 0x1A or the end of the file.
+    std::string text;
+    std::vector<char> buf(4096);
+    uint64_t pos = off;
+    while (pos < size) {
+        size_t n = file_.readAt(pos, buf.data(), buf.size());
+        if (n == 0) break;
+        auto end = std::find(buf.begin(), buf.begin() + n, '\x1A');
+        text.append(buf.begin(), end);
+        if (end != buf.begin() + n) break;
+        pos += n;
+    }
+    return text;
+}
+
+uint32_t MemoFile::append(std::string_view text) {
+    const uint64_t size = file_.size();
+    uint32_t block = static_cast<uint32_t>(std::max<uint64_t>(1, (size + blockSize_ - 1) / blockSize_));
+    const uint32_t count = blocksFor(text.size());
+    std::vector<char> data(size_t(count) * blockSize_, '\0');
+    if (kind_ == Kind::DBase4) {
+        auto* p = reinterpret_cast<unsigned char*>(data.data());
+        p[0] = 0xFF, p[1] = 0xFF, p[2] = 0x08, p[3] = 0x00;
+        put32(p + 4, static_cast<uint32_t>(text.size() + 8));
+        std::memcpy(data.data() + 8, text.data(), text.size());
+    } else {
+        std::memcpy(data.data(), text.data(), text.size());
+        data[text.size()] = '\x1A';
+        data[text.size() + 1] = '\x1A';
+    }
+    // The blocks first, then the header's next-block pointer.
+    file_.writeAt(uint64_t(block) * blockSize_, data.data(), data.size());
+    unsigned char next[4];
+    put32(next, block + count);
+    file_.writeAt(0, next, 4);
+    return block;
+}
+
+bool MemoFile::blockIsValid(uint32_t block, std::string* problem) const {
+    const uint64_t size = file_.size();
+    const uint64_t off = uint64_t(block) * blockSize_;
+    if (block == 0 || off >= size) {
+        if (problem) *problem = "memo block " + std::to_string(block) + " lies past the end of the memo file";
+        return false;
+    }
+    if (kind_ == Kind::DBase4) {
+        unsigned char head[8] = {};
+        if (file_.readAt(off, head, 8) == 8 && head[0] == 0xFF && head[1] == 0xFF) {
+            uint64_t len = get32(head + 4);
+            if (len < 8 || off + len > size) {
+                if (problem) *problem = "memo block " + std::to_string(block) + " has a length past the end of the memo file";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace dbase

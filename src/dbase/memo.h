@@ -1,0 +1,48 @@
+#pragma once
+// The memo file (.dbt) beside a table: dBASE IV blocks ("FF FF 08 00" and a
+// length) or dBASE III text ended by 0x1A. Texts are raw code-page bytes here.
+
+#include "file.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace dbase {
+
+class MemoFile {
+public:
+    enum class Kind { DBase3, DBase4 };
+
+    static MemoFile create(const std::filesystem::path& path, Kind kind,
+                           std::string_view tableBaseName, uint32_t blockSize = 512);
+    static MemoFile open(const std::filesystem::path& path, Kind kind, bool readOnly = false);
+
+    MemoFile() = default;
+
+    Kind kind() const { return kind_; }
+    uint32_t blockSize() const { return blockSize_; }
+    const std::filesystem::path& path() const { return file_.path(); }
+    bool isOpen() const { return file_.isOpen(); }
+
+    // The memo starting at `block`; a block past the end reads as empty.
+    std::string read(uint32_t block) const;
+    // Writes a memo after everything else in the file (never over a block in
+    // use, so a crash cannot damage an existing memo) and returns its block.
+    uint32_t append(std::string_view text);
+    // Block count a memo of `len` bytes occupies.
+    uint32_t blocksFor(size_t len) const;
+    // Whether the memo at `block` looks structurally sound (for checks).
+    bool blockIsValid(uint32_t block, std::string* problem) const;
+    uint64_t size() const { return file_.size(); }
+    void sync() { file_.sync(); }
+    void close() { file_.close(); }
+
+private:
+    File file_;
+    Kind kind_ = Kind::DBase4;
+    uint32_t blockSize_ = 512;
+};
+
+} // namespace dbase

@@ -1,0 +1,169 @@
+#pragma once
+// A dBASE table (.dbf) with its memo file (.dbt). Records are numbered from 1;
+// deleted records stay in the file, flagged, until pack().
+
+#include "codepage.h"
+#include "file.h"
+#include "memo.h"
+#include "value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dbase {
+
+struct Field {
+    std::string name; // upper-case in tables we create; compared without regard to case
+    char type = 'C';  // C N D M, and L F in tables of other programs
+    int width = 0;
+    int decimals = 0;
+    int offset = 0; // byte offset in the record, after the deletion flag (set by the table)
+};
+
+// Told of every change to the records, with the raw record bytes (deletion
+// flag first). `before` is empty for a new record, `after` empty when a record
+// is taken back (a rolled-back append). Indexes keep themselves in step here.
+class RecordHook {
+public:
+    virtual ~RecordHook() = default;
+    virtual void changed(uint32_t recno, std::string_view before, std::string_view after) = 0;
+    // Records were renumbered or rewritten wholesale (pack): start again from the table.
+    virtual void reset() = 0;
+};
+
+struct OpenOptions {
+    // Without one, the code page named by the table's language-driver mark.
+    std::optional<CodePage> codePage;
+    // Inspection only: nothing is repaired or created, nothing can be written.
+    bool readOnly = false;
+};
+
+class Table {
+public:
+    // Creates an empty table; a table with memo fields gets a dBASE IV memo
+    // file and version 0x8B, others 0x03. Fails with `Could not create "<file>"`.
+    static std::unique_ptr<Table> create(const std::filesystem::path& dbf,
+                                         const std::vector<Field>& fields, CodePage cp);
+    // Opens a table in shared mode (read-only when the file cannot be written).
+    static std::unique_ptr<Table> open(const std::filesystem::path& dbf, CodePage cp) {
+        return open(dbf, OpenOptions{cp, false});
+    }
+    static std::unique_ptr<Table> open(const std::filesystem::path& dbf, OpenOptions options = {});
+
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& memoPath() const { return memoPath_; }
+    const std::vector<Field>& fields() const { return fields_; }
+    int fieldIndex(std::string_view name) const; // -1 when absent; any case
+    CodePage codePage() const { return cp_; }
+    uint8_t version() const { return version_; }
+    uint8_t languageDriver() const { return languageDriver_; }
+    bool hasMemoFile() const { return memo_.isOpen(); }
+    bool productionIndexFlag() const { return mdxFlag_; }
+    void setProductionIndexFlag(bool on);
+    uint32_t headerLength() const { return headerLength_; }
+    uint32_t recordLength() const { return recordLength_; }
+    bool writable() const { return file_.writable(); }
+
+    // Physical records, deleted ones included.
+    uint32_t recordCount() const { return count_; }
+
+    // Raw bytes of a record into `out` (deletion flag first).
+    void readRecord(uint32_t recno, std::string& out) const;
+    bool isDeleted(uint32_t recno) const;
+
+    // Decoding of one field of raw record bytes. Text comes back as UTF-8,
+    // character fields without their trailing blanks; blank numbers and dates
+    // are empty values; a number filled with "*" reads 0.
+    Value value(std::string_view record, int field) const;
+    std::vector<Value> values(uint32_t recno) const;
+    std::string_view rawField(std::string_view record, int field) const {
+        const Field& f = fields_[field];
+        return record.substr(1 + f.offset, f.width);
+    }
+    // The memo block a memo field points to (0 = none).
+    static uint32_t memoBlock(std::string_view raw);
+
+    // Sequential reading in large pieces, for scans.
+    class Scanner {
+    public:
+        // Moves to the next record (deleted ones included); false at the end.
+        bool next();
+        uint32_t recno() const { return recno_; }
+        std::string_view record() const {
+            return std::string_view(buf_).substr(size_t(pos_) * rl_, rl_);
+        }
+        bool deleted() const { return record()[0] == '*'; }
+
+    private:
+        friend class Table;
+        Scanner(const Table& t, uint32_t first, uint32_t last);
+        const Table* t_;
+        std::string buf_;
+        uint32_t rl_, recno_, last_, bufFirst_ = 0, bufCount_ = 0, pos_ = 0;
+    };
+    // Records first..last (last 0 = to the end at the time of the call).
+    Scanner scan(uint32_t first = 1, uint32_t last = 0) const { return Scanner(*this, first, last); }
+
+    // Changes. Values are given in field order (missing trailing ones are empty).
+    uint32_t append(const std::vector<Value>& values);
+    void update(uint32_t recno, const std::vector<std::pair<int, Value>>& changes);
+    void markDeleted(uint32_t recno);
+    // Removes deleted records for good and rewrites the memo file without dead
+    // blocks; safe against a crash at any point (see recoverPack).
+    void pack();
+
+    // Groups of changes that stand or fall together. Inside a group the
+    // on-disk record count moves only at commit, so a crash leaves none of it.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return txn_.has_value(); }
+
+    void addHook(RecordHook* hook);
+    void removeHook(RecordHook* hook);
+
+    // The raw bytes a value becomes in a field (memo text goes to the memo file).
+    void encode(int field, const Value& v, char* dst);
+
+private:
+    Table() = default;
+    void openFiles(const std::filesystem::path& dbf, bool readOnly = false);
+    void writeCount();
+    void notify(uint32_t recno, std::string_view before, std::string_view after);
+    std::string encodeRecord(const std::vector<Value>& values);
+
+    std::filesystem::path path_, memoPath_;
+    File file_;
+    MemoFile memo_;
+    CodePage cp_ = CodePage::Windows1252;
+    std::vector<Field> fields_;
+    uint8_t version_ = 0x03, languageDriver_ = 0;
+    bool mdxFlag_ = false;
+    uint32_t headerLength_ = 0, recordLength_ = 0, count_ = 0;
+
+    struct Txn {
+        uint32_t count;
+        std::vector<std::pair<uint32_t, std::string>> originals; // first image of each changed record
+        std::vector<uint32_t> touched;                            // sorted record numbers in originals
+    };
+    std::optional<Txn> txn_;
+    std::vector<RecordHook*> hooks_;
+};
+
+// Finishes or discards a pack interrupted by a crash; run by open().
+void recoverPack(const std::filesystem::path& dbf);
+
+// The memo file that goes with a table file: same name, ".dbt" in the case of
+// the table's extension.
+std::filesystem::path memoPathFor(const std::filesystem::path& dbf);
+
+} // namespace dbase

@@ -1,0 +1,31 @@
+#pragma once
+// The application's four tables: files, fields, index tags and code pages.
+
+#include "dbase/table.h"
+#include "dbase/tag.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store {
+
+struct TableSchema {
+    std::string name; // "compte": file compte.dbf, SQL table compte
+    dbase::CodePage codePage;
+    std::vector<dbase::Field> fields;
+    std::vector<dbase::TagDef> tags;
+};
+
+// compte, offre, offcpt, bdvaleur: the order in which tables are opened.
+const std::vector<TableSchema>& schemas();
+const TableSchema* schemaFor(std::string_view name); // any case; null when unknown
+
+std::filesystem::path tablePath(const std::filesystem::path& folder, const TableSchema& s);
+
+// Opens a table of the data folder, creating it empty when its file is missing.
+std::unique_ptr<dbase::Table> openOrCreate(const std::filesystem::path& folder, const TableSchema& s);
+
+} // namespace store

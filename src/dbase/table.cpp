@@ -386,11 +386,17 @@ std::vector<Value> Table::values(uint32_t recno) const {
     return out;
 }
 
-Table::Scanner::Scanner(const Table& t, uint32_t first, uint32_t last)
-    : t_(&t), rl_(t.recordLength_), recno_(first ? first - 1 : 0),
+Table::Scanner::Scanner(const Table& t, uint32_t first, uint32_t last, bool withDeleted)
+    : t_(&t), withDeleted_(withDeleted), rl_(t.recordLength_), recno_(first ? first - 1 : 0),
       last_(last == 0 || last > t.count_ ? t.count_ : last) {}
 
 bool Table::Scanner::next() {
+    while (step())
+        if (withDeleted_ || !deleted()) return true;
+    return false;
+}
+
+bool Table::Scanner::step() {
     ++recno_;
     if (recno_ > last_) return false;
     if (recno_ < bufFirst_ || recno_ >= bufFirst_ + bufCount_) {
@@ -605,7 +611,6 @@ void Table::pack() {
         uint32_t kept = 0;
         uint64_t pos = headerLength_;
         for (auto s = scan(); s.next();) {
-            if (s.deleted()) continue;
             std::string rec(s.record());
             if (memoOut.isOpen()) {
                 for (size_t i = 0; i < fields_.size(); ++i) {

@@ -95,7 +95,7 @@ public:
     // Sequential reading in large pieces, for scans.
     class Scanner {
     public:
-        // Moves to the next record (deleted ones included); false at the end.
+        // Moves to the next record (deleted ones only for scanAll); false at the end.
         bool next();
         uint32_t recno() const { return recno_; }
         std::string_view record() const {
@@ -105,13 +105,22 @@ public:
 
     private:
         friend class Table;
-        Scanner(const Table& t, uint32_t first, uint32_t last);
+        Scanner(const Table& t, uint32_t first, uint32_t last, bool withDeleted);
+        bool step();
         const Table* t_;
+        bool withDeleted_;
         std::string buf_;
         uint32_t rl_, recno_, last_, bufFirst_ = 0, bufCount_ = 0, pos_ = 0;
     };
-    // Records first..last (last 0 = to the end at the time of the call).
-    Scanner scan(uint32_t first = 1, uint32_t last = 0) const { return Scanner(*this, first, last); }
+    // Live records first..last (last 0 = to the end at the time of the call);
+    // deleted records are hidden.
+    Scanner scan(uint32_t first = 1, uint32_t last = 0) const {
+        return Scanner(*this, first, last, false);
+    }
+    // Every physical record, deleted ones included.
+    Scanner scanAll(uint32_t first = 1, uint32_t last = 0) const {
+        return Scanner(*this, first, last, true);
+    }
 
     // Changes. Values are given in field order (missing trailing ones are empty).
     uint32_t append(const std::vector<Value>& values);

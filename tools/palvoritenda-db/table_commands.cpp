@@ -42,7 +42,6 @@ int dump(const Args& a) {
     for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + fields[i].name;
     std::cout << line << '\n';
     for (auto s = t->scan(); s.next();) {
-        if (s.deleted()) continue;
         line.clear();
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i) line += '\t';
@@ -100,7 +99,7 @@ std::vector<std::string> checkTable(const fs::path& path, std::vector<std::strin
         memo = std::make_unique<dbase::MemoFile>(dbase::MemoFile::open(t->memoPath(), kind, true));
     }
 
-    for (auto s = t->scan(); s.next();) {
+    for (auto s = t->scanAll(); s.next();) {
         auto rec = s.record();
         std::string where = "record " + std::to_string(s.recno()) + ": ";
         if (rec[0] != ' ' && rec[0] != '*') problems.push_back(where + "bad deletion flag");

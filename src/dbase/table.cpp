@@ -173,9 +173,10 @@ void recoverPack(const fs::path& dbf) {
 // ---------------------------------------------------------------------------
 
 Table::~Table() {
+    // A change group never committed did not happen.
     if (txn_) {
         try {
-            commit();
+            rollback();
         } catch (...) {
         }
     }

@@ -1,0 +1,50 @@
+#include "dbase/codepage.h"
+
+#include <gtest/gtest.h>
+
+using namespace dbase;
+
+TEST(CodePage, AccentedTextInBothCodePages) {
+    struct Case {
+        CodePage cp;
+        std::string utf8;
+        std::string bytes;
+    } cases[] = {
+        {CodePage::Windows1252, "Crème brûlée", "Cr\xE8me br\xFBl\xE9" "e"},
+        {CodePage::Windows1252, "ÉLÉPHANT À ÇA", "\xC9L\xC9PHANT \xC0 \xC7" "A"},
+        {CodePage::Windows1252, "5 €", "5 \x80"},
+        {CodePage::Windows1252, "Œuvre « ok »", "\x8Cuvre \xAB ok \xBB"},
+        {CodePage::Cp850, "Crème brûlée", "Cr\x8Ame br\x96l\x82" "e"},
+        {CodePage::Cp850, "ÉLÉPHANT À ÇA", "\x90L\x90PHANT \xB7 \x80" "A"},
+        {CodePage::Cp850, "ôù", "\x93\x97"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(fromUtf8(c.utf8, c.cp), c.bytes);
+        EXPECT_EQ(toUtf8(c.bytes, c.cp), c.utf8);
+    }
+}
+
+TEST(CodePage, MissingCharactersBecomeQuestionMarks) {
+    EXPECT_EQ(fromUtf8("5 € Œ", CodePage::Cp850), "5 ? ?");
+    EXPECT_EQ(fromUtf8("日本", CodePage::Windows1252), "??");
+    EXPECT_EQ(fromUtf8("a\xFF" "b", CodePage::Windows1252), "a?b"); // malformed UTF-8
+    EXPECT_EQ(fromUtf8("\xE2\x82", CodePage::Windows1252), "??");    // cut sequence
+}
+
+TEST(CodePage, EveryByteSurvivesARoundTrip) {
+    for (auto cp : {CodePage::Windows1252, CodePage::Cp850, CodePage::Cp437}) {
+        std::string all;
+        for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+        EXPECT_EQ(fromUtf8(toUtf8(all, cp), cp), all);
+    }
+}
+
+TEST(CodePage, LanguageDriverMarks) {
+    EXPECT_EQ(languageDriverFor(CodePage::Windows1252), 0x57);
+    EXPECT_EQ(languageDriverFor(CodePage::Cp850), 0x0E);
+    EXPECT_EQ(codePageForLanguageDriver(0x58), CodePage::Windows1252);
+    EXPECT_EQ(codePageForLanguageDriver(0x1D), CodePage::Cp850);
+    EXPECT_EQ(codePageForLanguageDriver(0x1B), CodePage::Cp437);
+    EXPECT_EQ(codePageForLanguageDriver(0x00), CodePage::Cp437);
+}

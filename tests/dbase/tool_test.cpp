@@ -1,0 +1,126 @@
+// palvoritenda-db create, dump and check, compared with an independent reader
+// (Perl's XBase module).
+
+#include "dbase/table.h"
+#include "store/schema.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string tool(const std::string& args, int* status = nullptr) {
+    return run(shellQuote(binary("palvoritenda-db").string()) + " " + args + " 2>&1", status);
+}
+
+// Every live record as the Perl reader sees it, in dump's form.
+std::string perlDump(const fs::path& dbf, const std::string& encoding) {
+    const char* script = R"PERL(
+use strict; use XBase; use Encode;
+binmode STDOUT, ':utf8';
+my $t = XBase->new($ARGV[0]) or die XBase->errstr;
+my @names = $t->field_names; my @types = $t->field_types;
+print join("\t", @names), "\n";
+for my $i (0 .. $t->last_record) {
+  my ($del, @f) = $t->get_record($i);
+  next if $del;
+  my @out;
+  for my $k (0 .. $#f) {
+    my $v = $f[$k]; my $ty = $types[$k];
+    if (!defined $v) { $v = ''; }
+    elsif ($ty eq 'L') { $v = $v ? 'T' : 'F'; }
+    elsif ($ty eq 'N' || $ty eq 'F') { $v = $v + 0; }
+    else { $v = decode($ARGV[1], $v); $v =~ s/\\/\\\\/g; $v =~ s/\t/\\t/g; $v =~ s/\r/\\r/g; $v =~ s/\n/\\n/g; }
+    push @out, $v;
+  }
+  print join("\t", @out), "\n";
+}
+)PERL";
+    return run("perl -e " + shellQuote(script) + " " + shellQuote(dbf.string()) + " " + encoding);
+}
+
+} // namespace
+
+TEST(Tool, DumpOfEachFixtureMatchesTheIndependentReader) {
+    for (std::string f : {"dbase/dbase_8b.dbf", "dbase/TEST.DBF"}) {
+        SCOPED_TRACE(f);
+        int st = -1;
+        std::string ours = tool("dump " + shellQuote(fixture(f).string()), &st);
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(ours, perlDump(fixture(f), "cp437"));
+    }
+}
+
+TEST(Tool, TablesWrittenHereReadTheSameInTheIndependentReader) {
+    TempDir dir;
+    using dbase::Value;
+    auto t = dbase::Table::create(dir / "mixed.dbf",
+                                  {{"TXT", 'C', 20, 0}, {"NUM", 'N', 10, 2}, {"DAY", 'D', 8, 0},
+                                   {"MEMO", 'M', 10, 0}, {"INT", 'N', 5, 0}},
+                                  dbase::CodePage::Windows1252);
+    t->append({Value::text("Crème brûlée"), Value::real(-12.5), Value::date({2004, 3, 5}),
+               Value::text("line\r\nnext\ttab \\ end  "), Value::integer(99999)});
+    t->append({Value::text("deleted"), Value::integer(1)});
+    t->append({Value(), Value(), Value(), Value::text(std::string(1500, 'z')), Value::integer(-1234)});
+    t->markDeleted(2);
+    t.reset();
+    EXPECT_EQ(tool("dump " + shellQuote((dir / "mixed.dbf").string())), perlDump(dir / "mixed.dbf", "cp1252"));
+}
+
+TEST(Tool, CreateMakesTheFourTablesWithTheirExactStructure) {
+    TempDir dir;
+    int st = -1;
+    tool("create " + shellQuote(dir.path().string()), &st);
+    ASSERT_EQ(st, 0);
+    for (const auto& s : store::schemas()) {
+        SCOPED_TRACE(s.name);
+        auto path = store::tablePath(dir.path(), s);
+        std::string info = run("perl -MXBase -e '$t=XBase->new($ARGV[0]) or die; "
+                               "print join(\"|\", $t->field_names), \"\\n\", join(\"|\", $t->field_types), "
+                               "\"\\n\", join(\"|\", $t->field_lengths), \"\\n\", join(\"|\", $t->field_decimals), "
+                               "\"\\n\"' " + shellQuote(path.string()));
+        std::string names, types, lengths, decimals;
+        for (size_t i = 0; i < s.fields.size(); ++i) {
+            const auto& f = s.fields[i];
+            std::string sep = i ? "|" : "";
+            names += sep + f.name;
+            types += sep + std::string(1, f.type);
+            lengths += sep + std::to_string(f.width);
+            decimals += sep + std::to_string(f.decimals);
+        }
+        EXPECT_EQ(info, names + "\n" + types + "\n" + lengths + "\n" + decimals + "\n");
+        std::string bytes = readFile(path);
+        bool memo = s.name == "offre";
+        EXPECT_EQ(uint8_t(bytes[0]), memo ? 0x8B : 0x03);
+        EXPECT_EQ(uint8_t(bytes[29]), s.name == "bdvaleur" ? 0x0E : 0x57);
+        EXPECT_EQ(fs::exists(dir / "offre.dbt"), true);
+    }
+    EXPECT_EQ(tool("dump " + shellQuote((dir / "offcpt.dbf").string())),
+              "OC_NU\tOC_NUOFFRE\tOC_NUCPT\tOC_DATEA\tOC_MTP\tOC_MTRB\tOC_MTREMB\tOC_DATER\tOC_TOPREMB\tOC_COMMENT\tOC_COMGENE\n");
+}
+
+TEST(Tool, CheckReportsDamage) {
+    TempDir dir;
+    fs::copy(fixture("dbase/dbase_8b.dbf"), dir / "a.dbf");
+    fs::copy(fixture("dbase/dbase_8b.dbt"), dir / "a.dbt");
+    int st = -1;
+    EXPECT_EQ(tool("check " + shellQuote(dir.path().string()), &st), "a.dbf: ok\n");
+    EXPECT_EQ(st, 0);
+
+    // A memo pointer past the end, and a file cut short.
+    std::string bytes = readFile(dir / "a.dbf");
+    const size_t memoField = 225 + 2 * 160 + 1 + 100 + 20 + 8 + 1 + 20;
+    bytes.replace(memoField, 10, "       999");
+    writeFile(dir / "a.dbf", bytes);
+    writeFile(dir / "b.dbf", readFile(fixture("dbase/TEST.DBF")).substr(0, 200));
+    std::string out = tool("check " + shellQuote(dir.path().string()), &st);
+    EXPECT_NE(st, 0);
+    EXPECT_NE(out.find("a.dbf: record 3: MEMO: memo block 999 lies past the end"), std::string::npos) << out;
+    EXPECT_NE(out.find("b.dbf: the header counts 3 records but the file holds 1"), std::string::npos) << out;
+}

@@ -26,7 +26,8 @@ const std::vector<TableSchema>& schemas() {
           {"CO_CLE", 'C', 2, 0},
           {"CO_WORD1", 'C', 100, 0},
           {"CO_WORD2", 'C', 100, 0}},
-         {{"NUCPTE", "str(co_nucpte)"}, {"INTIT", "co_intit"}}},
+         {{"NUCPTE", "str(co_nucpte)"}, {"INTIT", "co_intit"}},
+         {"co_nucpte"}},
         {"offre",
          CodePage::Windows1252,
          {{"O_NUOFFRE", 'N', 8, 0},
@@ -46,7 +47,8 @@ const std::vector<TableSchema>& schemas() {
           {"O_CBCOMP", 'M', 10, 0},
           {"O_TOP", 'C', 1, 0},
           {"O_RAYON", 'C', 30, 0}},
-         {{"NUOFFRE", "o_nuoffre"}, {"MARQPROD", "o_marque+o_produit"}}},
+         {{"NUOFFRE", "o_nuoffre"}, {"MARQPROD", "o_marque+o_produit"}},
+         {"o_nuoffre", "o_numzelt"}},
         {"offcpt",
          CodePage::Windows1252,
          {{"OC_NU", 'N', 8, 0},
@@ -60,11 +62,13 @@ const std::vector<TableSchema>& schemas() {
           {"OC_TOPREMB", 'C', 1, 0},
           {"OC_COMMENT", 'C', 30, 0},
           {"OC_COMGENE", 'C', 100, 0}},
-         {{"NU", "OC_nu"}, {"OFFCPT", "str(oc_nuoffre)+str(oc_nucpt)"}}},
+         {{"NU", "OC_nu"}, {"OFFCPT", "str(oc_nuoffre)+str(oc_nucpt)"}},
+         {"oc_nu", "oc_nuoffre", "oc_nucpt"}},
         {"bdvaleur",
          CodePage::Cp850,
          {{"B_TYPE", 'N', 1, 0}, {"B_NUORDRE", 'N', 1, 0}, {"B_LIBELLE", 'C', 30, 0}},
-         {{"B_TYPE", "b_type+b_nuordre"}}},
+         {{"B_TYPE", "b_type+b_nuordre"}},
+         {"b_type"}},
     };
     return all;
 }
@@ -98,7 +102,11 @@ std::unique_ptr<dbase::Table> openOrCreate(const std::filesystem::path& folder, 
         }
     }
     if (!exists) dbase::Table::create(path, s.fields, s.codePage);
-    return dbase::Table::open(path, s.codePage);
+    return openTable(folder, s);
+}
+
+std::unique_ptr<dbase::Table> openTable(const std::filesystem::path& folder, const TableSchema& s) {
+    return dbase::Table::open(tablePath(folder, s), s.codePage);
 }
 
 } // namespace store

@@ -17,6 +17,8 @@ struct TableSchema {
     dbase::CodePage codePage;
     std::vector<dbase::Field> fields;
     std::vector<dbase::TagDef> tags;
+    // Columns looked up by equality: served from an index, never by a scan.
+    std::vector<std::string> keyColumns;
 };
 
 // compte, offre, offcpt, bdvaleur: the order in which tables are opened.
@@ -25,6 +27,8 @@ const TableSchema* schemaFor(std::string_view name); // any case; null when unkn
 
 std::filesystem::path tablePath(const std::filesystem::path& folder, const TableSchema& s);
 
+// Opens a table of the data folder (its file name in any case).
+std::unique_ptr<dbase::Table> openTable(const std::filesystem::path& folder, const TableSchema& s);
 // Opens a table of the data folder, creating it empty when its file is missing.
 std::unique_ptr<dbase::Table> openOrCreate(const std::filesystem::path& folder, const TableSchema& s);
 

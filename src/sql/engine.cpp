@@ -1,0 +1,633 @@
+#include "engine.h"
+
+#include "error.h"
+#include "keyindex.h"
+#include "translate.h"
+
+#include "dbase/error.h"
+#include "dbase/table.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <optional>
+
+namespace sql {
+namespace {
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool isAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// upper() that also knows the accented letters of Western European text.
+
+void appendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) out += static_cast<char>(c);
+    else if (c < 0x800) out += static_cast<char>(0xC0 | (c >> 6)), out += static_cast<char>(0x80 | (c & 0x3F));
+    else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+uint32_t upperOf(uint32_t c) {
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+    switch (c) {
+    case 0xFF: return 0x178;
+    case 0x153: return 0x152;
+    case 0x161: return 0x160;
+    case 0x17E: return 0x17D;
+    default: return c;
+    }
+}
+
+void upperFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const auto* s = sqlite3_value_text(argv[0]);
+    int n = sqlite3_value_bytes(argv[0]);
+    std::string out;
+    out.reserve(n);
+    for (int i = 0; i < n;) {
+        unsigned char b = s[i];
+        if (b < 0x80) {
+            out += static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b);
+            ++i;
+            continue;
+        }
+        int len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+        if (len == 1 || i + len > n || len == 4) {
+            out.append(reinterpret_cast<const char*>(s + i), std::min(len, n - i));
+            i += len;
+            continue;
+        }
+        uint32_t c = len == 2 ? ((b & 0x1F) << 6) | (s[i + 1] & 0x3F)
+                              : ((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+        appendUtf8(out, upperOf(c));
+        i += len;
+    }
+    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+// ---------------------------------------------------------------------------
+// The virtual tables.
+
+struct Attached {
+    dbase::Table* table;
+    std::vector<std::string> keyColumns; // lower case
+    std::map<int, std::unique_ptr<KeyIndex>> indexes;
+
+    KeyIndex& index(int field) {
+        auto& p = indexes[field];
+        if (!p) p = std::make_unique<KeyIndex>(*table, field);
+        return *p;
+    }
+    bool isKey(int field) const {
+        std::string n = lower(table->fields()[field].name);
+        return std::find(keyColumns.begin(), keyColumns.end(), n) != keyColumns.end();
+    }
+};
+
+struct VTable : sqlite3_vtab {
+    Attached* source;
+    std::string name;
+};
+
+struct Cursor : sqlite3_vtab_cursor {
+    std::optional<dbase::Table::Scanner> scan;
+    std::vector<uint32_t> list; // records of a key look-up
+    size_t pos = 0;
+    uint32_t recno = 0;
+    std::string own; // the record read for a look-up
+    std::string_view record;
+    bool eof = true;
+    // Look-up on a text key: candidates must hold exactly this text.
+    int checkField = -1;
+    std::string checkText;
+};
+
+dbase::Table& tableOf(sqlite3_vtab_cursor* c) {
+    return *static_cast<VTable*>(c->pVtab)->source->table;
+}
+
+int setError(sqlite3_vtab* vt, const std::string& msg) {
+    sqlite3_free(vt->zErrMsg);
+    vt->zErrMsg = sqlite3_mprintf("%s", msg.c_str());
+    return SQLITE_ERROR;
+}
+
+std::string declaredType(const dbase::Field& f) {
+    switch (f.type) {
+    case 'N': return f.decimals ? "REAL" : "INTEGER";
+    case 'F': return "REAL";
+    case 'D': return "DATE";
+    case 'L': return "BOOLEAN";
+    default: return "TEXT";
+    }
+}
+
+int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
+    auto* tables = static_cast<std::map<std::string, Attached>*>(aux);
+    std::string name = lower(argv[2]);
+    auto it = tables->find(name);
+    if (it == tables->end()) {
+        *err = sqlite3_mprintf("no table %s", argv[2]);
+        return SQLITE_ERROR;
+    }
+    std::string ddl = "CREATE TABLE x(";
+    const auto& fields = it->second.table->fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) ddl += ", ";
+        ddl += "\"" + lower(fields[i].name) + "\" " + declaredType(fields[i]);
+    }
+    ddl += ")";
+    int rc = sqlite3_declare_vtab(db, ddl.c_str());
+    if (rc != SQLITE_OK) return rc;
+    auto* vt = new VTable{};
+    vt->source = &it->second;
+    vt->name = name;
+    *out = vt;
+    return SQLITE_OK;
+}
+
+int xDisconnect(sqlite3_vtab* vt) {
+    delete static_cast<VTable*>(vt);
+    return SQLITE_OK;
+}
+
+// idxNum: 0 full scan, 1 record number look-up, 2 key look-up (idxStr-free:
+// the column is in the high bits).
+int xBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
+    auto* vt = static_cast<VTable*>(vtab);
+    const double rows = std::max<double>(1, vt->source->table->recordCount());
+    int best = -1;
+    int bestKind = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ) continue;
+        if (c.iColumn < 0) {
+            best = i, bestKind = 1;
+            break;
+        }
+        if (bestKind == 0 && vt->source->isKey(c.iColumn)) best = i, bestKind = 2;
+    }
+    if (best < 0) {
+        info->idxNum = 0;
+        info->estimatedCost = rows;
+        info->estimatedRows = static_cast<sqlite3_int64>(rows);
+        return SQLITE_OK;
+    }
+    info->aConstraintUsage[best].argvIndex = 1;
+    info->aConstraintUsage[best].omit = 1;
+    if (bestKind == 1) {
+        info->idxNum = 1;
+        info->estimatedCost = 1;
+        info->estimatedRows = 1;
+        info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+    } else {
+        int col = info->aConstraint[best].iColumn;
+        info->idxNum = 2 | (col << 8);
+        info->estimatedCost = 10;
+        info->estimatedRows = 5;
+    }
+    return SQLITE_OK;
+}
+
+int xOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+    *out = new Cursor{};
+    return SQLITE_OK;
+}
+
+int xClose(sqlite3_vtab_cursor* c) {
+    delete static_cast<Cursor*>(c);
+    return SQLITE_OK;
+}
+
+// Moves a look-up cursor to its next live candidate.
+void seekList(Cursor* c) {
+    auto& t = tableOf(c);
+    while (c->pos < c->list.size()) {
+        c->recno = c->list[c->pos++];
+        if (c->recno > t.recordCount()) continue;
+        t.readRecord(c->recno, c->own);
+        if (c->own[0] == '*') continue;
+        if (c->checkField >= 0 && t.value(c->own, c->checkField).toText() != c->checkText) continue;
+        c->record = c->own;
+        c->eof = false;
+        return;
+    }
+    c->eof = true;
+}
+
+// The key a look-up value stands for in a column, or nothing when no record
+// can match (a fraction against an integer column, a null).
+std::optional<int64_t> keyFor(const dbase::Field& f, sqlite3_value* v, std::string* text) {
+    if (sqlite3_value_type(v) == SQLITE_NULL) return std::nullopt;
+    if (f.type == 'N' || f.type == 'F' || f.type == 'D') {
+        double d = sqlite3_value_double(v);
+        if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER) return sqlite3_value_int64(v);
+        if (sqlite3_value_numeric_type(v) != SQLITE_FLOAT) return std::nullopt;
+        if (d != static_cast<double>(static_cast<int64_t>(d))) return std::nullopt;
+        return static_cast<int64_t>(d);
+    }
+    const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    *text = std::string(s ? s : "", sqlite3_value_bytes(v));
+    return KeyIndex::hashText(*text);
+}
+
+int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3_value** argv) {
+    auto* c = static_cast<Cursor*>(cur);
+    auto* vt = static_cast<VTable*>(cur->pVtab);
+    auto& t = *vt->source->table;
+    c->scan.reset();
+    c->list.clear();
+    c->pos = 0;
+    c->checkField = -1;
+    try {
+        if ((idxNum & 3) == 0) {
+            c->scan.emplace(t.scan());
+            c->eof = !c->scan->next();
+            if (!c->eof) c->recno = c->scan->recno(), c->record = c->scan->record();
+            return SQLITE_OK;
+        }
+        if ((idxNum & 3) == 1) {
+            if (argc > 0 && sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER) {
+                sqlite3_int64 r = sqlite3_value_int64(argv[0]);
+                if (r >= 1 && r <= t.recordCount()) c->list.push_back(static_cast<uint32_t>(r));
+            }
+        } else {
+            int field = idxNum >> 8;
+            std::string text;
+            auto key = keyFor(t.fields()[field], argv[0], &text);
+            if (key) {
+                auto& index = vt->source->index(field);
+                c->list = index.lookup(*key);
+                if (index.isText()) c->checkField = field, c->checkText = text;
+            }
+        }
+        seekList(c);
+    } catch (const std::exception& e) {
+        return setError(cur->pVtab, e.what());
+    }
+    return SQLITE_OK;
+}
+
+int xNext(sqlite3_vtab_cursor* cur) {
+    auto* c = static_cast<Cursor*>(cur);
+    try {
+        if (c->scan) {
+            c->eof = !c->scan->next();
+            if (!c->eof) c->recno = c->scan->recno(), c->record = c->scan->record();
+        } else {
+            seekList(c);
+        }
+    } catch (const std::exception& e) {
+        return setError(cur->pVtab, e.what());
+    }
+    return SQLITE_OK;
+}
+
+int xEof(sqlite3_vtab_cursor* cur) { return static_cast<Cursor*>(cur)->eof; }
+
+int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* out) {
+    *out = static_cast<Cursor*>(cur)->recno;
+    return SQLITE_OK;
+}
+
+// Fast paths for the common field types; everything else through the engine.
+int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
+    auto* c = static_cast<Cursor*>(cur);
+    auto& t = tableOf(cur);
+    const auto& f = t.fields()[col];
+    if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK; // an UPDATE that does not assign it
+    std::string_view raw = t.rawField(c->record, col);
+    try {
+        switch (f.type) {
+        case 'C': {
+            while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
+            if (isAscii(raw)) {
+                sqlite3_result_text(ctx, raw.data(), static_cast<int>(raw.size()), SQLITE_TRANSIENT);
+                return SQLITE_OK;
+            }
+            break;
+        }
+        case 'N':
+            if (f.decimals == 0) {
+                std::string_view s = raw;
+                while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+                int64_t v = 0;
+                auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+                if (s.empty() || (ec == std::errc() && p == s.data() + s.size())) {
+                    sqlite3_result_int64(ctx, v);
+                    return SQLITE_OK;
+                }
+            }
+            break;
+        default: break;
+        }
+        dbase::Value v = t.value(c->record, col);
+        switch (v.kind()) {
+        case dbase::Value::Kind::Empty:
+            if (f.type == 'N' || f.type == 'F') sqlite3_result_int64(ctx, 0); // a blank number reads 0
+            else if (f.type == 'C' || f.type == 'M') sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+            else sqlite3_result_null(ctx);
+            break;
+        case dbase::Value::Kind::Integer: sqlite3_result_int64(ctx, v.toInteger()); break;
+        case dbase::Value::Kind::Double: sqlite3_result_double(ctx, v.toDouble()); break;
+        case dbase::Value::Kind::Date: sqlite3_result_int64(ctx, v.date().ymd()); break;
+        case dbase::Value::Kind::Logical: sqlite3_result_int(ctx, v.logical()); break;
+        case dbase::Value::Kind::Text:
+            sqlite3_result_text(ctx, v.textRef().data(), static_cast<int>(v.textRef().size()), SQLITE_TRANSIENT);
+            break;
+        }
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+// A value of a statement turned into what the field stores.
+dbase::Value fieldValue(const dbase::Field& f, sqlite3_value* v) {
+    int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) return {};
+    switch (f.type) {
+    case 'N': case 'F':
+        if (type == SQLITE_INTEGER) return dbase::Value::integer(sqlite3_value_int64(v));
+        if (type == SQLITE_FLOAT) return dbase::Value::real(sqlite3_value_double(v));
+        if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER) return dbase::Value::integer(sqlite3_value_int64(v));
+        if (sqlite3_value_numeric_type(v) == SQLITE_FLOAT) return dbase::Value::real(sqlite3_value_double(v));
+        {
+            std::string s(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+            if (s.find_first_not_of(' ') == std::string::npos) return {};
+            throw dbase::Error("\"" + s + "\" is not a number for field " + lower(f.name));
+        }
+    case 'D': {
+        if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER) {
+            int64_t ymd = sqlite3_value_int64(v);
+            auto d = dbase::Date::fromYmd(static_cast<int32_t>(ymd));
+            if (ymd > 0 && ymd <= 99991231 && dbase::Date::isValid(d.year, d.month, d.day))
+                return dbase::Value::date(d);
+        }
+        std::string s(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        if (s.find_first_not_of(' ') == std::string::npos) return {};
+        throw dbase::Error("Invalid date for field " + lower(f.name));
+    }
+    case 'L':
+        if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER) return dbase::Value::logical(sqlite3_value_int64(v) != 0);
+        [[fallthrough]];
+    default: {
+        const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return dbase::Value::text(std::string(s ? s : "", sqlite3_value_bytes(v)));
+    }
+    }
+}
+
+int xUpdate(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
+    auto& t = *static_cast<VTable*>(vtab)->source->table;
+    const auto& fields = t.fields();
+    try {
+        if (argc == 1) {
+            t.markDeleted(static_cast<uint32_t>(sqlite3_value_int64(argv[0])));
+            return SQLITE_OK;
+        }
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+            if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
+                return setError(vtab, "The record number is given by the table");
+            std::vector<dbase::Value> values;
+            values.reserve(fields.size());
+            for (size_t i = 0; i < fields.size(); ++i) values.push_back(fieldValue(fields[i], argv[2 + i]));
+            *rowid = t.append(values);
+            return SQLITE_OK;
+        }
+        sqlite3_int64 from = sqlite3_value_int64(argv[0]);
+        if (sqlite3_value_int64(argv[1]) != from) return setError(vtab, "Record numbers cannot be changed");
+        std::vector<std::pair<int, dbase::Value>> changes;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (sqlite3_value_nochange(argv[2 + i])) continue;
+            changes.emplace_back(static_cast<int>(i), fieldValue(fields[i], argv[2 + i]));
+        }
+        // Only the assigned fields are rewritten (SQLite marks the others), so
+        // a field another program stored in its own form keeps it.
+        if (!changes.empty()) t.update(static_cast<uint32_t>(from), changes);
+    } catch (const std::exception& e) {
+        return setError(vtab, e.what());
+    }
+    return SQLITE_OK;
+}
+
+int xBegin(sqlite3_vtab* vtab) {
+    try {
+        auto& t = *static_cast<VTable*>(vtab)->source->table;
+        if (!t.inTransaction()) t.begin();
+    } catch (const std::exception& e) {
+        return setError(vtab, e.what());
+    }
+    return SQLITE_OK;
+}
+
+int xSync(sqlite3_vtab*) { return SQLITE_OK; }
+
+int xCommit(sqlite3_vtab* vtab) {
+    try {
+        static_cast<VTable*>(vtab)->source->table->commit();
+    } catch (const std::exception& e) {
+        return setError(vtab, e.what());
+    }
+    return SQLITE_OK;
+}
+
+int xRollback(sqlite3_vtab* vtab) {
+    try {
+        static_cast<VTable*>(vtab)->source->table->rollback();
+    } catch (const std::exception& e) {
+        return setError(vtab, e.what());
+    }
+    return SQLITE_OK;
+}
+
+sqlite3_module makeModule() {
+    sqlite3_module m{};
+    m.iVersion = 1;
+    m.xCreate = xConnect;
+    m.xConnect = xConnect;
+    m.xBestIndex = xBestIndex;
+    m.xDisconnect = xDisconnect;
+    m.xDestroy = xDisconnect;
+    m.xOpen = xOpen;
+    m.xClose = xClose;
+    m.xFilter = xFilter;
+    m.xNext = xNext;
+    m.xEof = xEof;
+    m.xColumn = xColumn;
+    m.xRowid = xRowid;
+    m.xUpdate = xUpdate;
+    m.xBegin = xBegin;
+    m.xSync = xSync;
+    m.xCommit = xCommit;
+    m.xRollback = xRollback;
+    return m;
+}
+
+const sqlite3_module kModule = makeModule();
+
+ColumnType columnType(const char* decl) {
+    if (!decl) return ColumnType::Other;
+    std::string d = lower(decl);
+    if (d == "integer") return ColumnType::Integer;
+    if (d == "real") return ColumnType::Real;
+    if (d == "text") return ColumnType::Text;
+    if (d == "date") return ColumnType::Date;
+    return ColumnType::Other;
+}
+
+} // namespace
+
+std::shared_ptr<ResultSet> collectRows(sqlite3_stmt* stmt) {
+    const int n = sqlite3_column_count(stmt);
+    std::vector<ResultSet::Column> cols(n);
+    for (int i = 0; i < n; ++i) {
+        cols[i].name = sqlite3_column_name(stmt, i);
+        cols[i].type = columnType(sqlite3_column_decltype(stmt, i));
+    }
+    auto rs = std::make_shared<ResultSet>(cols);
+    std::vector<Value> row(n);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER: {
+                sqlite3_int64 v = sqlite3_column_int64(stmt, i);
+                if (cols[i].type == ColumnType::Date) row[i] = Value::date(Date::fromYmd(static_cast<int32_t>(v)));
+                else row[i] = Value::integer(v);
+                break;
+            }
+            case SQLITE_FLOAT: row[i] = Value::real(sqlite3_column_double(stmt, i)); break;
+            case SQLITE_NULL: row[i] = Value(); break;
+            default: {
+                const char* s = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                row[i] = Value::text(std::string(s ? s : "", sqlite3_column_bytes(stmt, i)));
+            }
+            }
+        }
+        rs->appendRow(row);
+    }
+    if (rc != SQLITE_DONE) throw Error(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+    return rs;
+}
+
+struct Engine::Impl {
+    sqlite3* db = nullptr;
+    std::map<std::string, Attached> tables; // by lower-case name
+
+    void exec(const std::string& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "SQL error";
+            sqlite3_free(err);
+            throw Error(msg);
+        }
+    }
+};
+
+Engine::Engine() : d(std::make_unique<Impl>()) {
+    if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        throw Error("Could not start the SQL engine");
+    sqlite3_create_module_v2(d->db, "dbase", &kModule, &d->tables, nullptr);
+    sqlite3_create_function(d->db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, upperFunction,
+                            nullptr, nullptr);
+    // like: case-sensitive; the translation leaves only a final % as a wildcard.
+    d->exec("PRAGMA case_sensitive_like = ON");
+}
+
+Engine::~Engine() {
+    try {
+        detachAll();
+    } catch (...) {
+    }
+    sqlite3_close_v2(d->db);
+}
+
+sqlite3* Engine::handle() const { return d->db; }
+
+void Engine::attach(const std::string& name, dbase::Table& table, const std::vector<std::string>& keyColumns) {
+    std::string key = lower(name);
+    if (d->tables.count(key)) detach(key);
+    Attached a{&table, {}, {}};
+    for (const auto& k : keyColumns) a.keyColumns.push_back(lower(k));
+    d->tables.emplace(key, std::move(a));
+    try {
+        d->exec("CREATE VIRTUAL TABLE temp.\"" + key + "\" USING dbase()");
+    } catch (...) {
+        d->tables.erase(key);
+        throw;
+    }
+}
+
+void Engine::detach(const std::string& name) {
+    std::string key = lower(name);
+    if (!d->tables.count(key)) return;
+    d->exec("DROP TABLE IF EXISTS temp.\"" + key + "\"");
+    d->tables.erase(key);
+}
+
+void Engine::detachAll() {
+    while (!d->tables.empty()) detach(d->tables.begin()->first);
+}
+
+bool Engine::isAttached(const std::string& name) const { return d->tables.count(lower(name)) != 0; }
+
+Engine::Result Engine::run(std::string_view statement) {
+    Translation tr = translate(statement);
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(d->db, tr.text.c_str(), static_cast<int>(tr.text.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(d->db);
+        int off = sqlite3_error_offset(d->db);
+        sqlite3_finalize(stmt);
+        if (off >= 0) throw Error(positionedMessage(msg, statement, tr.originalOffset(static_cast<size_t>(off))));
+        throw Error(msg);
+    }
+    if (!stmt) throw Error("SQL statement cannot be empty");
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+    if (tail) {
+        std::string_view rest(tail);
+        size_t k = rest.find_first_not_of(" \t\r\n;");
+        if (k != std::string_view::npos) {
+            size_t off = static_cast<size_t>(tail - tr.text.c_str()) + k;
+            throw Error(positionedMessage("Only one statement can be run at a time", statement,
+                                          tr.originalOffset(off)));
+        }
+    }
+    Result r;
+    if (sqlite3_column_count(stmt) > 0) {
+        r.rows = collectRows(stmt);
+        return r;
+    }
+    rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw Error(sqlite3_errmsg(d->db));
+    r.changes = sqlite3_changes(d->db);
+    return r;
+}
+
+std::shared_ptr<ResultSet> Engine::query(std::string_view statement) {
+    Result r = run(statement);
+    if (!r.rows) throw Error("The statement returns no rows");
+    return r.rows;
+}
+
+} // namespace sql

@@ -1,0 +1,55 @@
+#pragma once
+// An in-memory equality index on one column of a table: key -> the live
+// records holding it, in record order. Built on first use from a scan and
+// kept in step through the table's change hook.
+
+#include "dbase/table.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace sql {
+
+class KeyIndex : public dbase::RecordHook {
+public:
+    KeyIndex(dbase::Table& table, int field);
+    ~KeyIndex() override;
+
+    int field() const { return field_; }
+    // The canonical key of a field in raw record bytes: the integer of a
+    // number (blank reads 0), yyyymmdd of a date, a hash of a text.
+    std::optional<int64_t> keyOf(std::string_view record) const;
+    // Live records whose key is `key`, ascending. Texts must be checked by the
+    // caller (keys of different texts may collide).
+    std::vector<uint32_t> lookup(int64_t key);
+    size_t distinctKeys();
+    bool isText() const { return text_; }
+
+    static int64_t hashText(std::string_view utf8);
+
+    void changed(uint32_t recno, std::string_view before, std::string_view after) override;
+    void reset() override;
+
+private:
+    struct Slot {
+        int64_t key;
+        uint32_t head, tail; // 0 = empty slot
+    };
+    void build();
+    void insert(int64_t key, uint32_t recno);
+    void remove(int64_t key, uint32_t recno);
+    Slot* find(int64_t key);
+    void grow();
+
+    dbase::Table& table_;
+    int field_;
+    bool text_;
+    bool built_ = false;
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> next_; // next record with the same key, by record number
+    size_t used_ = 0;
+};
+
+} // namespace sql

@@ -1,0 +1,80 @@
+#pragma once
+// The rows a SELECT returned: a detached copy in memory. Later changes to the
+// tables do not show here, and the in-memory edits here never reach a table.
+//
+// Rows are kept packed (small integers as varints, long texts shared through
+// a pool) because list statements can return a million joined rows.
+
+#include "dbase/value.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace sql {
+
+using dbase::Date;
+using dbase::Value;
+
+enum class ColumnType { Integer, Real, Text, Date, Other };
+
+class ResultSet {
+public:
+    struct Column {
+        std::string name;
+        ColumnType type = ColumnType::Other;
+    };
+
+    explicit ResultSet(std::vector<Column> columns);
+
+    // Shape.
+    int columnCount() const { return static_cast<int>(columns_.size()); }
+    const Column& column(int i) const { return columns_[i]; }
+    // By name or "as" alias, without regard to case; -1 when absent.
+    int columnIndex(std::string_view name) const;
+    size_t rowCount() const { return rows_.size(); }
+    bool isEmpty() const { return rows_.empty(); }
+
+    // Cells.
+    Value value(size_t row, int col) const;
+    std::vector<Value> row(size_t row) const;
+
+    // The current row: the first after filling, moved by next().
+    size_t currentRow() const { return current_; }
+    void setCurrentRow(size_t row) { current_ = row; }
+    bool first() { current_ = 0; return !rows_.empty(); }
+    bool next() { if (current_ < rows_.size()) ++current_; return current_ < rows_.size(); }
+    bool eof() const { return current_ >= rows_.size(); }
+    // A field of the current row; throws sql::Error when there is no such
+    // column or no current row.
+    Value field(std::string_view name) const;
+
+    // In-memory edits of the current row (the table is not touched).
+    void setFields(const std::vector<std::pair<std::string, Value>>& changes);
+    void deleteCurrentRow();
+
+    // Filling (used by the engine).
+    void appendRow(const std::vector<Value>& values);
+
+private:
+    uint64_t encode(const std::vector<Value>& values);
+    const unsigned char* rowBytes(size_t row) const;
+
+    std::vector<Column> columns_;
+    std::vector<uint64_t> rows_; // chunk index << 32 | offset in chunk
+    size_t current_ = 0;
+
+    std::vector<std::unique_ptr<unsigned char[]>> chunks_;
+    std::vector<size_t> chunkSizes_;
+    size_t used_ = 0; // bytes used in the last chunk
+
+    std::deque<std::string> pool_;
+    std::unordered_map<std::string_view, uint32_t> poolIndex_;
+    std::string scratch_;
+};
+
+} // namespace sql

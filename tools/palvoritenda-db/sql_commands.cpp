@@ -1,0 +1,79 @@
+// sql: runs one statement of the application's dialect over a data folder.
+
+#include "command.h"
+#include "format.h"
+
+#include "dbase/table.h"
+#include "sql/engine.h"
+#include "sql/error.h"
+#include "store/schema.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace pdb {
+namespace {
+
+std::string cell(const sql::Value& v) {
+    switch (v.kind()) {
+    case sql::Value::Kind::Empty: return {};
+    case sql::Value::Kind::Text: return escapeText(v.textRef());
+    case sql::Value::Kind::Double: {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, v.toDouble());
+        return std::string(buf, r.ptr);
+    }
+    default: return v.toText(); // integers, dates as YYYYMMDD, logicals as T/F
+    }
+}
+
+int sqlCommand(const Args& a) {
+    if (a.size() != 2) throw std::runtime_error("usage: sql DIR \"statement\"");
+    std::vector<std::unique_ptr<dbase::Table>> tables;
+    sql::Engine engine;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(a[0], ec)) {
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (!e.is_regular_file() || ext != ".dbf") continue;
+        std::string name = e.path().stem().string();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        const auto* schema = store::schemaFor(name);
+        tables.push_back(schema ? store::openTable(a[0], *schema) : dbase::Table::open(e.path()));
+        engine.attach(name, *tables.back(), schema ? schema->keyColumns : std::vector<std::string>{});
+    }
+    if (ec) throw std::runtime_error("cannot read the folder " + a[0]);
+    try {
+        auto r = engine.run(a[1]);
+        if (!r.rows) {
+            std::cout << "changed " << r.changes << '\n';
+            return 0;
+        }
+        const auto& rs = *r.rows;
+        for (int c = 0; c < rs.columnCount(); ++c) std::cout << (c ? "\t" : "") << rs.column(c).name;
+        std::cout << '\n';
+        std::string line;
+        for (size_t row = 0; row < rs.rowCount(); ++row) {
+            line.clear();
+            for (int c = 0; c < rs.columnCount(); ++c) {
+                if (c) line += '\t';
+                line += cell(rs.value(row, c));
+            }
+            std::cout << line << '\n';
+        }
+    } catch (const sql::Error& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+const Register r("sql", "sql DIR \"statement\"", sqlCommand);
+
+} // namespace
+} // namespace pdb

@@ -2,7 +2,6 @@
 // A field value as the table engine hands it out: empty, integer, real, UTF-8
 // text, date or logical.
 
-#include <compare>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -21,7 +20,7 @@ struct Date {
     static Date fromJulianDay(int64_t jdn);
 
     bool operator==(const Date&) const = default;
-    auto operator<=>(const Date&) const = default;
+    bool operator<(const Date& o) const { return ymd() < o.ymd(); }
 };
 
 class Value {

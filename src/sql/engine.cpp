@@ -185,8 +185,9 @@ int xBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
         if (bestKind == 0 && vt->source->isKey(c.iColumn)) best = i, bestKind = 2;
     }
     if (best < 0) {
+        // Reading and decoding records is what costs; a key look-up reads a few.
         info->idxNum = 0;
-        info->estimatedCost = rows;
+        info->estimatedCost = 100 + rows * 10;
         info->estimatedRows = static_cast<sqlite3_int64>(rows);
         return SQLITE_OK;
     }
@@ -200,8 +201,11 @@ int xBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     } else {
         int col = info->aConstraint[best].iColumn;
         info->idxNum = 2 | (col << 8);
-        info->estimatedCost = 10;
-        info->estimatedRows = 5;
+        // The table's own number (its first key column) is unique.
+        bool unique = !vt->source->keyColumns.empty() &&
+                      lower(vt->source->table->fields()[col].name) == vt->source->keyColumns.front();
+        info->estimatedRows = unique ? 1 : 10;
+        info->estimatedCost = 10 + 10.0 * static_cast<double>(info->estimatedRows);
     }
     return SQLITE_OK;
 }
@@ -494,6 +498,22 @@ ColumnType columnType(const char* decl) {
     return ColumnType::Other;
 }
 
+// Where the name an error message ends with ("no such table: x") first
+// stands in the statement as a whole word, when SQLite gives no position.
+std::optional<size_t> namedOffset(const std::string& msg, std::string_view statement) {
+    size_t colon = msg.rfind(": ");
+    if (colon == std::string::npos || msg.compare(0, 8, "no such ") != 0) return std::nullopt;
+    std::string name = lower(msg.substr(colon + 2));
+    std::string low = lower(std::string(statement));
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (size_t at = low.find(name); at != std::string::npos; at = low.find(name, at + 1)) {
+        bool starts = at == 0 || !word(low[at - 1]);
+        bool ends = at + name.size() >= low.size() || !word(low[at + name.size()]);
+        if (starts && ends) return at;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::shared_ptr<ResultSet> collectRows(sqlite3_stmt* stmt) {
@@ -600,6 +620,7 @@ Engine::Result Engine::run(std::string_view statement) {
         int off = sqlite3_error_offset(d->db);
         sqlite3_finalize(stmt);
         if (off >= 0) throw Error(positionedMessage(msg, statement, tr.originalOffset(static_cast<size_t>(off))));
+        if (auto named = namedOffset(msg, statement)) throw Error(positionedMessage(msg, statement, *named));
         throw Error(msg);
     }
     if (!stmt) throw Error("SQL statement cannot be empty");

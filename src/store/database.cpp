@@ -1,0 +1,191 @@
+#include "database.h"
+
+#include "helpers.h"
+#include "schema.h"
+
+#include "dbase/table.h"
+#include "sql/error.h"
+
+#include <QDir>
+
+namespace store {
+
+Database::Database(QString folder) : folder_(std::move(folder)) {
+    if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/'))) folder_ += QLatin1Char('/');
+}
+
+Database::~Database() { closeTables(); }
+
+void Database::reopenTables() {
+    closeTables();
+    const std::filesystem::path dir = QDir(folder_).absolutePath().toStdString();
+    try {
+        for (const auto& s : schemas()) {
+            tables_.push_back(openOrCreate(dir, s));
+            engine_.attach(s.name, *tables_.back(), s.keyColumns);
+        }
+    } catch (...) {
+        closeTables();
+        throw;
+    }
+}
+
+void Database::closeTables() {
+    try {
+        engine_.detachAll();
+    } catch (...) {
+    }
+    tables_.clear();
+}
+
+std::shared_ptr<sql::ResultSet> Database::select(const QString& statement) {
+    return engine_.query(statement.toStdString());
+}
+
+bool Database::runStatement(const QString& statement) {
+    try {
+        engine_.run(statement.toStdString());
+        lastError_.clear();
+        return true;
+    } catch (const std::exception& e) {
+        lastError_ = QString::fromStdString(e.what());
+        return false;
+    }
+}
+
+qint64 Database::nextKey(const QString& column, const QString& table, const QString& condition) {
+    QString st = QStringLiteral("select max(") + column + QStringLiteral(") as nb from ") + table;
+    if (!condition.isEmpty()) st += QStringLiteral(" where ") + condition;
+    try {
+        auto rs = select(st);
+        if (rs->isEmpty()) return 1;
+        return fieldInt(*rs, "nb") + 1;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+void Database::refreshPurchaseCount(qint64 offer) {
+    try {
+        auto rs = select(QStringLiteral("select count(*) as nb from offcpt where oc_nuoffre=%1").arg(offer));
+        qint64 count = rs->isEmpty() ? 0 : fieldInt(*rs, "nb");
+        runStatement(QStringLiteral("update offre set o_nbachat=%1 where o_nuoffre=%2").arg(count).arg(offer));
+    } catch (const std::exception&) {
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+Query::Query(QString name, Database& db, QObject* parent)
+    : QObject(parent), db_(db), rows_(std::make_shared<sql::ResultSet>(std::vector<sql::ResultSet::Column>{})) {
+    setObjectName(name);
+}
+
+void Query::open(const QString& statement) {
+    statement_ = statement;
+    active_ = false;
+    try {
+        rows_ = db_.select(statement);
+        active_ = true;
+    } catch (...) {
+        rows_ = std::make_shared<sql::ResultSet>(std::vector<sql::ResultSet::Column>{});
+        emit reset();
+        throw;
+    }
+    emit reset();
+}
+
+void Query::close() {
+    active_ = false;
+    rows_ = std::make_shared<sql::ResultSet>(std::vector<sql::ResultSet::Column>{});
+    emit reset();
+}
+
+void Query::patchCurrent(const std::vector<std::pair<std::string, sql::Value>>& changes) {
+    if (rows_->eof()) return;
+    rows_->setFields(changes);
+    emit rowChanged(currentRow());
+}
+
+void Query::deleteCurrent() {
+    if (rows_->eof()) return;
+    int row = currentRow();
+    rows_->deleteCurrentRow();
+    emit rowRemoved(row);
+}
+
+void Query::setCurrentRow(int row) {
+    if (row < 0 || static_cast<size_t>(row) >= rows_->rowCount() || row == currentRow()) return;
+    rows_->setCurrentRow(static_cast<size_t>(row));
+    emit currentChanged(row);
+}
+
+// ---------------------------------------------------------------------------
+
+QString toQString(const sql::Value& v) {
+    if (v.kind() == sql::Value::Kind::Text) return QString::fromStdString(v.textRef());
+    return QString::fromStdString(v.toText());
+}
+
+QDate toQDate(const sql::Value& v) {
+    sql::Date d = v.date();
+    if (v.kind() == sql::Value::Kind::Integer) d = sql::Date::fromYmd(static_cast<int32_t>(v.toInteger()));
+    return QDate(d.year, d.month, d.day);
+}
+
+qint64 fieldInt(const sql::ResultSet& rs, const char* name) { return rs.field(name).toInteger(); }
+QString fieldText(const sql::ResultSet& rs, const char* name) { return toQString(rs.field(name)); }
+QDate fieldDate(const sql::ResultSet& rs, const char* name) { return toQDate(rs.field(name)); }
+
+sql::Value textValue(const QString& s) { return sql::Value::text(s.toStdString()); }
+
+sql::Value dateValue(const QDate& d) {
+    if (!d.isValid()) return {};
+    return sql::Value::date(sql::Date{d.year(), d.month(), d.day()});
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+// What the 30-character field gives back for a text: cut, without trailing blanks.
+QString asStored(const QString& text) {
+    QString s = text.left(30);
+    while (s.endsWith(QLatin1Char(' '))) s.chop(1);
+    return s;
+}
+} // namespace
+
+void rememberValue(Database& db, int kind, const QString& text) {
+    // Looked up as the field would hold it, so a long value is not added
+    // again each time it is remembered.
+    const QString stored = asStored(text);
+    auto rs = db.select(QStringLiteral("select * from bdvaleur where b_type=%1 and b_libelle=%2")
+                            .arg(kind)
+                            .arg(textLiteral(stored)));
+    if (!rs->isEmpty()) return;
+    qint64 ordinal = db.nextKey(QStringLiteral("b_nuordre"), QStringLiteral("bdvaleur"),
+                                QStringLiteral("b_type=%1").arg(kind));
+    db.runStatement(QStringLiteral("INSERT INTO bdvaleur (b_type,b_nuordre,b_libelle) VALUES (%1,%2,%3 )")
+                        .arg(kind)
+                        .arg(ordinal)
+                        .arg(textLiteral(stored)));
+}
+
+QStringList valueList(Database& db, int kind) {
+    QStringList out;
+    auto rs = db.select(QStringLiteral("select * from bdvaleur where b_type=%1 order by b_libelle").arg(kind));
+    for (size_t r = 0; r < rs->rowCount(); ++r) out << toQString(rs->value(r, rs->columnIndex("b_libelle")));
+    return out;
+}
+
+void forgetValue(Database& db, int kind, const QString& text) {
+    db.runStatement(QStringLiteral("delete from bdvaleur where b_type=%1 and b_libelle=%2")
+                        .arg(kind)
+                        .arg(textLiteral(asStored(text))));
+}
+
+void clearValues(Database& db, int kind) {
+    db.runStatement(QStringLiteral("delete from bdvaleur where b_type=%1").arg(kind));
+}
+
+} // namespace store

@@ -1,0 +1,115 @@
+#pragma once
+// The data folder's four tables behind the SQL engine, and the statement
+// helpers every window goes through: one road for every read and change.
+
+#include "sql/engine.h"
+#include "sql/resultset.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace dbase {
+class Table;
+}
+
+namespace store {
+
+class Database {
+public:
+    // `folder` is the data folder (the executable's in production).
+    explicit Database(QString folder);
+    ~Database();
+
+    QString folder() const { return folder_; }
+
+    // Opens compte, offre, offcpt and bdvaleur in this order, creating any
+    // missing table (and index) file. Throws std::exception with the
+    // engine's message when a table cannot be opened or created.
+    void reopenTables();
+    // Closes the four tables; errors are ignored.
+    void closeTables();
+    bool tablesOpen() const { return !tables_.empty(); }
+
+    // Every read: the rows of a SELECT (throws sql::Error).
+    std::shared_ptr<sql::ResultSet> select(const QString& statement);
+    // Every change: false when the engine refused it; lastError() keeps why.
+    bool runStatement(const QString& statement);
+    QString lastError() const { return lastError_; }
+
+    // The largest `column` of `table` (under `condition`) plus one; 1 when
+    // the table is empty or the statement fails.
+    qint64 nextKey(const QString& column, const QString& table, const QString& condition = {});
+    // o_nbachat of an offer brought back to its number of purchases.
+    void refreshPurchaseCount(qint64 offer);
+
+    sql::Engine& engine() { return engine_; }
+
+private:
+    QString folder_;
+    sql::Engine engine_;
+    std::vector<std::unique_ptr<dbase::Table>> tables_;
+    QString lastError_;
+};
+
+// A query component: one statement and the detached rows it returned, shown
+// by the grids bound to it.
+class Query : public QObject {
+    Q_OBJECT
+public:
+    Query(QString name, Database& db, QObject* parent = nullptr);
+
+    QString name() const { return objectName(); }
+    QString statement() const { return statement_; }
+    bool isActive() const { return active_; }
+    // Never null: an empty result while closed.
+    const std::shared_ptr<sql::ResultSet>& result() const { return rows_; }
+    sql::ResultSet& rows() { return *rows_; }
+
+    // Runs the statement; its rows replace the previous ones and the current
+    // row is the first. Throws sql::Error (the query is then left empty).
+    void open(const QString& statement);
+    void close();
+
+    // In-memory edits of the current row (the tables are not touched).
+    void patchCurrent(const std::vector<std::pair<std::string, sql::Value>>& changes);
+    void deleteCurrent();
+    void setCurrentRow(int row);
+    int currentRow() const { return static_cast<int>(rows_->currentRow()); }
+
+signals:
+    void reset();             // new rows (or none)
+    void rowChanged(int row); // a patch
+    void rowRemoved(int row);
+    void currentChanged(int row);
+
+private:
+    Database& db_;
+    QString statement_;
+    bool active_ = false;
+    std::shared_ptr<sql::ResultSet> rows_;
+};
+
+// openQuery of the statement conventions.
+inline void openQuery(Query& q, const QString& statement) { q.open(statement); }
+
+// Typed reads of a result field (by name or alias; 0, "" or an invalid date
+// when empty).
+qint64 fieldInt(const sql::ResultSet& rs, const char* name);
+QString fieldText(const sql::ResultSet& rs, const char* name);
+QDate fieldDate(const sql::ResultSet& rs, const char* name);
+QString toQString(const sql::Value& v);
+QDate toQDate(const sql::Value& v);
+sql::Value textValue(const QString& s);
+sql::Value dateValue(const QDate& d);
+
+// The remembered value lists: 1 claim handlers, 2 brands, 3 e-mail recipients.
+void rememberValue(Database& db, int kind, const QString& text);
+QStringList valueList(Database& db, int kind);
+void forgetValue(Database& db, int kind, const QString& text);
+void clearValues(Database& db, int kind);
+
+} // namespace store

@@ -1,0 +1,135 @@
+#include "store/database.h"
+#include "store/helpers.h"
+#include "support/tempdir.h"
+
+#include "dbase/table.h"
+
+#include <QSignalSpy>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace store;
+namespace fs = std::filesystem;
+
+namespace {
+struct Db : ::testing::Test {
+    testsupport::TempDir dir;
+    std::unique_ptr<Database> db;
+    void SetUp() override {
+        db = std::make_unique<Database>(QString::fromStdString(dir.path().string()));
+        db->reopenTables();
+    }
+    QStringList column(const QString& st, const char* name) {
+        QStringList out;
+        auto rs = db->select(st);
+        for (size_t r = 0; r < rs->rowCount(); ++r) out << toQString(rs->value(r, rs->columnIndex(name)));
+        return out;
+    }
+};
+} // namespace
+
+TEST_F(Db, AFirstOpenCreatesTheFourTables) {
+    for (const char* f : {"compte.dbf", "offre.dbf", "offre.dbt", "offcpt.dbf", "bdvaleur.dbf"})
+        EXPECT_TRUE(fs::exists(dir / f)) << f;
+    EXPECT_TRUE(db->select("select * from offre")->isEmpty());
+}
+
+TEST_F(Db, NextKeyStartsAtOneAndReusesTheLargestAfterItsDeletion) {
+    EXPECT_EQ(db->nextKey("co_nucpte", "compte"), 1);
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(db->runStatement(QString("INSERT INTO compte (co_nucpte,co_intit) VALUES (%1,\"C%1\")").arg(i)));
+    EXPECT_EQ(db->nextKey("co_nucpte", "compte"), 4);
+    db->runStatement("delete from compte where co_nucpte=3");
+    EXPECT_EQ(db->nextKey("co_nucpte", "compte"), 3);
+    db->runStatement("delete from compte where co_nucpte=1");
+    EXPECT_EQ(db->nextKey("co_nucpte", "compte"), 3);
+    EXPECT_EQ(db->nextKey("nosuch", "compte"), 1) << "any failure gives 1";
+}
+
+TEST_F(Db, RunStatementKeepsTheEnginesMessage) {
+    EXPECT_FALSE(db->runStatement("update offre set nosuch=1"));
+    EXPECT_TRUE(db->lastError().startsWith("no such column: nosuch")) << db->lastError().toStdString();
+    EXPECT_TRUE(db->runStatement("update offre set o_top=\"X\""));
+    EXPECT_TRUE(db->lastError().isEmpty());
+}
+
+TEST_F(Db, ARefusedWriteIsReported) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only files";
+    db->closeTables();
+    fs::permissions(dir / "compte.dbf", fs::perms::owner_read);
+    db->reopenTables();
+    EXPECT_FALSE(db->runStatement("INSERT INTO compte (co_nucpte,co_intit) VALUES (1,\"A\")"));
+    EXPECT_TRUE(db->lastError().contains("read-only")) << db->lastError().toStdString();
+}
+
+TEST_F(Db, RefreshPurchaseCount) {
+    db->runStatement("INSERT INTO offre (o_nuoffre,o_type) VALUES (5,\"ODR\")");
+    for (int i = 1; i <= 3; ++i)
+        db->runStatement(QString("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt) VALUES (%1,5,1)").arg(i));
+    db->refreshPurchaseCount(5);
+    EXPECT_EQ(column("select * from offre where o_nuoffre=5", "o_nbachat"), QStringList{"3"});
+    db->runStatement("delete from offcpt where oc_nu=2");
+    db->refreshPurchaseCount(5);
+    EXPECT_EQ(column("select * from offre where o_nuoffre=5", "o_nbachat"), QStringList{"2"});
+}
+
+TEST_F(Db, QueriesSignalTheirChanges) {
+    for (int i = 1; i <= 3; ++i)
+        db->runStatement(QString("INSERT INTO compte (co_nucpte,co_intit) VALUES (%1,\"C%1\")").arg(i));
+    Query q("xQuery1", *db);
+    QSignalSpy reset(&q, &Query::reset), changed(&q, &Query::rowChanged), removed(&q, &Query::rowRemoved);
+    openQuery(q, "select * from compte order by co_nucpte");
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(q.rows().rowCount(), 3u);
+    q.setCurrentRow(1);
+    q.patchCurrent({{"co_intit", textValue("PATCHED")}});
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(fieldText(q.rows(), "co_intit"), "PATCHED");
+    EXPECT_EQ(column("select * from compte where co_nucpte=2", "co_intit"), QStringList{"C2"});
+    q.deleteCurrent();
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(q.rows().rowCount(), 2u);
+    EXPECT_THROW(openQuery(q, "select * from nowhere"), std::exception);
+    EXPECT_EQ(q.rows().rowCount(), 0u) << "a failing statement leaves the list empty";
+}
+
+TEST_F(Db, ValueLists) {
+    // Remembered once; the tenth and later values are still offered; accents
+    // survive the OEM table; each list clears alone.
+    rememberValue(*db, 2, "MARQUE1");
+    rememberValue(*db, 2, "MARQUE1");
+    EXPECT_EQ(valueList(*db, 2), QStringList{"MARQUE1"});
+    for (int i = 2; i <= 12; ++i) rememberValue(*db, 2, QString("B%1").arg(i, 2, 10, QChar('0')));
+    rememberValue(*db, 2, "ÉCLAIR & CRÈME");
+    QStringList brands = valueList(*db, 2);
+    EXPECT_EQ(brands.size(), 13);
+    EXPECT_EQ(brands.first(), "B02");
+    EXPECT_EQ(brands.last(), "ÉCLAIR & CRÈME");
+    EXPECT_TRUE(brands.contains("B12"));
+    EXPECT_EQ(column("select max(b_nuordre) as nb from bdvaleur where b_type=2", "nb"), QStringList{"9"});
+
+    rememberValue(*db, 1, "HIGHCO");
+    rememberValue(*db, 3, "jean@example.org");
+    rememberValue(*db, 3, "JEAN@EXAMPLE.ORG");
+    EXPECT_EQ(valueList(*db, 3).size(), 2) << "recipients keep their case";
+    const QString longOne = "a.very.long.address.indeed@example.org";
+    rememberValue(*db, 3, longOne);
+    rememberValue(*db, 3, longOne);
+    EXPECT_EQ(valueList(*db, 3).size(), 3) << "a long value is kept once, cut to 30 characters";
+    EXPECT_TRUE(valueList(*db, 3).contains(longOne.left(30)));
+    rememberValue(*db, 1, "LE \"BON\" GESTIONNAIRE");
+    EXPECT_TRUE(valueList(*db, 1).contains("LE \"BON\" GESTIONNAIRE"));
+    forgetValue(*db, 1, "LE \"BON\" GESTIONNAIRE");
+    forgetValue(*db, 3, "");
+    EXPECT_EQ(valueList(*db, 1), QStringList{"HIGHCO"});
+
+    clearValues(*db, 2);
+    EXPECT_TRUE(valueList(*db, 2).isEmpty());
+    EXPECT_EQ(valueList(*db, 1), QStringList{"HIGHCO"});
+    EXPECT_EQ(valueList(*db, 3).size(), 3);
+
+    // The accented value is in code page 850 on disk.
+    db->closeTables();
+    auto t = dbase::Table::open(dir / "bdvaleur.dbf", {.readOnly = true});
+    EXPECT_EQ(t->codePage(), dbase::CodePage::Cp850);
+}

@@ -2,9 +2,11 @@
 
 #include "error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +35,13 @@ File::File(const std::filesystem::path& path, Mode mode) : path_(path) {
     if (fd_ < 0) throw Error("Could not open \"" + path.string() + "\": " + std::strerror(errno));
 }
 
-File::File(File&& o) noexcept : fd_(o.fd_), writable_(o.writable_), path_(std::move(o.path_)) {
+File::File(File&& o) noexcept
+    : fd_(o.fd_), writable_(o.writable_), map_(o.map_), mapLen_(o.mapLen_), size_(o.size_),
+      retired_(std::move(o.retired_)), path_(std::move(o.path_)) {
     o.fd_ = -1;
+    o.map_ = nullptr;
+    o.mapLen_ = 0;
+    o.retired_.clear();
 }
 
 File& File::operator=(File&& o) noexcept {
@@ -42,17 +49,51 @@ File& File::operator=(File&& o) noexcept {
         close();
         fd_ = o.fd_;
         writable_ = o.writable_;
+        map_ = o.map_;
+        mapLen_ = o.mapLen_;
+        size_ = o.size_;
+        retired_ = std::move(o.retired_);
         path_ = std::move(o.path_);
         o.fd_ = -1;
+        o.map_ = nullptr;
+        o.mapLen_ = 0;
+        o.retired_.clear();
     }
     return *this;
 }
 
 File::~File() { close(); }
 
+void File::unmapAll() const {
+    if (map_) ::munmap(const_cast<char*>(map_), mapLen_);
+    for (auto& [p, n] : retired_) ::munmap(const_cast<char*>(p), n);
+    retired_.clear();
+    map_ = nullptr;
+    mapLen_ = 0;
+}
+
 void File::close() {
+    unmapAll();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+std::string_view File::view(uint64_t off, size_t n) const {
+    if (off + n > size_ || off + n > mapLen_) {
+        size_ = size();
+        if (off >= size_) return {};
+        n = static_cast<size_t>(std::min<uint64_t>(n, size_ - off));
+        if (off + n > mapLen_) {
+            // Room to grow, so appends do not remap at every read.
+            uint64_t len = std::max<uint64_t>(size_ + (16u << 20), size_ * 2);
+            void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
+            if (p == MAP_FAILED) fail("read");
+            if (map_) retired_.emplace_back(map_, mapLen_);
+            map_ = static_cast<const char*>(p);
+            mapLen_ = len;
+        }
+    }
+    return std::string_view(map_ + off, n);
 }
 
 void File::fail(const char* what) const {
@@ -63,7 +104,8 @@ void File::fail(const char* what) const {
 uint64_t File::size() const {
     struct stat st;
     if (::fstat(fd_, &st) != 0) fail("read");
-    return static_cast<uint64_t>(st.st_size);
+    size_ = static_cast<uint64_t>(st.st_size);
+    return size_;
 }
 
 size_t File::readAt(uint64_t off, void* buf, size_t n) const {
@@ -98,10 +140,12 @@ void File::writeAt(uint64_t off, const void* buf, size_t n) {
         }
         done += static_cast<size_t>(r);
     }
+    size_ = std::max(size_, off + n);
 }
 
 void File::truncate(uint64_t size) {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("write");
+    size_ = size; // views past here must not be handed out any more
 }
 
 void File::sync() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dbase {
 
@@ -29,6 +30,10 @@ public:
     size_t readAt(uint64_t off, void* buf, size_t n) const;
     // Reads exactly n bytes or throws.
     void readExact(uint64_t off, void* buf, size_t n) const;
+    // The file's bytes [off, off + n) without copying, clipped at the end of
+    // the file. Valid until the file is closed (old mappings are kept until
+    // then, so a view stays readable while the file grows).
+    std::string_view view(uint64_t off, size_t n) const;
     void writeAt(uint64_t off, const void* buf, size_t n);
     void writeAt(uint64_t off, std::string_view s) { writeAt(off, s.data(), s.size()); }
     void truncate(uint64_t size);
@@ -38,8 +43,14 @@ public:
 private:
     [[noreturn]] void fail(const char* what) const;
 
+    void unmapAll() const;
+
     int fd_ = -1;
     bool writable_ = false;
+    mutable const char* map_ = nullptr;
+    mutable uint64_t mapLen_ = 0;
+    mutable uint64_t size_ = 0; // what our own writes and fstat told us
+    mutable std::vector<std::pair<const char*, uint64_t>> retired_;
     std::filesystem::path path_;
 };
 

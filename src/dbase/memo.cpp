@@ -62,30 +62,22 @@ uint32_t MemoFile::blocksFor(size_t len) const {
 
 std::string MemoFile::read(uint32_t block) const {
     if (block == 0) return {};
-    const uint64_t size = file_.size();
     const uint64_t off = uint64_t(block) * blockSize_;
-    if (off >= size) return {};
-    unsigned char head[8] = {};
-    size_t got = file_.readAt(off, head, sizeof head);
-    if (got == 8 && head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
-        uint64_t len = get32(head + 4);
+    std::string_view head = file_.view(off, 8);
+    if (head.empty()) return {};
+    const auto* h = reinterpret_cast<const unsigned char*>(head.data());
+    if (head.size() == 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
+        uint64_t len = get32(h + 4);
         len = len < 8 ? 0 : len - 8;
-        len = std::min<uint64_t>(len, size - off - 8); // clip to the file
-        std::string text(len, '\0');
-        file_.readAt(off + 8, text.data(), len);
-        return text;
+        return std::string(file_.view(off + 8, static_cast<size_t>(len))); // clipped to the file
     }
     // dBASE III style: text up to 0x1A or the end of the file.
     std::string text;
-    std::vector<char> buf(4096);
-    uint64_t pos = off;
-    while (pos < size) {
-        size_t n = file_.readAt(pos, buf.data(), buf.size());
-        if (n == 0) break;
-        auto end = std::find(buf.begin(), buf.begin() + n, '\x1A');
-        text.append(buf.begin(), end);
-        if (end != buf.begin() + n) break;
-        pos += n;
+    for (uint64_t pos = off;; pos += 65536) {
+        std::string_view part = file_.view(pos, 65536);
+        size_t end = part.find('\x1A');
+        text.append(part.substr(0, end));
+        if (end != std::string_view::npos || part.size() < 65536) break;
     }
     return text;
 }

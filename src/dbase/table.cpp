@@ -334,10 +334,15 @@ void Table::setProductionIndexFlag(bool on) {
 }
 
 void Table::readRecord(uint32_t recno, std::string& out) const {
+    out.assign(recordView(recno));
+}
+
+std::string_view Table::recordView(uint32_t recno) const {
     if (recno < 1 || recno > count_)
         throw Error("Record " + std::to_string(recno) + " is out of range in \"" + path_.string() + "\"");
-    out.resize(recordLength_);
-    file_.readExact(headerLength_ + uint64_t(recno - 1) * recordLength_, out.data(), recordLength_);
+    std::string_view v = file_.view(headerLength_ + uint64_t(recno - 1) * recordLength_, recordLength_);
+    if (v.size() != recordLength_) throw Error("Unexpected end of file in \"" + path_.string() + "\"");
+    return v;
 }
 
 bool Table::isDeleted(uint32_t recno) const {
@@ -403,11 +408,9 @@ bool Table::Scanner::step() {
     if (recno_ < bufFirst_ || recno_ >= bufFirst_ + bufCount_) {
         uint32_t want = std::min<uint32_t>(last_ - recno_ + 1,
                                            std::max<uint32_t>(1, kScanBytes / rl_));
-        buf_.resize(size_t(want) * rl_);
-        size_t got = t_->file_.readAt(t_->headerLength_ + uint64_t(recno_ - 1) * rl_, buf_.data(),
-                                      buf_.size());
+        buf_ = t_->file_.view(t_->headerLength_ + uint64_t(recno_ - 1) * rl_, size_t(want) * rl_);
         bufFirst_ = recno_;
-        bufCount_ = static_cast<uint32_t>(got / rl_);
+        bufCount_ = static_cast<uint32_t>(buf_.size() / rl_);
         if (bufCount_ == 0) {
             last_ = recno_ - 1; // the file got shorter under us
             return false;

@@ -78,6 +78,9 @@ public:
 
     // Raw bytes of a record into `out` (deletion flag first).
     void readRecord(uint32_t recno, std::string& out) const;
+    // The same without a copy; valid while the table stays open (a write to
+    // the record shows through it).
+    std::string_view recordView(uint32_t recno) const;
     bool isDeleted(uint32_t recno) const;
 
     // Decoding of one field of raw record bytes. Text comes back as UTF-8,
@@ -98,9 +101,7 @@ public:
         // Moves to the next record (deleted ones only for scanAll); false at the end.
         bool next();
         uint32_t recno() const { return recno_; }
-        std::string_view record() const {
-            return std::string_view(buf_).substr(size_t(pos_) * rl_, rl_);
-        }
+        std::string_view record() const { return buf_.substr(size_t(pos_) * rl_, rl_); }
         bool deleted() const { return record()[0] == '*'; }
 
     private:
@@ -109,7 +110,7 @@ public:
         bool step();
         const Table* t_;
         bool withDeleted_;
-        std::string buf_;
+        std::string_view buf_; // a piece of the mapped file
         uint32_t rl_, recno_, last_, bufFirst_ = 0, bufCount_ = 0, pos_ = 0;
     };
     // Live records first..last (last 0 = to the end at the time of the call);

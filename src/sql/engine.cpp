@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -111,7 +112,6 @@ struct Cursor : sqlite3_vtab_cursor {
     std::vector<uint32_t> list; // records of a key look-up
     size_t pos = 0;
     uint32_t recno = 0;
-    std::string own; // the record read for a look-up
     std::string_view record;
     bool eof = true;
     // Look-up on a text key: candidates must hold exactly this text.
@@ -201,11 +201,21 @@ int xBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     } else {
         int col = info->aConstraint[best].iColumn;
         info->idxNum = 2 | (col << 8);
-        // The table's own number (its first key column) is unique.
+        // The table's own number (its first key column) is unique; other keys
+        // repeat, and their records are read out of order, which costs more
+        // than a scan's records do.
         bool unique = !vt->source->keyColumns.empty() &&
                       lower(vt->source->table->fields()[col].name) == vt->source->keyColumns.front();
-        info->estimatedRows = unique ? 1 : 10;
-        info->estimatedCost = 10 + 10.0 * static_cast<double>(info->estimatedRows);
+        double perKey = 1;
+        if (!unique) {
+            auto it = vt->source->indexes.find(col);
+            if (it != vt->source->indexes.end() && it->second->isBuilt())
+                perKey = rows / std::max<double>(1, static_cast<double>(it->second->distinctKeys()));
+            else
+                perKey = std::max(1.0, rows / 10);
+        }
+        info->estimatedRows = static_cast<sqlite3_int64>(std::ceil(perKey));
+        info->estimatedCost = 10 + 30 * perKey;
     }
     return SQLITE_OK;
 }
@@ -226,10 +236,10 @@ void seekList(Cursor* c) {
     while (c->pos < c->list.size()) {
         c->recno = c->list[c->pos++];
         if (c->recno > t.recordCount()) continue;
-        t.readRecord(c->recno, c->own);
-        if (c->own[0] == '*') continue;
-        if (c->checkField >= 0 && t.value(c->own, c->checkField).toText() != c->checkText) continue;
-        c->record = c->own;
+        std::string_view rec = t.recordView(c->recno);
+        if (rec[0] == '*') continue;
+        if (c->checkField >= 0 && t.value(rec, c->checkField).toText() != c->checkText) continue;
+        c->record = rec;
         c->eof = false;
         return;
     }
@@ -278,7 +288,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
             auto key = keyFor(t.fields()[field], argv[0], &text);
             if (key) {
                 auto& index = vt->source->index(field);
-                c->list = index.lookup(*key);
+                index.lookup(*key, c->list);
                 if (index.isText()) c->checkField = field, c->checkText = text;
             }
         }
@@ -340,6 +350,23 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
                 }
             }
             break;
+        case 'D': {
+            // Eight digits, or blank: the two forms a date field takes.
+            int ymd = 0;
+            bool digits = raw.size() == 8;
+            for (size_t i = 0; digits && i < 8; ++i) {
+                if (raw[i] < '0' || raw[i] > '9') digits = false;
+                else ymd = ymd * 10 + (raw[i] - '0');
+            }
+            if (digits && ymd >= 10101) {
+                auto d = dbase::Date::fromYmd(ymd);
+                if (dbase::Date::isValid(d.year, d.month, d.day)) {
+                    sqlite3_result_int64(ctx, ymd);
+                    return SQLITE_OK;
+                }
+            }
+            break;
+        }
         default: break;
         }
         dbase::Value v = t.value(c->record, col);
@@ -567,10 +594,14 @@ Engine::Engine() : d(std::make_unique<Impl>()) {
     if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         throw Error("Could not start the SQL engine");
     sqlite3_create_module_v2(d->db, "dbase", &kModule, &d->tables, nullptr);
-    sqlite3_create_function(d->db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, upperFunction,
-                            nullptr, nullptr);
+    prepareConnection(d->db);
+}
+
+void prepareConnection(sqlite3* db) {
+    sqlite3_create_function(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, upperFunction, nullptr,
+                            nullptr);
     // like: case-sensitive; the translation leaves only a final % as a wildcard.
-    d->exec("PRAGMA case_sensitive_like = ON");
+    sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
 }
 
 Engine::~Engine() {

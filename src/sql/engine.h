@@ -52,6 +52,10 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// Gives a SQLite connection the dialect's functions (upper with accented
+// letters, case-sensitive like), as the engine's own connection has them.
+void prepareConnection(sqlite3* db);
+
 // Fills a result set from a prepared SQLite statement (used by the engine and
 // by benchmarks running the same query on native tables).
 std::shared_ptr<ResultSet> collectRows(::sqlite3_stmt* stmt);

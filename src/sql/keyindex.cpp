@@ -120,13 +120,12 @@ void KeyIndex::build() {
     built_ = true;
 }
 
-std::vector<uint32_t> KeyIndex::lookup(int64_t key) {
+void KeyIndex::lookup(int64_t key, std::vector<uint32_t>& out) {
     if (!built_) build();
-    std::vector<uint32_t> out;
+    out.clear();
     Slot* s = find(key);
-    if (!s) return out;
+    if (!s) return;
     for (uint32_t r = s->head; r; r = next_[r]) out.push_back(r);
-    return out;
 }
 
 size_t KeyIndex::distinctKeys() {

@@ -23,8 +23,9 @@ public:
     std::optional<int64_t> keyOf(std::string_view record) const;
     // Live records whose key is `key`, ascending. Texts must be checked by the
     // caller (keys of different texts may collide).
-    std::vector<uint32_t> lookup(int64_t key);
+    void lookup(int64_t key, std::vector<uint32_t>& out);
     size_t distinctKeys();
+    bool isBuilt() const { return built_; }
     bool isText() const { return text_; }
 
     static int64_t hashText(std::string_view utf8);

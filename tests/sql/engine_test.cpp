@@ -75,9 +75,10 @@ TEST(Engine, KeyColumnsAreLookedUpNotScanned) {
     // A full scan is "INDEX 0:"; look-ups carry another index number.
     std::string join = plan("select * from offcpt , offre , compte  where offcpt.oc_nuoffre=offre.o_nuoffre  and "
                             "offcpt.oc_nucpt= compte.co_nucpte order by oc_datea");
-    EXPECT_NE(join.find("SCAN offcpt VIRTUAL TABLE INDEX 0:"), std::string::npos) << join;
-    EXPECT_EQ(join.find("SCAN offre VIRTUAL TABLE INDEX 0:"), std::string::npos) << join;
-    EXPECT_EQ(join.find("SCAN compte VIRTUAL TABLE INDEX 0:"), std::string::npos) << join;
+    // One table is read through; the other two are reached by key.
+    size_t scans = 0;
+    for (size_t at = join.find("INDEX 0:"); at != std::string::npos; at = join.find("INDEX 0:", at + 1)) ++scans;
+    EXPECT_EQ(scans, 1u) << join;
     for (const char* st : {"select * from offre where o_numzelt=1002", "select * from offre where o_nuoffre=3",
                            "select * from offcpt where oc_nuoffre=1", "select * from offcpt where oc_nucpt=2",
                            "select * from offcpt where oc_nu=4", "select * from compte where co_nucpte=2",

@@ -1,0 +1,20 @@
+#pragma once
+// A data folder filled with realistic made-up offers, accounts and purchases,
+// the same for the same seed.
+
+#include <cstdint>
+#include <filesystem>
+
+namespace demo {
+
+struct Sizes {
+    int offers = 300;
+    int accounts = 5;
+    int purchases = 800;
+    uint32_t seed = 1;
+};
+
+// Creates the four tables in `folder` (replacing existing ones) and fills them.
+void generate(const std::filesystem::path& folder, const Sizes& sizes);
+
+} // namespace demo

@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include "dbase/index.h"
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -98,7 +100,10 @@ std::unique_ptr<dbase::Table> openOrCreate(const std::filesystem::path& folder, 
         }
     }
     if (!exists) dbase::Table::create(path, s.fields, s.codePage);
-    return dbase::Table::open(path, s.codePage);
+    auto table = dbase::Table::open(path, s.codePage);
+    // A missing, damaged or stale index is written afresh; it never keeps the table shut.
+    if (!s.tags.empty()) dbase::ProductionIndex::attach(*table, s.tags);
+    return table;
 }
 
 } // namespace store

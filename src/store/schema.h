@@ -25,7 +25,8 @@ const TableSchema* schemaFor(std::string_view name); // any case; null when unkn
 
 std::filesystem::path tablePath(const std::filesystem::path& folder, const TableSchema& s);
 
-// Opens a table of the data folder, creating it empty when its file is missing.
+// Opens a table of the data folder, creating it empty when its file is missing,
+// with its production index attached (created or rebuilt as needed).
 std::unique_ptr<dbase::Table> openOrCreate(const std::filesystem::path& folder, const TableSchema& s);
 
 } // namespace store

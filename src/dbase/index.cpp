@@ -255,7 +255,8 @@ std::vector<uint32_t> ProductionIndex::seekEqual(std::string_view tag, const Val
     const MdxFile& f = file();
     const int ft = f.tagIndex(tags_[i].name);
     std::string key = exprs_[i].leadingKey(value, table_.codePage());
-    return exprs_[i].termCount() == 1 ? f.seekEqual(ft, key) : f.seekPrefix(ft, key);
+    const bool whole = exprs_[i].termCount() == 1 || exprs_[i].type() != KeyType::Character;
+    return whole ? f.seekEqual(ft, key) : f.seekPrefix(ft, key);
 }
 
 void ProductionIndex::rebuild() {

@@ -59,10 +59,11 @@ public:
     // The file, brought up to date first when a change could not be applied.
     const MdxFile& file();
 
-    // Record numbers of the live records whose key equals `value` (for a
-    // one-term expression) or starts with it (the first term of a character
-    // key, e.g. STR(oc_nuoffre) of "str(oc_nuoffre)+str(oc_nucpt)"), in index
-    // order. Throws Error for an unknown tag.
+    // Record numbers of the live records whose key equals `value`, in index
+    // order: for a character key with several terms, those whose first term
+    // equals it (e.g. STR(oc_nuoffre) of "str(oc_nuoffre)+str(oc_nucpt)");
+    // for a numeric sum, those whose sum equals it. Throws Error for an
+    // unknown tag.
     std::vector<uint32_t> seekEqual(std::string_view tag, const Value& value);
 
     // Rewrites the file from the table in bulk.

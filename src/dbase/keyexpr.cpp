@@ -414,9 +414,7 @@ std::string KeyExpression::key(std::string_view record) const {
 std::string KeyExpression::leadingKey(const Value& v, CodePage cp) const {
     const Term& t = terms_[0];
     switch (type_) {
-    case KeyType::Numeric:
-        if (terms_.size() > 1) throw Error("The key \"" + text_ + "\" is a sum and has no leading part");
-        return numericKeyOf(fromValue(v));
+    case KeyType::Numeric: return numericKeyOf(fromValue(v));
     case KeyType::Date:
         if (v.kind() == Value::Kind::Date) return dateKey(v.date());
         if (v.isEmpty()) return blankDateKey();

@@ -49,9 +49,10 @@ public:
     void key(std::string_view record, char* out) const;
 
     int termCount() const { return static_cast<int>(terms_.size()); }
-    // The bytes the first term gives for `v` (UTF-8 text goes through `cp`):
-    // the whole key of a one-term expression, a prefix of a character key
-    // otherwise. Throws for a numeric sum of several terms, which has no prefix.
+    // The key bytes for `v` (UTF-8 text goes through `cp`): for a character
+    // key, what its first term gives (the whole key of a one-term expression,
+    // a prefix otherwise); for a numeric key, `v` as the value of the whole
+    // expression (a sum included); for a date key, `v` as the date.
     std::string leadingKey(const Value& v, CodePage cp) const;
 
     // Two expressions mean the same when they differ only in case and blanks.

@@ -130,7 +130,7 @@ TEST(KeyExpression, RefusesWhatItCannotEvaluate) {
     }
 }
 
-TEST(KeyExpression, LeadingKeyMatchesTheStoredKeyOrItsPrefix) {
+TEST(KeyExpression, LeadingKeyIsTheStoredKeyOrItsPrefix) {
     auto fs = laidOut({{"OC_NUOFFRE", 'N', 8, 0}, {"OC_NUCPT", 'N', 8, 0}, {"T", 'C', 5, 0}});
     KeyExpression offcpt("str(oc_nuoffre)+str(oc_nucpt)", fs);
     std::string key = offcpt.key(record(fs, {"125", "42"}));
@@ -138,5 +138,5 @@ TEST(KeyExpression, LeadingKeyMatchesTheStoredKeyOrItsPrefix) {
     KeyExpression text("t", fs);
     EXPECT_EQ(text.leadingKey(Value::text("é"), CodePage::Windows1252), "\xE9    ");
     KeyExpression sum("oc_nuoffre+oc_nucpt", fs);
-    EXPECT_THROW(sum.leadingKey(Value::integer(1), CodePage::Windows1252), Error);
+    EXPECT_EQ(sum.leadingKey(Value::integer(8), CodePage::Windows1252), numericKey(int64_t(8)));
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -210,3 +212,238 @@ TEST_P(EveryTable, IndexFollowsChangesAndPackAndReadsInPerl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, EveryTable, ::testing::Values("compte", "offre", "offcpt", "bdvaleur"));
+
+namespace {
+
+// The purchases table with records, closed, and what its tags must hold.
+struct Purchases {
+    TempDir dir;
+    const store::TableSchema& s = schema("offcpt");
+    fs::path mdx = dir.path / "offcpt.mdx";
+    std::map<std::string, Entries> want;
+
+    Purchases() {
+        std::mt19937 rng(3);
+        auto t = store::openOrCreate(dir.path, s);
+        mixedChanges(*t, s.name, 2000, rng);
+        for (const auto& tag : s.tags) want[tag.name] = expected(*t, tag);
+    }
+    std::string bytes() const {
+        std::ifstream in(mdx, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void put(const std::string& b) const { std::ofstream(mdx, std::ios::binary | std::ios::trunc) << b; }
+    // Reopened as the application does; the index must be whole again.
+    ProductionIndex::Attached reopen() const {
+        auto t = Table::open(dir.path / "offcpt.dbf", s.codePage);
+        auto a = ProductionIndex::attach(*t, s.tags);
+        EXPECT_NE(t->index(), nullptr);
+        if (t->index())
+            for (const auto& tag : s.tags) EXPECT_EQ(walk(t->index()->file(), tag.name), want.at(tag.name)) << tag.name;
+        return a;
+    }
+};
+
+} // namespace
+
+TEST(ProductionIndex, ABadIndexFileIsWrittenAfreshAndTheTableOpens) {
+    struct Case {
+        const char* what;
+        std::function<void(Purchases&)> damage;
+        ProductionIndex::Outcome outcome;
+    } cases[] = {
+        {"missing", [](Purchases& p) { fs::remove(p.mdx); }, ProductionIndex::Outcome::Created},
+        {"truncated", [](Purchases& p) { p.put(p.bytes().substr(0, p.bytes().size() / 2)); },
+         ProductionIndex::Outcome::Rebuilt},
+        {"empty", [](Purchases& p) { p.put(""); }, ProductionIndex::Outcome::Rebuilt},
+        {"header overwritten", [](Purchases& p) {
+             auto b = p.bytes();
+             std::fill(b.begin(), b.begin() + 600, '\x5A');
+             p.put(b);
+         }, ProductionIndex::Outcome::Rebuilt},
+        {"nodes overwritten", [](Purchases& p) {
+             auto b = p.bytes();
+             std::mt19937 rng(1);
+             for (size_t i = 8192; i < b.size(); i += 97) b[i] = char(rng());
+             p.put(b);
+         }, ProductionIndex::Outcome::Rebuilt},
+        {"made for other tags", [](Purchases& p) {
+             auto t = Table::open(p.dir.path / "offcpt.dbf", p.s.codePage);
+             buildIndex(*t, {{"NU", "oc_nu"}}, p.mdx);
+         }, ProductionIndex::Outcome::Rebuilt},
+        {"records added behind its back", [](Purchases& p) {
+             auto t = Table::open(p.dir.path / "offcpt.dbf", p.s.codePage);
+             std::mt19937 rng(9);
+             uint32_t n = t->append(randomRecord("offcpt", 99999, rng));
+             for (const auto& tag : p.s.tags) p.want[tag.name] = expected(*t, tag);
+             (void)n;
+         }, ProductionIndex::Outcome::Rebuilt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Purchases p;
+        c.damage(p);
+        auto a = p.reopen();
+        EXPECT_EQ(a.outcome, c.outcome) << a.reason;
+        EXPECT_EQ(p.reopen().outcome, ProductionIndex::Outcome::Opened);
+    }
+}
+
+// A process that dies in the middle of its changes leaves the index marked;
+// the next open rewrites it to match the records that reached the table.
+TEST(ProductionIndex, AnIndexLeftByACrashIsRebuilt) {
+    Purchases p;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        auto t = store::openOrCreate(p.dir.path, p.s);
+        std::mt19937 rng(5);
+        for (int i = 0; i < 300; ++i) t->append(randomRecord("offcpt", 50000 + i, rng));
+        t->markDeleted(1);
+        ::_exit(0); // no destructors: as if killed
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    {
+        auto t = Table::open(p.dir.path / "offcpt.dbf", p.s.codePage);
+        for (const auto& tag : p.s.tags) p.want[tag.name] = expected(*t, tag);
+    }
+    auto a = p.reopen();
+    EXPECT_EQ(a.outcome, ProductionIndex::Outcome::Rebuilt);
+    EXPECT_NE(a.reason.find("middle of a change"), std::string::npos) << a.reason;
+}
+
+TEST(ProductionIndex, ARolledBackGroupLeavesTheIndexAsItWas) {
+    TempDir dir;
+    const auto& s = schema("offre");
+    std::mt19937 rng(11);
+    auto t = store::openOrCreate(dir.path, s);
+    for (uint32_t i = 1; i <= 800; ++i) t->append(randomRecord("offre", i, rng));
+    t->markDeleted(5);
+    std::map<std::string, Entries> before;
+    for (const auto& tag : s.tags) before[tag.name] = walk(t->index()->file(), tag.name);
+
+    t->begin();
+    for (uint32_t i = 0; i < 300; ++i) t->append(randomRecord("offre", 1000 + i, rng));
+    t->update(7, {{2, Value::text("Zzz")}, {3, Value::text("Aaa")}});
+    t->update(9, {{0, Value::integer(123456)}});
+    t->update(7, {{2, Value::text("Yyy")}}); // a record changed twice
+    t->markDeleted(8);
+    t->update(5, {{2, Value::text("Recalled")}}); // a deleted record changed
+    t->rollback();
+
+    for (const auto& tag : s.tags) EXPECT_EQ(walk(t->index()->file(), tag.name), before[tag.name]) << tag.name;
+    expectInStep(*t, s);
+}
+
+TEST(ProductionIndex, SeeksFindTheLiveRecordsOfAKey) {
+    TempDir dir;
+    std::mt19937 rng(13);
+    auto seekScan = [](Table& t, int field, auto match) {
+        std::vector<uint32_t> out;
+        for (auto s = t.scan(); s.next();)
+            if (!s.deleted() && match(t.value(s.record(), field))) out.push_back(s.recno());
+        return out;
+    };
+    auto sorted = [](std::vector<uint32_t> v) { std::sort(v.begin(), v.end()); return v; };
+
+    auto purchases = store::openOrCreate(dir.path, schema("offcpt"));
+    mixedChanges(*purchases, "offcpt", 3000, rng);
+    ProductionIndex& pi = *purchases->index();
+    for (int64_t nu : {1, 17, 2999, 3000, 4000}) {
+        EXPECT_EQ(sorted(pi.seekEqual("nu", Value::integer(nu))),
+                  seekScan(*purchases, 0, [&](const Value& v) { return v.toInteger() == nu; })) << nu;
+    }
+    for (int64_t offer : {1, 250, 1500, 1501}) {
+        auto found = pi.seekEqual("OFFCPT", Value::integer(offer));
+        EXPECT_EQ(sorted(found), seekScan(*purchases, 1, [&](const Value& v) { return v.toInteger() == offer; }));
+    }
+    EXPECT_THROW(pi.seekEqual("NOSUCH", Value::integer(1)), Error);
+
+    auto accounts = store::openOrCreate(dir.path, schema("compte"));
+    mixedChanges(*accounts, "compte", 500, rng);
+    auto helene = accounts->index()->seekEqual("INTIT", Value::text("DUPONT HÉLÈNE"));
+    EXPECT_FALSE(helene.empty());
+    EXPECT_EQ(sorted(helene), seekScan(*accounts, 1, [](const Value& v) { return v.toText() == "DUPONT HÉLÈNE"; }));
+
+    auto values = store::openOrCreate(dir.path, schema("bdvaleur"));
+    mixedChanges(*values, "bdvaleur", 500, rng);
+    auto eight = values->index()->seekEqual("B_TYPE", Value::integer(8));
+    std::vector<uint32_t> want;
+    for (auto s = values->scan(); s.next();)
+        if (!s.deleted() && values->value(s.record(), 0).toInteger() + values->value(s.record(), 1).toInteger() == 8)
+            want.push_back(s.recno());
+    EXPECT_EQ(sorted(eight), want);
+}
+
+TEST(ProductionIndex, ForeignTableKeepsItsOwnTagsInStep) {
+    TempDir dir;
+    for (const char* f : {"TEST.DBF", "TEST.MDX"})
+        fs::copy_file(fs::path(PALVORITENDA_FIXTURES) / "dbase" / f, dir.path / f);
+    auto t = Table::open(dir.path / "TEST.DBF");
+    auto tags = std::vector<TagDef>{{"TEST1", "TEST1"}, {"TEST2", "test2"}};
+    auto a = ProductionIndex::attach(*t, tags);
+    EXPECT_EQ(a.outcome, ProductionIndex::Outcome::Opened) << a.reason;
+    EXPECT_EQ(t->index()->path(), dir.path / "TEST.MDX");
+    t->append({Value::text("abc"), Value::integer(-3)});
+    t->update(2, {{0, Value::text("zz")}, {1, Value::integer(7)}});
+    t->markDeleted(1);
+    for (const auto& tag : tags) EXPECT_EQ(walk(t->index()->file(), tag.name), expected(*t, tag));
+    EXPECT_EQ(t->index()->seekEqual("test2", Value::integer(-3)), std::vector<uint32_t>{4});
+}
+
+// The command-line tool over the same files.
+TEST(PalvoritendaDb, ListsChecksRebuildsAndPacksIndexes) {
+    TempDir dir;
+    const std::string tool = std::string(PALVORITENDA_BIN) + "/palvoritenda-db ";
+    const std::string fixtures = std::string(PALVORITENDA_FIXTURES) + "/dbase/";
+    EXPECT_EQ(run(tool + "keys " + fixtures + "TEST.MDX"), "TEST1\tTEST1\nTEST2\ttest2\n");
+    EXPECT_EQ(run(tool + "keys " + fixtures + "TEST.MDX test1"), "0test3\t3\ntest1\t1\ntest2\t2\n");
+    EXPECT_EQ(run(tool + "keys " + fixtures + "TEST.MDX TEST2"), "10\t1\n15\t3\n20\t2\n");
+
+    const std::string d = dir.path.string();
+    run(tool + "create " + d);
+    for (const char* t : {"compte", "offre", "offcpt", "bdvaleur"}) EXPECT_TRUE(fs::exists(dir.path / (std::string(t) + ".mdx")));
+    {
+        std::mt19937 rng(17);
+        auto t = store::openOrCreate(dir.path, schema("offcpt"));
+        mixedChanges(*t, "offcpt", 300, rng);
+        t->markDeleted(2);
+    }
+    EXPECT_EQ(run(tool + "check " + d + " 2>&1; echo $?"),
+              "bdvaleur.dbf: ok\ncompte.dbf: ok\noffcpt.dbf: ok\noffre.dbf: ok\n0\n");
+    {
+        auto mdx = MdxFile::open(dir.path / "offcpt.mdx");
+        std::string nu, offcpt;
+        for (const auto& [k, r] : walk(*mdx, "NU")) nu += numericKeyText(k) + "\t" + std::to_string(r) + "\n";
+        for (const auto& [k, r] : walk(*mdx, "OFFCPT")) offcpt += rtrim(k) + "\t" + std::to_string(r) + "\n";
+        EXPECT_EQ(run(tool + "keys " + d + "/offcpt.mdx NU"), nu);
+        EXPECT_EQ(run(tool + "keys " + d + "/offcpt.mdx offcpt"), offcpt);
+    }
+
+    // A key changed on disk is caught by the check and mended by reindex. A
+    // fresh build puts the first leaf's page in the tag header (bytes 248-251).
+    EXPECT_EQ(run(tool + "reindex " + d + "/offcpt.dbf"), "offcpt.dbf: 2 tags rebuilt\n");
+    {
+        auto mdx = MdxFile::open(dir.path / "offcpt.mdx");
+        std::fstream f(dir.path / "offcpt.mdx", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(std::streamoff(mdx->tags()[1].headerPage) * 512 + 248);
+        unsigned char leaf[4];
+        f.read(reinterpret_cast<char*>(leaf), 4);
+        f.seekp(std::streamoff(leaf[0] | leaf[1] << 8 | leaf[2] << 16) * 512 + 8 + 4 + 9);
+        f.put('~');
+    }
+    std::string report = run(tool + "check " + d + "/offcpt.dbf; echo $?");
+    EXPECT_NE(report.find("offcpt.dbf: index tag OFFCPT: "), std::string::npos) << report;
+    EXPECT_EQ(report.substr(report.size() - 2), "1\n");
+    EXPECT_EQ(run(tool + "reindex " + d + "/offcpt.mdx"), "offcpt.dbf: 2 tags rebuilt\n");
+    EXPECT_EQ(run(tool + "check " + d + "/offcpt.dbf"), "offcpt.dbf: ok\n");
+
+    std::string packed = run(tool + "pack " + d);
+    EXPECT_NE(packed.find("offcpt.dbf: "), std::string::npos);
+    auto t = Table::open(dir.path / "offcpt.dbf");
+    for (auto s = t->scan(); s.next();) ASSERT_FALSE(s.deleted());
+    auto mdx = MdxFile::open(dir.path / "offcpt.mdx");
+    for (const auto& tag : schema("offcpt").tags) EXPECT_EQ(walk(*mdx, tag.name), expected(*t, tag));
+    EXPECT_EQ(run(tool + "check " + d + " | grep -vc ': ok$'"), "0\n");
+}

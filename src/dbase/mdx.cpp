@@ -581,6 +581,7 @@ void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
     std::vector<Level> path;
     descend(t, key, path);
     int pos;
+    uint64_t steps = 0;
     for (;;) {
         const std::string& b = node(t, path.back().page);
         int n = static_cast<int>(Node::count(b));
@@ -591,6 +592,7 @@ void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
             ++pos;
         }
         if (pos < n) break;
+        if (++steps > fileSize_ / kPage) damaged("has a loop in tag " + t.name);
         // Equal keys may go on in the next leaf with lower record numbers.
         std::vector<Level> ahead = path;
         if (!nextLeaf(t, ahead)) break;
@@ -677,7 +679,9 @@ bool MdxFile::remove(int tag, std::string_view key, uint32_t recno) {
     std::vector<Level> path;
     descend(t, key, path);
     int pos = -1;
+    uint64_t steps = 0;
     while (pos < 0) {
+        if (++steps > fileSize_ / kPage + 1) damaged("has a loop in tag " + t.name);
         const std::string& b = node(t, path.back().page);
         int n = static_cast<int>(Node::count(b));
         for (int i = 0; i < n; ++i) {

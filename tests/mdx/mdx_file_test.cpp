@@ -1,6 +1,8 @@
 // The .mdx file on its own: a file written by dBASE IV, and entry maintenance
 // checked against a plain sorted model.
 
+#include "temp_dir.h"
+
 #include "dbase/error.h"
 #include "dbase/mdx.h"
 
@@ -19,17 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kFixtures = fs::path(PALVORITENDA_FIXTURES) / "dbase";
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("mdx-test-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 std::vector<std::pair<std::string, uint32_t>> walk(const MdxFile& f, int tag) {
     std::vector<std::pair<std::string, uint32_t>> out;

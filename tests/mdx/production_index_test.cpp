@@ -1,6 +1,8 @@
 // The production index of the application's tables, kept in step with the
 // records, checked by an independent reader, and repaired when it is bad.
 
+#include "temp_dir.h"
+
 #include "dbase/error.h"
 #include "dbase/index.h"
 #include "store/schema.h"
@@ -22,17 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Entries = std::vector<std::pair<std::string, uint32_t>>;
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("mdx-index-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 const store::TableSchema& schema(const char* name) { return *store::schemaFor(name); }
 

@@ -73,47 +73,32 @@ std::unique_ptr<dbase::Table> openForChange(const fs::path& dbf) {
 
 int reindex(const Args& a) {
     if (a.size() != 1) throw std::runtime_error("usage: reindex DIR|FILE");
-    int failures = 0;
-    for (const auto& dbf : tableFiles(a[0])) {
+    return forEachTable(a[0], [](const fs::path& dbf) {
         const std::string name = dbf.filename().string();
-        try {
-            auto tags = tagsFor(dbf);
-            if (tags.empty()) {
-                std::cout << name << ": no index\n";
-                continue;
-            }
-            auto t = openForChange(dbf);
-            dbase::buildIndex(*t, tags, dbase::indexPathFor(dbf));
-            t->setProductionIndexFlag(true);
-            std::cout << name << ": " << tags.size() << " tags rebuilt\n";
-        } catch (const std::exception& e) {
-            std::cerr << name << ": " << e.what() << '\n';
-            ++failures;
+        auto tags = tagsFor(dbf);
+        if (tags.empty()) {
+            std::cout << name << ": no index\n";
+            return;
         }
-    }
-    return failures ? 1 : 0;
+        auto t = openForChange(dbf);
+        dbase::buildIndex(*t, tags, dbase::indexPathFor(dbf));
+        t->setProductionIndexFlag(true);
+        std::cout << name << ": " << tags.size() << " tags rebuilt\n";
+    });
 }
 
 int pack(const Args& a) {
     if (a.size() != 1) throw std::runtime_error("usage: pack DIR|FILE");
-    int failures = 0;
-    for (const auto& dbf : tableFiles(a[0])) {
-        const std::string name = dbf.filename().string();
-        try {
-            auto tags = tagsFor(dbf);
-            auto t = openForChange(dbf);
-            const uint32_t before = t->recordCount();
-            if (!tags.empty()) dbase::ProductionIndex::attach(*t, tags);
-            t->pack(); // the attached index is rebuilt from the packed records
-            if (!tags.empty() && t->index()) t->index()->file();
-            std::cout << name << ": " << before - t->recordCount() << " deleted records removed, "
-                      << t->recordCount() << " kept\n";
-        } catch (const std::exception& e) {
-            std::cerr << name << ": " << e.what() << '\n';
-            ++failures;
-        }
-    }
-    return failures ? 1 : 0;
+    return forEachTable(a[0], [](const fs::path& dbf) {
+        auto tags = tagsFor(dbf);
+        auto t = openForChange(dbf);
+        const uint32_t before = t->recordCount();
+        if (!tags.empty()) dbase::ProductionIndex::attach(*t, tags);
+        t->pack(); // the attached index is rebuilt from the packed records
+        if (t->index()) t->index()->file(); // a rebuild that failed during the pack tries again, or throws
+        std::cout << dbf.filename().string() << ": " << before - t->recordCount() << " deleted records removed, "
+                  << t->recordCount() << " kept\n";
+    });
 }
 
 const Register r1("keys", "keys FILE.mdx [TAG]", keys);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iostream>
 
 namespace fs = std::filesystem;
 
@@ -44,6 +45,19 @@ std::vector<dbase::TagDef> tagsFor(const fs::path& dbf) {
     auto f = dbase::MdxFile::open(mdx);
     for (const auto& t : f->tags()) tags.push_back({t.name, t.expression});
     return tags;
+}
+
+int forEachTable(const fs::path& target, const std::function<void(const fs::path&)>& work) {
+    int failures = 0;
+    for (const auto& dbf : tableFiles(target)) {
+        try {
+            work(dbf);
+        } catch (const std::exception& e) {
+            std::cerr << dbf.filename().string() << ": " << e.what() << '\n';
+            ++failures;
+        }
+    }
+    return failures ? 1 : 0;
 }
 
 } // namespace pdb

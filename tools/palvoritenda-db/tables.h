@@ -4,6 +4,7 @@
 #include "dbase/tag.h"
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace pdb {
@@ -15,5 +16,9 @@ std::vector<std::filesystem::path> tableFiles(const std::filesystem::path& targe
 // The tags a table's index should have: the application's for its four
 // tables, otherwise those of the index file already beside it (none without one).
 std::vector<dbase::TagDef> tagsFor(const std::filesystem::path& dbf);
+
+// Runs `work` on each table of tableFiles(target); a failure is reported on
+// standard error with the file's name and the others go on. Returns the exit code.
+int forEachTable(const std::filesystem::path& target, const std::function<void(const std::filesystem::path&)>& work);
 
 } // namespace pdb

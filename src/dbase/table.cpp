@@ -1,6 +1,7 @@
 #include "table.h"
 
 #include "error.h"
+#include "index.h"
 
 #include <algorithm>
 #include <cctype>
@@ -133,11 +134,13 @@ std::string formatNumber(const Value& v, const Field& f) {
 
 } // namespace
 
-fs::path memoPathFor(const fs::path& dbf) {
+fs::path memoPathFor(const fs::path& dbf) { return companionPath(dbf, ".dbt"); }
+
+fs::path companionPath(const fs::path& dbf, std::string_view ext) {
     fs::path p = dbf;
-    std::string ext = dbf.extension().string();
-    bool lowerExt = !ext.empty() && std::islower(static_cast<unsigned char>(ext.back()));
-    p.replace_extension(lowerExt || ext.empty() ? ".dbt" : ".DBT");
+    std::string e = dbf.extension().string();
+    bool lowerExt = !e.empty() && std::islower(static_cast<unsigned char>(e.back()));
+    p.replace_extension(lowerExt || e.empty() ? std::string(ext) : upper(std::string(ext)));
     return findNoCase(p);
 }
 
@@ -596,6 +599,12 @@ void Table::addHook(RecordHook* hook) { hooks_.push_back(hook); }
 
 void Table::removeHook(RecordHook* hook) {
     hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), hook), hooks_.end());
+}
+
+void Table::attachIndex(std::unique_ptr<ProductionIndex> index) {
+    if (index_) removeHook(index_.get());
+    index_ = std::move(index);
+    if (index_) addHook(index_.get());
 }
 
 void Table::pack() {

@@ -17,6 +17,8 @@
 
 namespace dbase {
 
+class ProductionIndex;
+
 struct Field {
     std::string name; // upper-case in tables we create; compared without regard to case
     char type = 'C';  // C N D M, and L F in tables of other programs
@@ -141,6 +143,11 @@ public:
     void addHook(RecordHook* hook);
     void removeHook(RecordHook* hook);
 
+    // The production index the table owns and keeps in step (null when none;
+    // see index.h).
+    ProductionIndex* index() const { return index_.get(); }
+    void attachIndex(std::unique_ptr<ProductionIndex> index);
+
     // The raw bytes a value becomes in a field (memo text goes to the memo file).
     void encode(int field, const Value& v, char* dst);
 
@@ -167,6 +174,7 @@ private:
     };
     std::optional<Txn> txn_;
     std::vector<RecordHook*> hooks_;
+    std::unique_ptr<ProductionIndex> index_; // last: closed before the table's files
 };
 
 // Finishes or discards a pack interrupted by a crash; run by open().
@@ -175,5 +183,7 @@ void recoverPack(const std::filesystem::path& dbf);
 // The memo file that goes with a table file: same name, ".dbt" in the case of
 // the table's extension.
 std::filesystem::path memoPathFor(const std::filesystem::path& dbf);
+// The same for any file beside a table: `ext` is given in lower case.
+std::filesystem::path companionPath(const std::filesystem::path& dbf, std::string_view ext);
 
 } // namespace dbase

@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include "dbase/index.h"
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -106,7 +108,10 @@ std::unique_ptr<dbase::Table> openOrCreate(const std::filesystem::path& folder, 
 }
 
 std::unique_ptr<dbase::Table> openTable(const std::filesystem::path& folder, const TableSchema& s) {
-    return dbase::Table::open(tablePath(folder, s), s.codePage);
+    auto table = dbase::Table::open(tablePath(folder, s), s.codePage);
+    // A missing, damaged or stale index is written afresh; it never keeps the table shut.
+    if (!s.tags.empty()) dbase::ProductionIndex::attach(*table, s.tags);
+    return table;
 }
 
 } // namespace store

@@ -2,8 +2,10 @@
 
 #include "command.h"
 #include "format.h"
+#include "tables.h"
 
 #include "dbase/error.h"
+#include "dbase/index.h"
 #include "dbase/table.h"
 #include "store/schema.h"
 
@@ -131,28 +133,45 @@ std::vector<std::string> checkTable(const fs::path& path, std::vector<std::strin
     return problems;
 }
 
-bool isTableFile(const fs::path& p) {
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".dbf";
+// Problems of the table's production index, each as one line.
+std::vector<std::string> checkIndexOf(const fs::path& path, std::vector<std::string>& notes) {
+    std::vector<std::string> problems;
+    std::unique_ptr<dbase::Table> t;
+    try {
+        t = dbase::Table::open(path, {.codePage = std::nullopt, .readOnly = true});
+    } catch (const dbase::Error&) {
+        return problems; // reported with the table
+    }
+    const fs::path mdxPath = dbase::indexPathFor(path);
+    std::error_code ec;
+    if (!fs::exists(mdxPath, ec)) {
+        if (t->productionIndexFlag()) problems.push_back("the production index " + mdxPath.filename().string() + " is missing");
+        return problems;
+    }
+    if (!t->productionIndexFlag()) notes.push_back("the table does not flag its production index");
+    std::unique_ptr<dbase::MdxFile> mdx;
+    try {
+        mdx = dbase::MdxFile::open(mdxPath);
+    } catch (const dbase::Error& e) {
+        problems.push_back(e.what());
+        return problems;
+    }
+    if (mdx->leftChanging()) problems.push_back("index: left in the middle of a change");
+    if (const auto* s = store::schemaFor(path.stem().string()); s && !dbase::tagsMatch(*mdx, s->tags, t->fields()))
+        problems.push_back("index: its tags differ from the application's");
+    for (const auto& p : dbase::checkIndex(*t, *mdx, true)) problems.push_back("index " + p);
+    return problems;
 }
 
 int check(const Args& a) {
     if (a.size() != 1) throw std::runtime_error("usage: check DIR|FILE");
     fs::path target = a[0];
-    std::vector<fs::path> files;
-    std::error_code ec;
-    if (fs::is_directory(target, ec)) {
-        for (const auto& e : fs::directory_iterator(target, ec))
-            if (e.is_regular_file() && isTableFile(e.path())) files.push_back(e.path());
-        std::sort(files.begin(), files.end());
-    } else {
-        files.push_back(target);
-    }
+    std::vector<fs::path> files = tableFiles(target);
     int bad = 0;
     for (const auto& f : files) {
         std::vector<std::string> notes;
         auto problems = checkTable(f, notes);
+        if (problems.empty()) problems = checkIndexOf(f, notes);
         for (const auto& n : notes) std::cout << f.filename().string() << ": note: " << n << '\n';
         for (const auto& p : problems) std::cout << f.filename().string() << ": " << p << '\n';
         if (problems.empty()) std::cout << f.filename().string() << ": ok\n";

@@ -1,0 +1,301 @@
+#include "index.h"
+
+#include "error.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace dbase {
+namespace {
+
+std::vector<KeyExpression> compileAll(const std::vector<TagDef>& tags, const std::vector<Field>& fields) {
+    std::vector<KeyExpression> out;
+    out.reserve(tags.size());
+    for (const auto& t : tags) out.emplace_back(t.expression, fields);
+    return out;
+}
+
+// Keys of every live record, per expression, in index order.
+std::vector<TagContent> collectKeys(const Table& table, const std::vector<TagDef>& tags,
+                                    const std::vector<KeyExpression>& exprs) {
+    std::vector<TagContent> out(tags.size());
+    std::vector<std::string> keys(tags.size());
+    std::vector<std::vector<uint32_t>> recnos(tags.size());
+    for (auto s = table.scan(); s.next();) {
+        if (s.deleted()) continue;
+        for (size_t i = 0; i < exprs.size(); ++i) {
+            size_t at = keys[i].size();
+            keys[i].resize(at + exprs[i].length());
+            exprs[i].key(s.record(), keys[i].data() + at);
+            recnos[i].push_back(s.recno());
+        }
+    }
+    for (size_t i = 0; i < tags.size(); ++i) {
+        const KeyExpression& e = exprs[i];
+        const size_t len = e.length(), n = recnos[i].size();
+        const char* base = keys[i].data();
+        std::vector<uint32_t> order(n);
+        std::iota(order.begin(), order.end(), 0u);
+        // Records were scanned in ascending order, so position breaks ties by record number.
+        if (e.type() == KeyType::Character) {
+            std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+                int c = std::memcmp(base + a * len, base + b * len, len);
+                return c < 0 || (c == 0 && a < b);
+            });
+        } else {
+            std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+                int c = compareKeys(e.type(), std::string_view(base + a * len, len),
+                                    std::string_view(base + b * len, len));
+                return c < 0 || (c == 0 && a < b);
+            });
+        }
+        TagContent& c = out[i];
+        c.name = tags[i].name;
+        c.expression = tags[i].expression;
+        c.type = e.type();
+        c.keyLength = e.length();
+        c.keys.resize(n * len);
+        c.recnos.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            std::memcpy(c.keys.data() + k * len, base + size_t(order[k]) * len, len);
+            c.recnos[k] = recnos[i][order[k]];
+        }
+        keys[i].clear();
+        keys[i].shrink_to_fit();
+    }
+    return out;
+}
+
+// Written beside the target and renamed over it, so a crash never leaves half a file.
+void writeIndexFile(const Table& table, const std::vector<TagDef>& tags,
+                    const std::vector<KeyExpression>& exprs, const fs::path& mdx) {
+    const fs::path tmp = mdx.string() + ".tmp";
+    try {
+        MdxFile::write(tmp, table.path().stem().string(), collectKeys(table, tags, exprs));
+        fs::rename(tmp, mdx);
+    } catch (const std::exception& e) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        throw Error("Could not write the index file \"" + mdx.string() + "\": " + e.what());
+    }
+}
+
+} // namespace
+
+fs::path indexPathFor(const fs::path& dbf) { return companionPath(dbf, ".mdx"); }
+
+void buildIndex(const Table& table, const std::vector<TagDef>& tags, const fs::path& mdx) {
+    writeIndexFile(table, tags, compileAll(tags, table.fields()), mdx);
+}
+
+bool tagsMatch(const MdxFile& mdx, const std::vector<TagDef>& tags, const std::vector<Field>& fields) {
+    if (mdx.tags().size() != tags.size()) return false;
+    for (const auto& def : tags) {
+        int i = mdx.tagIndex(def.name);
+        if (i < 0) return false;
+        const MdxTag& t = mdx.tags()[i];
+        if (!KeyExpression::sameText(t.expression, def.expression)) return false;
+        try {
+            KeyExpression e(def.expression, fields);
+            if (e.type() != t.type || e.length() != t.keyLength) return false;
+        } catch (const Error&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> checkIndex(const Table& table, const MdxFile& mdx, bool compareKeys) {
+    std::vector<std::string> problems;
+    const uint32_t count = table.recordCount();
+    std::vector<char> live(size_t(count) + 1, 0);
+    uint32_t liveCount = 0;
+    for (auto s = table.scan(); s.next();)
+        if (!s.deleted()) live[s.recno()] = 1, ++liveCount;
+
+    for (size_t ti = 0; ti < mdx.tags().size(); ++ti) {
+        const MdxTag& t = mdx.tags()[ti];
+        const std::string where = "tag " + t.name + ": ";
+        std::vector<char> seen(size_t(count) + 1, 0);
+        std::vector<std::pair<std::string, uint32_t>> entries;
+        uint32_t total = 0;
+        int bad = 0;
+        auto entryProblem = [&](const std::string& s) {
+            if (bad++ < 5) problems.push_back(where + s);
+        };
+        auto structure = mdx.verify(static_cast<int>(ti), [&](std::string_view key, uint32_t recno) {
+            ++total;
+            if (recno == 0 || recno > count) entryProblem("an entry points to record " + std::to_string(recno) + ", beyond the table");
+            else if (!live[recno]) entryProblem("an entry points to deleted record " + std::to_string(recno));
+            else if (seen[recno]++) entryProblem("record " + std::to_string(recno) + " has several entries");
+            if (compareKeys) entries.emplace_back(key, recno);
+        });
+        for (const auto& p : structure) problems.push_back(where + p);
+        if (!structure.empty()) continue;
+        if (total != liveCount)
+            problems.push_back(where + std::to_string(total) + " entries for " + std::to_string(liveCount) +
+                               " live records");
+        if (!compareKeys || bad) continue;
+
+        std::unique_ptr<KeyExpression> e;
+        try {
+            e = std::make_unique<KeyExpression>(t.expression, table.fields());
+        } catch (const Error& err) {
+            problems.push_back(where + err.what());
+            continue;
+        }
+        if (e->type() != t.type || e->length() != t.keyLength) {
+            problems.push_back(where + "the expression gives " + std::string(1, char(e->type())) + " keys of " +
+                               std::to_string(e->length()) + " bytes, the tag holds " +
+                               std::string(1, char(t.type)) + " keys of " + std::to_string(t.keyLength));
+            continue;
+        }
+        std::vector<std::string> expected(size_t(count) + 1);
+        for (auto s = table.scan(); s.next();)
+            if (!s.deleted()) expected[s.recno()] = e->key(s.record());
+        for (const auto& [key, recno] : entries) {
+            if (recno == 0 || recno > count || !live[recno]) continue;
+            if (dbase::compareKeys(t.type, key, expected[recno]) != 0) {
+                entryProblem("the key of record " + std::to_string(recno) + " differs from the record's");
+            }
+        }
+    }
+    return problems;
+}
+
+// ---------------------------------------------------------------------------
+
+ProductionIndex::ProductionIndex(Table& table, std::vector<TagDef> tags, std::vector<KeyExpression> exprs,
+                                 fs::path path)
+    : table_(table), tags_(std::move(tags)), exprs_(std::move(exprs)), path_(std::move(path)) {}
+
+ProductionIndex::~ProductionIndex() {
+    if (stale_) {
+        try {
+            rebuild();
+        } catch (...) {
+            // The file keeps its "changing" mark and is rebuilt at the next open.
+        }
+    }
+}
+
+ProductionIndex::Attached ProductionIndex::attach(Table& table, std::vector<TagDef> tags) {
+    for (auto& t : tags)
+        for (auto& c : t.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::vector<KeyExpression> exprs;
+    try {
+        exprs = compileAll(tags, table.fields());
+    } catch (const Error& e) {
+        return {Outcome::Unavailable, e.what()};
+    }
+    const fs::path path = indexPathFor(table.path());
+    const bool writable = table.writable();
+    std::unique_ptr<MdxFile> file;
+    Outcome outcome = Outcome::Opened;
+    std::string reason;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        outcome = Outcome::Created;
+    } else {
+        try {
+            file = MdxFile::open(path, writable);
+            if (file->leftChanging()) reason = "it was left in the middle of a change";
+            else if (!tagsMatch(*file, tags, table.fields())) reason = "its tags differ from the table's";
+            else if (auto p = checkIndex(table, *file, false); !p.empty()) reason = p.front();
+        } catch (const Error& e) {
+            reason = e.what();
+        }
+        if (!reason.empty()) outcome = Outcome::Rebuilt, file.reset();
+    }
+    if (!file) {
+        if (!writable) return {Outcome::Unavailable, reason.empty() ? "the table is read-only" : reason};
+        try {
+            writeIndexFile(table, tags, exprs, path);
+            file = MdxFile::open(path, true);
+        } catch (const Error& e) {
+            return {Outcome::Unavailable, e.what()};
+        }
+    }
+    if (writable) {
+        try {
+            table.setProductionIndexFlag(true);
+        } catch (const Error&) {
+        }
+    }
+    std::unique_ptr<ProductionIndex> index(new ProductionIndex(table, std::move(tags), std::move(exprs), path));
+    index->file_ = std::move(file);
+    table.attachIndex(std::move(index));
+    return {outcome, reason};
+}
+
+int ProductionIndex::tagIndex(std::string_view name) const {
+    for (size_t i = 0; i < tags_.size(); ++i) {
+        const std::string& n = tags_[i].name;
+        if (n.size() == name.size() &&
+            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+                return a == std::toupper(static_cast<unsigned char>(b));
+            }))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const MdxFile& ProductionIndex::file() {
+    if (stale_) rebuild();
+    return *file_;
+}
+
+std::vector<uint32_t> ProductionIndex::seekEqual(std::string_view tag, const Value& value) {
+    const int i = tagIndex(tag);
+    if (i < 0) throw Error("\"" + path_.string() + "\" has no tag " + std::string(tag));
+    const MdxFile& f = file();
+    const int ft = f.tagIndex(tags_[i].name);
+    std::string key = exprs_[i].leadingKey(value, table_.codePage());
+    const bool whole = exprs_[i].termCount() == 1 || exprs_[i].type() != KeyType::Character;
+    return whole ? f.seekEqual(ft, key) : f.seekPrefix(ft, key);
+}
+
+void ProductionIndex::rebuild() {
+    stale_ = true;
+    file_.reset();
+    writeIndexFile(table_, tags_, exprs_, path_);
+    file_ = MdxFile::open(path_, true);
+    stale_ = false;
+}
+
+void ProductionIndex::changed(uint32_t recno, std::string_view before, std::string_view after) {
+    if (stale_) return;
+    const bool had = !before.empty() && before[0] != '*';
+    const bool has = !after.empty() && after[0] != '*';
+    if (!had && !has) return;
+    try {
+        for (size_t i = 0; i < exprs_.size(); ++i) {
+            const int ft = file_->tagIndex(tags_[i].name);
+            std::string oldKey = had ? exprs_[i].key(before) : std::string();
+            std::string newKey = has ? exprs_[i].key(after) : std::string();
+            if (had && has && oldKey == newKey) continue;
+            if (had && !file_->remove(ft, oldKey, recno)) {
+                stale_ = true;
+                return;
+            }
+            if (has) file_->insert(ft, newKey, recno);
+        }
+    } catch (const std::exception&) {
+        // A damaged node: the whole file is written again at the next use.
+        stale_ = true;
+    }
+}
+
+void ProductionIndex::reset() {
+    try {
+        rebuild();
+    } catch (const Error&) {
+        stale_ = true;
+    }
+}
+
+} // namespace dbase

@@ -1,0 +1,136 @@
+#pragma once
+// The dBASE IV multiple-index file (.mdx): a header, a tag table and one B-tree
+// per tag. Reads files of any dBASE-family writer; writes dBASE IV layout
+// (1024-byte blocks) and keeps trees in step entry by entry.
+
+#include "file.h"
+#include "keyexpr.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace dbase {
+
+// One tag as the file describes it.
+struct MdxTag {
+    std::string name;       // upper-case
+    std::string expression; // as written
+    KeyType type = KeyType::Character;
+    int keyLength = 0;
+    int itemLength = 0;
+    int maxKeys = 0; // entries a node may hold
+    uint32_t headerPage = 0;
+    uint32_t root = 0;
+    uint32_t nodePages = 0;
+};
+
+// What the bulk writer stores for one tag: keys already in index order.
+struct TagContent {
+    std::string name, expression;
+    KeyType type = KeyType::Character;
+    int keyLength = 0;
+    std::string keys;             // count × keyLength bytes
+    std::vector<uint32_t> recnos; // one per key
+};
+
+class MdxFile {
+    struct Level {
+        uint32_t page;
+        int idx; // the child taken in a branch
+    };
+
+public:
+    // Throws Error when the header, the tag table or a tag header is unreadable.
+    static std::unique_ptr<MdxFile> open(const std::filesystem::path& path, bool writable = false);
+    // Writes a complete file in one pass, as dBASE does on a fresh build:
+    // header pages, then per tag its header block, leaves full, branches, root last.
+    static void write(const std::filesystem::path& path, std::string_view tableName,
+                      const std::vector<TagContent>& tags);
+
+    ~MdxFile();
+    MdxFile(const MdxFile&) = delete;
+    MdxFile& operator=(const MdxFile&) = delete;
+
+    const std::filesystem::path& path() const { return file_.path(); }
+    uint32_t blockSize() const { return blockSize_; }
+    const std::vector<MdxTag>& tags() const { return tags_; }
+    int tagIndex(std::string_view name) const; // any case; -1 when absent
+
+    // Entries of one tag in key order. A cursor is spoilt by any change to the file.
+    class Cursor {
+    public:
+        bool valid() const { return pos_ < n_; }
+        std::string_view key() const;
+        uint32_t recno() const;
+        void next();
+
+    private:
+        friend class MdxFile;
+        void load();
+        void advance();
+        const MdxFile* f_ = nullptr;
+        int tag_ = 0;
+        std::vector<Level> path_;
+        std::string leaf_;
+        int pos_ = 0, n_ = 0;
+        uint64_t leaves_ = 0;
+    };
+    Cursor first(int tag) const;
+    // The first entry whose key is not below `key`.
+    Cursor seek(int tag, std::string_view key) const;
+    // Record numbers of the entries equal to `key` (character keys shorter than
+    // the tag's are blank-padded), or starting with `prefix`, in index order.
+    std::vector<uint32_t> seekEqual(int tag, std::string_view key) const;
+    std::vector<uint32_t> seekPrefix(int tag, std::string_view prefix) const;
+
+    // Entry maintenance; entries are ordered by key, then record number.
+    void insert(int tag, std::string_view key, uint32_t recno);
+    bool remove(int tag, std::string_view key, uint32_t recno); // false when absent
+
+    // A file whose last run of changes did not end cleanly (a crash) cannot be
+    // trusted to match its table.
+    bool leftChanging() const { return leftChanging_; }
+    // Ends a run of changes: the file is marked consistent again.
+    void flush();
+
+    // Walks a tag checking its structure (node sizes, page numbers, key order,
+    // separators, one depth for all leaves); calls `entry` for each entry in
+    // order and returns the problems found, one line each.
+    std::vector<std::string> verify(int tag,
+                                    const std::function<void(std::string_view, uint32_t)>& entry) const;
+
+private:
+    MdxFile() = default;
+    const std::string& block(uint32_t page) const;
+    const std::string& node(const MdxTag& t, uint32_t page) const;
+    void writeBlock(uint32_t page, const std::string& b);
+    uint32_t child(const MdxTag& t, const std::string& b, int i) const;
+    void descend(const MdxTag& t, std::string_view key, std::vector<Level>& path) const;
+    void leftmost(const MdxTag& t, uint32_t page, std::vector<Level>& path) const;
+    bool nextLeaf(const MdxTag& t, std::vector<Level>& path) const;
+    void insertChild(MdxTag& t, std::vector<Level>& path, int level, uint32_t left,
+                     const std::string& sep, uint32_t right);
+    void removeChild(MdxTag& t, std::vector<Level>& path, int level);
+    uint32_t allocate(MdxTag& t);
+    void release(MdxTag& t, uint32_t page);
+    void writeTagHeader(const MdxTag& t);
+    void writeCounts();
+    void markChanging();
+    void trimCache() const;
+    [[noreturn]] void damaged(const std::string& what) const;
+
+    File file_;
+    uint64_t fileSize_ = 0;
+    uint32_t blockSize_ = 1024, factor_ = 2, pageCount_ = 0, freeHead_ = 0;
+    bool changing_ = false, leftChanging_ = false;
+    std::vector<MdxTag> tags_;
+    mutable std::unordered_map<uint32_t, std::string> cache_;
+};
+
+} // namespace dbase

@@ -1,0 +1,441 @@
+// The production index of the application's tables, kept in step with the
+// records, checked by an independent reader, and repaired when it is bad.
+
+#include "temp_dir.h"
+
+#include "dbase/error.h"
+#include "dbase/index.h"
+#include "store/schema.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace dbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, uint32_t>>;
+
+const store::TableSchema& schema(const char* name) { return *store::schemaFor(name); }
+
+// Plausible records with many repeated key values.
+std::vector<Value> randomRecord(const std::string& table, uint32_t n, std::mt19937& rng) {
+    static const char* titles[] = {"DUPONT HÉLÈNE", "MARTIN", "LEFÈVRE ÉMILE", "DURAND", "MOREAU ZOÉ", "ÉLODIE", "BERNARD"};
+    static const char* brands[] = {"Lustucru", "Danone", "Nestlé", "Panzani", "Bonduelle", "L'Oréal", "Évian", "Lu"};
+    static const char* products[] = {"Pâtes fraîches 400 g", "Yaourt nature x8", "Café moulu", "Petits pois",
+                                     "Shampooing 250 ml", "Eau minérale 6x1,5 l", "Biscuits"};
+    auto pick = [&](const auto& list) { return std::string(list[rng() % std::size(list)]); };
+    if (table == "compte")
+        return {Value::integer(n), Value::text(pick(titles) + (rng() % 3 ? "" : " " + std::to_string(rng() % 90))),
+                Value::text("Nom"), Value::text("1 rue de la Paix")};
+    if (table == "offre")
+        return {Value::integer(n), Value::text("ODR"), Value::text(pick(brands)), Value::text(pick(products)),
+                Value::text("3017620422003"), Value::date({2024, 1, 1}), Value::date({2024, 12, 31})};
+    if (table == "offcpt")
+        return {Value::integer(n), Value::integer(rng() % 1500 + 1), Value::integer(rng() % 40 + 1),
+                Value::date({2024, 3, 1}), Value::integer(rng() % 10000), Value::integer(rng() % 10000)};
+    return {Value::integer(rng() % 10), Value::integer(rng() % 10), Value::text("Café")};
+}
+
+// What the index must hold: the keys of the live records, ordered by key then record.
+Entries expected(const Table& t, const TagDef& tag) {
+    KeyExpression e(tag.expression, t.fields());
+    Entries out;
+    for (auto s = t.scan(); s.next();)
+        if (!s.deleted()) out.emplace_back(e.key(s.record()), s.recno());
+    std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
+        return compareKeys(e.type(), a.first, b.first) < 0;
+    });
+    return out;
+}
+
+Entries walk(const MdxFile& f, const std::string& tag) {
+    Entries out;
+    for (auto c = f.first(f.tagIndex(tag)); c.valid(); c.next()) out.emplace_back(c.key(), c.recno());
+    return out;
+}
+
+int levels(const MdxFile& f, int tag) {
+    const MdxTag& t = f.tags()[tag];
+    std::ifstream in(f.path(), std::ios::binary);
+    std::string b(f.blockSize(), '\0');
+    auto word = [&](size_t at) {
+        auto u = reinterpret_cast<const unsigned char*>(b.data() + at);
+        return u[0] | (u[1] << 8) | (u[2] << 16) | (uint32_t(u[3]) << 24);
+    };
+    uint32_t page = t.root;
+    for (int n = 1;; ++n) {
+        in.seekg(std::streamoff(page) * 512);
+        in.read(b.data(), b.size());
+        if (word(8 + word(0) * t.itemLength) == 0) return n;
+        page = word(8);
+    }
+}
+
+void expectInStep(Table& t, const store::TableSchema& s) {
+    ASSERT_NE(t.index(), nullptr);
+    const MdxFile& f = t.index()->file();
+    for (const auto& tag : s.tags) {
+        SCOPED_TRACE(tag.name);
+        EXPECT_EQ(walk(f, tag.name), expected(t, tag));
+        EXPECT_EQ(f.verify(f.tagIndex(tag.name), {}), std::vector<std::string>{});
+    }
+}
+
+// Appends, key changes, deletions, a committed and a rolled-back group of changes.
+void mixedChanges(Table& t, const std::string& table, uint32_t appends, std::mt19937& rng) {
+    uint32_t next = t.recordCount() + 1;
+    for (uint32_t i = 0; i < appends; ++i) t.append(randomRecord(table, next++, rng));
+    auto some = [&] { return uint32_t(rng() % t.recordCount() + 1); };
+    for (uint32_t i = 0; i < appends / 4; ++i) {
+        auto v = randomRecord(table, next++, rng);
+        std::vector<std::pair<int, Value>> changes;
+        for (int f = 0; f < 4 && f < int(v.size()); ++f)
+            if (rng() % 2) changes.emplace_back(f, v[f]);
+        t.update(some(), changes);
+    }
+    for (uint32_t i = 0; i < appends / 5; ++i) t.markDeleted(some());
+    for (bool keep : {true, false}) {
+        t.begin();
+        for (int i = 0; i < 50; ++i) t.append(randomRecord(table, next++, rng));
+        for (int i = 0; i < 50; ++i) t.update(some(), {{1, randomRecord(table, next, rng)[1]}});
+        for (int i = 0; i < 20; ++i) t.markDeleted(some());
+        keep ? t.commit() : t.rollback();
+    }
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+std::string rtrim(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+
+// A tag as Perl's XBase::Index walks it: character keys through index_dump,
+// numeric ones decoded by the one-liner of the format notes.
+std::vector<std::pair<std::string, std::string>> perlWalk(const fs::path& mdx, const MdxTag& tag) {
+    std::string cmd;
+    if (tag.type == KeyType::Numeric)
+        cmd = "perl -MXBase::Index -e '$i=XBase::Index->new($ARGV[0],tag=>$ARGV[1]) or die XBase::Index->errstr; "
+              "$i->prepare_select; while(my($k,$r)=$i->fetch){my($e,$f,$d)=unpack(\"CCH20\",$k); "
+              "my $v=(($f>>2)&31)?(\"0.$d\")*10**($e-52):0; $v=-$v if $f&128; print \"$v\\t$r\\n\"}' " +
+              mdx.string() + " " + tag.name;
+    else
+        cmd = "index_dump --tag " + tag.name + " " + mdx.string();
+    std::vector<std::pair<std::string, std::string>> out;
+    std::string text = run(cmd + " 2>&1");
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        size_t cut = line.find_last_of(tag.type == KeyType::Numeric ? '\t' : ' ');
+        if (cut == std::string::npos) {
+            out.emplace_back("unexpected output", line);
+            continue;
+        }
+        out.emplace_back(rtrim(line.substr(0, cut)), line.substr(cut + 1));
+    }
+    return out;
+}
+
+} // namespace
+
+class EveryTable : public ::testing::TestWithParam<const char*> {};
+
+// Thousands of records, so that every tree has several levels; the index must
+// equal the keys of the live records after every kind of change and a pack,
+// and Perl's independent reader must walk it to the same keys.
+TEST_P(EveryTable, IndexFollowsChangesAndPackAndReadsInPerl) {
+    TempDir dir;
+    const auto& s = schema(GetParam());
+    std::mt19937 rng(42);
+    auto t = store::openOrCreate(dir.path, s);
+    ASSERT_NE(t->index(), nullptr);
+    EXPECT_TRUE(t->productionIndexFlag());
+    const uint32_t n = s.name == "offre" ? 3500 : 6000;
+    mixedChanges(*t, s.name, n, rng);
+    expectInStep(*t, s);
+    for (const auto& tag : s.tags) {
+        const MdxFile& f = t->index()->file();
+        EXPECT_GE(levels(f, f.tagIndex(tag.name)), 3) << tag.name;
+    }
+
+    t->pack();
+    expectInStep(*t, s);
+    mixedChanges(*t, s.name, n / 3, rng);
+    expectInStep(*t, s);
+
+    const fs::path mdx = t->index()->path();
+    std::vector<std::pair<MdxTag, std::vector<std::pair<std::string, std::string>>>> ours;
+    for (const auto& tag : t->index()->file().tags()) {
+        ours.push_back({tag, {}});
+        for (const auto& [k, r] : walk(t->index()->file(), tag.name))
+            ours.back().second.emplace_back(tag.type == KeyType::Numeric ? numericKeyText(k) : rtrim(k),
+                                            std::to_string(r));
+    }
+    t.reset(); // closed, as another program would find it
+    for (const auto& [tag, entries] : ours) {
+        SCOPED_TRACE(tag.name);
+        auto theirs = perlWalk(mdx, tag);
+        ASSERT_EQ(theirs.size(), entries.size());
+        EXPECT_TRUE(theirs == entries);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, EveryTable, ::testing::Values("compte", "offre", "offcpt", "bdvaleur"));
+
+namespace {
+
+// The purchases table with records, closed, and what its tags must hold.
+struct Purchases {
+    TempDir dir;
+    const store::TableSchema& s = schema("offcpt");
+    fs::path mdx = dir.path / "offcpt.mdx";
+    std::map<std::string, Entries> want;
+
+    Purchases() {
+        std::mt19937 rng(3);
+        auto t = store::openOrCreate(dir.path, s);
+        mixedChanges(*t, s.name, 2000, rng);
+        for (const auto& tag : s.tags) want[tag.name] = expected(*t, tag);
+    }
+    std::string bytes() const {
+        std::ifstream in(mdx, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void put(const std::string& b) const { std::ofstream(mdx, std::ios::binary | std::ios::trunc) << b; }
+    // Reopened as the application does; the index must be whole again.
+    ProductionIndex::Attached reopen() const {
+        auto t = Table::open(dir.path / "offcpt.dbf", s.codePage);
+        auto a = ProductionIndex::attach(*t, s.tags);
+        EXPECT_NE(t->index(), nullptr);
+        if (t->index()) {
+            for (const auto& tag : s.tags) EXPECT_EQ(walk(t->index()->file(), tag.name), want.at(tag.name)) << tag.name;
+        }
+        return a;
+    }
+};
+
+} // namespace
+
+TEST(ProductionIndex, ABadIndexFileIsWrittenAfreshAndTheTableOpens) {
+    struct Case {
+        const char* what;
+        std::function<void(Purchases&)> damage;
+        ProductionIndex::Outcome outcome;
+    } cases[] = {
+        {"missing", [](Purchases& p) { fs::remove(p.mdx); }, ProductionIndex::Outcome::Created},
+        {"truncated", [](Purchases& p) { p.put(p.bytes().substr(0, p.bytes().size() / 2)); },
+         ProductionIndex::Outcome::Rebuilt},
+        {"empty", [](Purchases& p) { p.put(""); }, ProductionIndex::Outcome::Rebuilt},
+        {"header overwritten", [](Purchases& p) {
+             auto b = p.bytes();
+             std::fill(b.begin(), b.begin() + 600, '\x5A');
+             p.put(b);
+         }, ProductionIndex::Outcome::Rebuilt},
+        {"nodes overwritten", [](Purchases& p) {
+             auto b = p.bytes();
+             std::mt19937 rng(1);
+             for (size_t i = 8192; i < b.size(); i += 97) b[i] = char(rng());
+             p.put(b);
+         }, ProductionIndex::Outcome::Rebuilt},
+        {"made for other tags", [](Purchases& p) {
+             auto t = Table::open(p.dir.path / "offcpt.dbf", p.s.codePage);
+             buildIndex(*t, {{"NU", "oc_nu"}}, p.mdx);
+         }, ProductionIndex::Outcome::Rebuilt},
+        {"records added behind its back", [](Purchases& p) {
+             auto t = Table::open(p.dir.path / "offcpt.dbf", p.s.codePage);
+             std::mt19937 rng(9);
+             uint32_t n = t->append(randomRecord("offcpt", 99999, rng));
+             for (const auto& tag : p.s.tags) p.want[tag.name] = expected(*t, tag);
+             (void)n;
+         }, ProductionIndex::Outcome::Rebuilt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Purchases p;
+        c.damage(p);
+        auto a = p.reopen();
+        EXPECT_EQ(a.outcome, c.outcome) << a.reason;
+        EXPECT_EQ(p.reopen().outcome, ProductionIndex::Outcome::Opened);
+    }
+}
+
+// A process that dies in the middle of its changes leaves the index marked;
+// the next open rewrites it to match the records that reached the table.
+TEST(ProductionIndex, AnIndexLeftByACrashIsRebuilt) {
+    Purchases p;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        auto t = store::openOrCreate(p.dir.path, p.s);
+        std::mt19937 rng(5);
+        for (int i = 0; i < 300; ++i) t->append(randomRecord("offcpt", 50000 + i, rng));
+        t->markDeleted(1);
+        ::_exit(0); // no destructors: as if killed
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    {
+        auto t = Table::open(p.dir.path / "offcpt.dbf", p.s.codePage);
+        for (const auto& tag : p.s.tags) p.want[tag.name] = expected(*t, tag);
+    }
+    auto a = p.reopen();
+    EXPECT_EQ(a.outcome, ProductionIndex::Outcome::Rebuilt);
+    EXPECT_NE(a.reason.find("middle of a change"), std::string::npos) << a.reason;
+}
+
+TEST(ProductionIndex, ARolledBackGroupLeavesTheIndexAsItWas) {
+    TempDir dir;
+    const auto& s = schema("offre");
+    std::mt19937 rng(11);
+    auto t = store::openOrCreate(dir.path, s);
+    for (uint32_t i = 1; i <= 800; ++i) t->append(randomRecord("offre", i, rng));
+    t->markDeleted(5);
+    std::map<std::string, Entries> before;
+    for (const auto& tag : s.tags) before[tag.name] = walk(t->index()->file(), tag.name);
+
+    t->begin();
+    for (uint32_t i = 0; i < 300; ++i) t->append(randomRecord("offre", 1000 + i, rng));
+    t->update(7, {{2, Value::text("Zzz")}, {3, Value::text("Aaa")}});
+    t->update(9, {{0, Value::integer(123456)}});
+    t->update(7, {{2, Value::text("Yyy")}}); // a record changed twice
+    t->markDeleted(8);
+    t->update(5, {{2, Value::text("Recalled")}}); // a deleted record changed
+    t->rollback();
+
+    for (const auto& tag : s.tags) EXPECT_EQ(walk(t->index()->file(), tag.name), before[tag.name]) << tag.name;
+    expectInStep(*t, s);
+}
+
+TEST(ProductionIndex, SeeksFindTheLiveRecordsOfAKey) {
+    TempDir dir;
+    std::mt19937 rng(13);
+    auto seekScan = [](Table& t, int field, auto match) {
+        std::vector<uint32_t> out;
+        for (auto s = t.scan(); s.next();)
+            if (!s.deleted() && match(t.value(s.record(), field))) out.push_back(s.recno());
+        return out;
+    };
+    auto sorted = [](std::vector<uint32_t> v) { std::sort(v.begin(), v.end()); return v; };
+
+    auto purchases = store::openOrCreate(dir.path, schema("offcpt"));
+    mixedChanges(*purchases, "offcpt", 3000, rng);
+    ProductionIndex& pi = *purchases->index();
+    for (int64_t nu : {1, 17, 2999, 3000, 4000}) {
+        EXPECT_EQ(sorted(pi.seekEqual("nu", Value::integer(nu))),
+                  seekScan(*purchases, 0, [&](const Value& v) { return v.toInteger() == nu; })) << nu;
+    }
+    for (int64_t offer : {1, 250, 1500, 1501}) {
+        auto found = pi.seekEqual("OFFCPT", Value::integer(offer));
+        EXPECT_EQ(sorted(found), seekScan(*purchases, 1, [&](const Value& v) { return v.toInteger() == offer; }));
+    }
+    EXPECT_THROW(pi.seekEqual("NOSUCH", Value::integer(1)), Error);
+
+    auto accounts = store::openOrCreate(dir.path, schema("compte"));
+    mixedChanges(*accounts, "compte", 500, rng);
+    auto helene = accounts->index()->seekEqual("INTIT", Value::text("DUPONT HÉLÈNE"));
+    EXPECT_FALSE(helene.empty());
+    EXPECT_EQ(sorted(helene), seekScan(*accounts, 1, [](const Value& v) { return v.toText() == "DUPONT HÉLÈNE"; }));
+
+    auto values = store::openOrCreate(dir.path, schema("bdvaleur"));
+    mixedChanges(*values, "bdvaleur", 500, rng);
+    auto eight = values->index()->seekEqual("B_TYPE", Value::integer(8));
+    std::vector<uint32_t> want;
+    for (auto s = values->scan(); s.next();)
+        if (!s.deleted() && values->value(s.record(), 0).toInteger() + values->value(s.record(), 1).toInteger() == 8)
+            want.push_back(s.recno());
+    EXPECT_EQ(sorted(eight), want);
+}
+
+TEST(ProductionIndex, ForeignTableKeepsItsOwnTagsInStep) {
+    TempDir dir;
+    for (const char* f : {"TEST.DBF", "TEST.MDX"})
+        fs::copy_file(fs::path(PALVORITENDA_FIXTURES) / "dbase" / f, dir.path / f);
+    auto t = Table::open(dir.path / "TEST.DBF");
+    auto tags = std::vector<TagDef>{{"TEST1", "TEST1"}, {"TEST2", "test2"}};
+    auto a = ProductionIndex::attach(*t, tags);
+    EXPECT_EQ(a.outcome, ProductionIndex::Outcome::Opened) << a.reason;
+    EXPECT_EQ(t->index()->path(), dir.path / "TEST.MDX");
+    t->append({Value::text("abc"), Value::integer(-3)});
+    t->update(2, {{0, Value::text("zz")}, {1, Value::integer(7)}});
+    t->markDeleted(1);
+    for (const auto& tag : tags) EXPECT_EQ(walk(t->index()->file(), tag.name), expected(*t, tag));
+    EXPECT_EQ(t->index()->seekEqual("test2", Value::integer(-3)), std::vector<uint32_t>{4});
+}
+
+// The command-line tool over the same files.
+TEST(PalvoritendaDb, ListsChecksRebuildsAndPacksIndexes) {
+    TempDir dir;
+    const std::string tool = std::string(PALVORITENDA_BIN) + "/palvoritenda-db ";
+    const std::string fixtures = std::string(PALVORITENDA_FIXTURES) + "/dbase/";
+    EXPECT_EQ(run(tool + "keys " + fixtures + "TEST.MDX"), "TEST1\tTEST1\nTEST2\ttest2\n");
+    EXPECT_EQ(run(tool + "keys " + fixtures + "TEST.MDX test1"), "0test3\t3\ntest1\t1\ntest2\t2\n");
+    EXPECT_EQ(run(tool + "keys " + fixtures + "TEST.MDX TEST2"), "10\t1\n15\t3\n20\t2\n");
+
+    const std::string d = dir.path.string();
+    run(tool + "create " + d);
+    for (const char* t : {"compte", "offre", "offcpt", "bdvaleur"}) EXPECT_TRUE(fs::exists(dir.path / (std::string(t) + ".mdx")));
+    {
+        std::mt19937 rng(17);
+        auto t = store::openOrCreate(dir.path, schema("offcpt"));
+        mixedChanges(*t, "offcpt", 300, rng);
+        t->markDeleted(2);
+    }
+    EXPECT_EQ(run(tool + "check " + d + " 2>&1; echo $?"),
+              "bdvaleur.dbf: ok\ncompte.dbf: ok\noffcpt.dbf: ok\noffre.dbf: ok\n0\n");
+    {
+        auto mdx = MdxFile::open(dir.path / "offcpt.mdx");
+        std::string nu, offcpt;
+        for (const auto& [k, r] : walk(*mdx, "NU")) nu += numericKeyText(k) + "\t" + std::to_string(r) + "\n";
+        for (const auto& [k, r] : walk(*mdx, "OFFCPT")) offcpt += rtrim(k) + "\t" + std::to_string(r) + "\n";
+        EXPECT_EQ(run(tool + "keys " + d + "/offcpt.mdx NU"), nu);
+        EXPECT_EQ(run(tool + "keys " + d + "/offcpt.mdx offcpt"), offcpt);
+    }
+
+    // A key changed on disk is caught by the check and mended by reindex. A
+    // fresh build puts the first leaf's page in the tag header (bytes 248-251).
+    EXPECT_EQ(run(tool + "reindex " + d + "/offcpt.dbf"), "offcpt.dbf: 2 tags rebuilt\n");
+    {
+        auto mdx = MdxFile::open(dir.path / "offcpt.mdx");
+        std::fstream f(dir.path / "offcpt.mdx", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(std::streamoff(mdx->tags()[1].headerPage) * 512 + 248);
+        unsigned char leaf[4];
+        f.read(reinterpret_cast<char*>(leaf), 4);
+        f.seekp(std::streamoff(leaf[0] | leaf[1] << 8 | leaf[2] << 16) * 512 + 8 + 4 + 9);
+        f.put('~');
+    }
+    std::string report = run(tool + "check " + d + "/offcpt.dbf; echo $?");
+    EXPECT_NE(report.find("offcpt.dbf: index tag OFFCPT: "), std::string::npos) << report;
+    EXPECT_EQ(report.substr(report.size() - 2), "1\n");
+    EXPECT_EQ(run(tool + "reindex " + d + "/offcpt.mdx"), "offcpt.dbf: 2 tags rebuilt\n");
+    EXPECT_EQ(run(tool + "check " + d + "/offcpt.dbf"), "offcpt.dbf: ok\n");
+
+    std::string packed = run(tool + "pack " + d);
+    EXPECT_NE(packed.find("offcpt.dbf: "), std::string::npos);
+    auto t = Table::open(dir.path / "offcpt.dbf");
+    for (auto s = t->scan(); s.next();) ASSERT_FALSE(s.deleted());
+    auto mdx = MdxFile::open(dir.path / "offcpt.mdx");
+    for (const auto& tag : schema("offcpt").tags) EXPECT_EQ(walk(*mdx, tag.name), expected(*t, tag));
+    EXPECT_EQ(run(tool + "check " + d + " | grep -vc ': ok$'"), "0\n");
+}

@@ -7,19 +7,16 @@
 
 namespace {
 
-class Hostile : public ::testing::Test {
+// The temporary folder is the sandbox: target and archive inside, sentinels beside them.
+class Hostile : public ArchiveTest {
 protected:
-    TempDir sandbox; // target and archive inside, sentinels beside them
-    fs::path target = sandbox / "data" / "target";
-    fs::path archive = sandbox / "a.pvd";
-    backup::BackupFile file;
-    Recorder rec;
+    fs::path target = dir / "data" / "target";
 
     void SetUp() override {
-        writeBytes(sandbox / "evil.dbf", "sentinel");
-        writeBytes(sandbox / "data" / "evil.dbf", "sentinel");
+        ArchiveTest::SetUp();
+        writeBytes(dir / "evil.dbf", "sentinel");
+        writeBytes(dir / "data" / "evil.dbf", "sentinel");
         resetTarget();
-        rec.attach(file);
     }
 
     void resetTarget() {
@@ -31,7 +28,7 @@ protected:
     // Restores, checks that nothing outside the target changed and what the target holds.
     void restoreExpecting(bool ok, const std::map<std::string, Bytes>& targetAfter) {
         auto outside = [&] {
-            auto m = snapshot(sandbox.path());
+            auto m = snapshot(dir.path());
             std::erase_if(m, [](auto& kv) { return kv.first.rfind("data/target", 0) == 0; });
             return m;
         };
@@ -82,7 +79,7 @@ TEST_F(Hostile, NamesStayInsideTheTarget) {
             ASSERT_EQ(rec.errors.size(), 1u);
             EXPECT_EQ(rec.errors[0].second, "Cannot read file");
         }
-        EXPECT_EQ(readBytes(sandbox / "evil.dbf"), "sentinel");
+        EXPECT_EQ(readBytes(dir / "evil.dbf"), "sentinel");
     }
 }
 
@@ -138,8 +135,8 @@ TEST_F(Hostile, DamagedEntriesAreRefused) {
         {"volume out of order", ByteBuilder().header(0, 1).text("NEXT:DISK001").bytes()},
         {"volume skipped", ByteBuilder().header(0, 1).text("NEXT:DISK003").bytes()},
     };
-    writeBytes(sandbox / "a.001", ByteBuilder().mark().i32(0).text("NEXT:DISK001").bytes());
-    writeBytes(sandbox / "a.003", ByteBuilder().mark().i32(0).i32(0).bytes());
+    writeBytes(dir / "a.001", ByteBuilder().mark().i32(0).text("NEXT:DISK001").bytes());
+    writeBytes(dir / "a.003", ByteBuilder().mark().i32(0).i32(0).bytes());
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
         rec.errors.clear();

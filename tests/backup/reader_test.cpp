@@ -2,15 +2,10 @@
 
 namespace {
 
-class Reader : public ::testing::Test {
+class Reader : public ArchiveTest {
 protected:
-    TempDir dir;
-    fs::path archive = dir / "a.pvd";
     fs::path target = dir / "target";
-    backup::BackupFile file;
-    Recorder rec;
 
-    void SetUp() override { rec.attach(file); }
     bool restore() { return file.restore(archive, target); }
     std::vector<std::string> targetFiles() {
         std::vector<std::string> out;

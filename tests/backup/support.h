@@ -264,3 +264,14 @@ struct Recorder {
         };
     }
 };
+
+// A temporary folder, an archive name in it, and the component with its events recorded.
+class ArchiveTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path archive = dir / "a.pvd";
+    backup::BackupFile file;
+    Recorder rec;
+
+    void SetUp() override { rec.attach(file); }
+};

@@ -7,17 +7,13 @@ std::string lower(std::string s) {
     return s;
 }
 
-class Writer : public ::testing::Test {
+class Writer : public ArchiveTest {
 protected:
-    TempDir dir;
     fs::path data = dir / "Data";
-    fs::path archive = dir / "a.pvd";
-    backup::BackupFile file;
-    Recorder rec;
 
     void SetUp() override {
+        ArchiveTest::SetUp();
         fs::create_directories(data);
-        rec.attach(file);
     }
     bool backupTables() {
         return file.backup({data / "*.dbf", data / "*.mdx", data / "*.dbt"}, archive);

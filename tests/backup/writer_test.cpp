@@ -160,6 +160,22 @@ TEST_F(Writer, SplitsVolumesBelowTheSizeLimit) {
     EXPECT_TRUE(sameBytes(readBytes(out / "compte.dbf"), small));
 }
 
+// Stored chunks make every block 16388 bytes, so the position before the third one is
+// known: the volume is full when that position is not below maxSize - 16484.
+TEST_F(Writer, SplitsWhenThePositionReachesTheMargin) {
+    writeBytes(data / "t.dbf", randomBytes(5 * 16384));
+    const std::int64_t beforeThird = 12 + 4 + std::int64_t((data / "t.dbf").string().size()) + 8 +
+                                     2 * 16388;
+    for (std::int64_t slack : {0, 1}) {
+        SCOPED_TRACE(slack);
+        file.options.maxSize = beforeThird + 16484 + slack;
+        ASSERT_TRUE(backupTables());
+        auto v = volumes();
+        EXPECT_EQ(v[0].entries[0].blocks.size(), slack ? 3u : 2u);
+        EXPECT_EQ(v[0].entries.back().name, "NEXT:DISK002");
+    }
+}
+
 TEST_F(Writer, CancelOrStopEndsWithoutAnError) {
     writeBytes(data / "offre.dbf", randomBytes(2'000'000));
     file.options.maxSize = 1'300'000;

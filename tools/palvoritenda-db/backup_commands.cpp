@@ -145,8 +145,12 @@ int listCommand(const pdb::Args& args) {
     if (!cl) return kUsage;
     if (!archiveExists(cl->positional[0], "list")) return kFailed;
     backup::BackupFile archive;
-    // Further volumes are read when they lie beside the first.
     wire(archive, "list", true, true);
+    // Further volumes are read when they lie beside the first, without asking.
+    archive.events.needDisk = [](const backup::DiskRequest& r) {
+        std::error_code ec;
+        return fs::exists(r.file, ec) ? backup::Answer::Ok : backup::Answer::Cancel;
+    };
     backup::Listing listing;
     bool ok = archive.list(cl->positional[0], listing);
     if (!listing.title.empty()) std::cout << "title: " << listing.title << "\n";

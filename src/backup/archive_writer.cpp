@@ -238,11 +238,11 @@ bool BackupFile::backup(const std::vector<fs::path>& patterns, const fs::path& a
     threads = std::max(1u, threads);
     // One thread compresses on this thread, at write time: the reference order.
     std::unique_ptr<CompressPool> pool;
-    std::unique_ptr<Deflater> inline_;
+    std::unique_ptr<Deflater> sequential;
     if (threads > 1)
         pool = std::make_unique<CompressPool>(threads, options.compressionLevel);
     else
-        inline_ = std::make_unique<Deflater>(options.compressionLevel);
+        sequential = std::make_unique<Deflater>(options.compressionLevel);
     // Enough chunks ahead to keep every worker busy while this thread writes.
     const std::size_t ahead = threads > 1 ? 4 * std::size_t(threads) : 1;
 
@@ -311,7 +311,7 @@ bool BackupFile::backup(const std::vector<fs::path>& patterns, const fs::path& a
         if (pool)
             pool->wait(job);
         else
-            job.length = inline_->encode(job.raw.data(), job.raw.size(), job.packed.data());
+            job.length = sequential->encode(job.raw.data(), job.raw.size(), job.packed.data());
         if (job.length == 0) {
             run.fail(ErrorCode::CompressionError);
             break;

@@ -1,12 +1,13 @@
 // Feeds arbitrary bytes to restore() and list(). The input is cut into volumes at each
 // "|VOL|" so volume changes get exercised too. Aborts when anything outside the target
-// folder changes or when a restore leaves a temporary file behind.
+// folder changes or when a restore leaves a file the archive does not name.
 
 #include "backup/archive.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -69,12 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const backup::ArchiveError&) {
     }
 
-    // Only plain files directly in the target, none of them temporary; the rest as it was.
+    // Only plain files directly in the target, each named after an archived file (so no
+    // temporary file was left behind); the rest as it was.
+    std::set<std::string> names;
+    for (const auto& f : listing.files) {
+        auto cut = f.name.find_last_of("\\/:");
+        names.insert(cut == std::string::npos ? f.name : f.name.substr(cut + 1));
+    }
     for (auto& e : fs::directory_iterator(s.root / "data"))
         check(e.path() == s.target || e.path() == s.sentinel);
     if (fs::exists(s.target))
         for (auto& e : fs::directory_iterator(s.target))
-            check(e.is_regular_file() && e.path().filename().string().rfind(".restoring-", 0) != 0);
+            check(e.is_regular_file() && names.count(e.path().filename().string()));
     std::ifstream in(s.sentinel);
     std::string content((std::istreambuf_iterator<char>(in)), {});
     check(content == "sentinel");

@@ -1,0 +1,127 @@
+#pragma once
+// Backup archives of the data folder (".pvd", further volumes ".002", ".003"...).
+// Standard library and zlib only: the command-line tool and the fuzz target use it
+// without a display; the windows plug their message boxes and event loop into Events.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace backup {
+
+enum class ErrorCode : int {
+    None = 0,
+    CannotReadFile = 1,
+    OverwritingFileFailed = 2,
+    CannotReadArchive = 3,
+    CannotWriteArchive = 4,
+    InvalidArchiveType = 5,
+    CompressionError = 6,
+    CannotCreateIdFile = 7,
+};
+
+// The English messages users of the format have always seen; keep them as they are.
+const char* errorMessage(ErrorCode code);
+
+// The two failures that reach the caller of restore() instead of the error event:
+// an unreadable header (CannotReadArchive) and a wrong block mark at the start of a
+// further volume (InvalidArchiveType).
+class ArchiveError : public std::runtime_error {
+public:
+    explicit ArchiveError(ErrorCode code) : std::runtime_error(errorMessage(code)), code_(code) {}
+    ErrorCode code() const { return code_; }
+
+private:
+    ErrorCode code_;
+};
+
+// zlib levels by value.
+enum CompressionLevel : int { clDefault = -1, clNone = 0, clFastest = 1, clMax = 9 };
+
+enum class Answer { Ok, Cancel };
+
+struct DiskRequest {
+    int number = 0;             // 2 for the volume "name.002"
+    std::filesystem::path file; // the volume about to be written or read
+    std::string question;       // "Please insert disk 2 and click OK to continue."
+};
+
+struct Options {
+    std::string title;                 // header title; the application leaves it empty
+    int compressionLevel = clFastest;  // the application sets clMax before each backup
+    std::int64_t maxSize = 0;          // volume size limit in bytes; 0 means one volume
+    unsigned threads = 0;              // compressing threads; 0 means one per core
+};
+
+// All events run on the thread that called backup(), restore() or list().
+struct Events {
+    std::function<Answer(const DiskRequest&)> needDisk; // unset answers Cancel
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    std::function<void()> pendingEvents; // after every block, so a window can repaint
+    std::function<void(ErrorCode, const std::string& message)> error; // once, at the end
+};
+
+struct ListedFile {
+    std::string name;        // as archived: full path, lower case
+    std::uint32_t dosTime = 0;
+    std::uint64_t size = 0;  // bytes after decompression
+    int firstVolume = 1;
+    int lastVolume = 1;
+};
+
+struct Listing {
+    std::string title;
+    std::int32_t totalSize = 0; // as the header says
+    std::int32_t fileCount = 0; // as the header says
+    std::vector<ListedFile> files;
+    std::vector<std::filesystem::path> volumes;
+};
+
+class BackupFile {
+public:
+    Options options;
+    Events events;
+
+    // Archives the files matching the patterns (a folder followed by a file name with
+    // "*" and "?", matched without regard to case), in pattern order. True when the
+    // whole archive was written; false on an error (reported through events.error),
+    // on Cancel at a volume question, or after stop().
+    bool backup(const std::vector<std::filesystem::path>& patterns,
+                const std::filesystem::path& archive);
+
+    // Restores every file of the archive into the target folder under the last
+    // component of its archived name. False, silently, when the archive does not
+    // exist or on Cancel; false after an error reported through events.error.
+    // Throws ArchiveError for the two failures described there.
+    bool restore(const std::filesystem::path& archive, const std::filesystem::path& targetFolder);
+
+    // Reads the whole archive, volumes included, without writing anything.
+    // Same results and errors as restore().
+    bool list(const std::filesystem::path& archive, Listing& out);
+
+    // Clears the continue flag: the running backup or restore stops before its next
+    // file or block and returns false without an error.
+    void stop() { continue_ = false; }
+    bool busy() const { return busy_; }
+    ErrorCode lastError() const { return lastError_; }
+
+private:
+    friend class Run;
+    bool readArchive(const std::filesystem::path& archive, const std::filesystem::path* target,
+                     Listing* listing);
+
+    std::atomic<bool> continue_{true};
+    bool busy_ = false;
+    ErrorCode lastError_ = ErrorCode::None;
+};
+
+// "Please insert disk 2 and click OK to continue."
+std::string volumeQuestion(int number);
+// "name.pvd" -> "name.002" for volume 2; volume 1 is the archive itself.
+std::filesystem::path volumePath(const std::filesystem::path& archive, int number);
+
+} // namespace backup

@@ -1,0 +1,125 @@
+// palvoritenda-db backup, restore and list, run as a real process.
+
+#include "support.h"
+
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path data = dir / "data";
+
+    Outcome run(const std::string& args, const std::string& input = "") {
+        TempDir io;
+        writeBytes(io / "in", input);
+        auto tool = fs::path(PALVORITENDA_BIN) / "palvoritenda-db";
+        auto command = "'" + tool.string() + "' " + args + " <'" + (io / "in").string() + "' >'" +
+                       (io / "out").string() + "' 2>'" + (io / "err").string() + "'";
+        int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readBytes(io / "out"),
+                readBytes(io / "err")};
+    }
+    std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+};
+
+TEST_F(Cli, BacksUpListsAndRestoresTheTables) {
+    // Patterns match whatever the case of the extension.
+    writeBytes(data / "COMPTE.DBF", textBytes(30000));
+    writeBytes(data / "Offre.Mdx", randomBytes(1000));
+    writeBytes(data / "offre.dbt", textBytes(70000, 4));
+    writeBytes(data / "notes.txt", "not a table");
+    fs::create_directories(data / "sub.dbf");
+
+    auto b = run("backup " + q(data) + " " + q(dir / "s.pvd"));
+    ASSERT_EQ(b.code, 0) << b.err;
+
+    auto l = run("list " + q(dir / "s.pvd"));
+    ASSERT_EQ(l.code, 0) << l.err;
+    auto at = [&](const char* name) { return l.out.find(name); };
+    EXPECT_NE(at("30000"), std::string::npos);
+    EXPECT_NE(at("70000"), std::string::npos);
+    EXPECT_LT(at("/compte.dbf"), at("/offre.mdx"));
+    EXPECT_LT(at("/offre.mdx"), at("/offre.dbt"));
+    EXPECT_EQ(at("notes.txt"), std::string::npos);
+
+    auto r = run("restore " + q(dir / "s.pvd") + " " + q(dir / "back"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(sameBytes(readBytes(dir / "back" / "compte.dbf"), readBytes(data / "COMPTE.DBF")));
+    EXPECT_TRUE(sameBytes(readBytes(dir / "back" / "offre.mdx"), readBytes(data / "Offre.Mdx")));
+    EXPECT_TRUE(sameBytes(readBytes(dir / "back" / "offre.dbt"), readBytes(data / "offre.dbt")));
+    EXPECT_FALSE(fs::exists(dir / "back" / "notes.txt"));
+}
+
+TEST_F(Cli, AsksAtEachVolume) {
+    writeBytes(data / "offre.dbf", randomBytes(2'000'000));
+    struct Case {
+        const char* flags;
+        const char* input;
+        int code;
+    };
+    const Case cases[] = {
+        {"--yes", "", 0},
+        {"", "ok\n", 0},
+        {"", "\n", 0},
+        {"", "", 3}, // end of input answers Cancel
+        {"", "maybe\ncancel\n", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " input " << testing::PrintToString(c.input));
+        fs::remove(dir / "s.002");
+        auto b = run("backup " + q(data) + " " + q(dir / "s.pvd") + " --max-size 1300000 " +
+                         c.flags,
+                     c.input);
+        EXPECT_EQ(b.code, c.code) << b.err;
+        EXPECT_NE(b.err.find("Please insert disk 2 and click OK to continue."), std::string::npos);
+        EXPECT_EQ(fs::exists(dir / "s.002"), c.code == 0);
+    }
+
+    ASSERT_EQ(run("backup " + q(data) + " " + q(dir / "s.pvd") + " --max-size 1300000 --yes").code, 0);
+    auto cancelled = run("restore " + q(dir / "s.pvd") + " " + q(dir / "back"));
+    EXPECT_EQ(cancelled.code, 3);
+    EXPECT_FALSE(fs::exists(dir / "back" / "offre.dbf"));
+    auto r = run("restore " + q(dir / "s.pvd") + " " + q(dir / "back") + " --yes");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(sameBytes(readBytes(dir / "back" / "offre.dbf"), readBytes(data / "offre.dbf")));
+    // --yes does not wait forever for a volume that is not there.
+    fs::remove(dir / "s.002");
+    EXPECT_EQ(run("restore " + q(dir / "s.pvd") + " " + q(dir / "back") + " --yes").code, 3);
+}
+
+TEST_F(Cli, FailuresExitNonZeroWithTheMessage) {
+    writeBytes(dir / "ec3.pvd",
+               ByteBuilder().header(1, 1).text("c:\\compte.dbf").i32(0).raw(Bytes("EC3\0", 4)).i32(0).i32(0).bytes());
+    writeBytes(dir / "short.pvd", "abc");
+    fs::create_directories(data);
+    struct Case {
+        std::string args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"restore " + q(dir / "ec3.pvd") + " " + q(dir / "back"), 1, "Cannot read file"},
+        {"restore " + q(dir / "short.pvd") + " " + q(dir / "back"), 1, "Cannot read archive"},
+        {"list " + q(dir / "short.pvd"), 1, "Cannot read archive"},
+        {"restore " + q(dir / "none.pvd") + " " + q(dir / "back"), 1, "no such archive"},
+        {"backup " + q(data) + " " + q(dir / "no" / "s.pvd"), 1, "Cannot write to archive"},
+        {"backup " + q(dir / "nowhere") + " " + q(dir / "s.pvd"), 1, "no such folder"},
+        {"backup " + q(data), 2, "usage"},
+        {"backup " + q(data) + " " + q(dir / "s.pvd") + " --max-size lots", 2, "--max-size"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        auto o = run(c.args);
+        EXPECT_EQ(o.code, c.code);
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    }
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "support/qtprint.h"
 #include "support/typing.h"
 #include "ui/checkeddateedit.h"
 #include "ui/entryedits.h"

@@ -1,3 +1,4 @@
+#include "support/qtprint.h"
 #include "ui/gradient.h"
 
 #include <QImage>

@@ -1,3 +1,4 @@
+#include "support/qtprint.h"
 #include "ui/printtarget.h"
 #include "ui/prompts.h"
 #include "support/tempdir.h"

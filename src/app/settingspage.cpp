@@ -1,5 +1,6 @@
 #include "app/settingspage.h"
 
+#include "ui/builders.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"
 
@@ -36,13 +37,6 @@ bool isInt32(const QString& text, int* value) {
 
 namespace {
 
-QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setMaxLength(maxLength);
-    return e;
-}
-
 QString generalNumber(double v) { return QLocale().toString(v, 'g', 15); }
 
 } // namespace
@@ -51,17 +45,13 @@ SettingsPage::SettingsPage(ui::Prompts* prompts, QWidget* parent) : QWidget(pare
     // Envelope printing: position and orientation.
     auto* envelope = new QGroupBox("Impression enveloppe", this);
     envelope->setObjectName("grenveloppe");
-    texEnvposX_ = lineEdit(envelope, "texEnvposX", 10);
-    texEnvposy_ = lineEdit(envelope, "texEnvposy", 10);
-    auto* orientation = new QGroupBox("Orientation", envelope);
+    texEnvposX_ = ui::lineEdit(envelope, "texEnvposX", 10);
+    texEnvposy_ = ui::lineEdit(envelope, "texEnvposy", 10);
+    auto [orientation, horizontal, vertical] =
+        ui::radioPair(envelope, "Orientation", "raiorhor", "Horizontale", "raiorvert", "Verticale");
     orientation->setObjectName("grorientation");
-    raiorhor_ = new QRadioButton("Horizontale", orientation);
-    raiorhor_->setObjectName("raiorhor");
-    raiorvert_ = new QRadioButton("Verticale", orientation);
-    raiorvert_->setObjectName("raiorvert");
-    auto* orientationRows = new QVBoxLayout(orientation);
-    orientationRows->addWidget(raiorhor_);
-    orientationRows->addWidget(raiorvert_);
+    raiorhor_ = horizontal;
+    raiorvert_ = vertical;
     auto* envelopeGrid = new QGridLayout(envelope);
     envelopeGrid->addWidget(new QLabel("Pos. X", envelope), 0, 0);
     envelopeGrid->addWidget(texEnvposX_, 0, 1);
@@ -96,10 +86,10 @@ SettingsPage::SettingsPage(ui::Prompts* prompts, QWidget* parent) : QWidget(pare
     // E-mail sending.
     auto* mail = new QGroupBox("Parametres Emails", this);
     mail->setObjectName("gremail");
-    texserveursmtp_ = lineEdit(mail, "texserveursmtp", 50);
-    texemailexpediteur_ = lineEdit(mail, "texemailexpediteur", 75);
-    texNomexpediteur_ = lineEdit(mail, "texNomexpediteur", 50);
-    Texsmtpport_ = lineEdit(mail, "Texsmtpport", 10);
+    texserveursmtp_ = ui::lineEdit(mail, "texserveursmtp", 50);
+    texemailexpediteur_ = ui::lineEdit(mail, "texemailexpediteur", 75);
+    texNomexpediteur_ = ui::lineEdit(mail, "texNomexpediteur", 50);
+    Texsmtpport_ = ui::lineEdit(mail, "Texsmtpport", 10);
     Texsmtpport_->installEventFilter(this);
     for (QLineEdit* number : {texEnvposX_, texEnvposy_, static_cast<QLineEdit*>(texprixtimbre_), Texsmtpport_})
         number->setMaximumWidth(90);
@@ -123,8 +113,7 @@ SettingsPage::SettingsPage(ui::Prompts* prompts, QWidget* parent) : QWidget(pare
     reminder->setStyleSheet("color: red;");
     reminder->setWordWrap(true);
 
-    Sappliquemodifpara_ = new QPushButton("Appliquer les modifications", this);
-    Sappliquemodifpara_->setObjectName("Sappliquemodifpara");
+    Sappliquemodifpara_ = ui::button(this, "Sappliquemodifpara", "Appliquer les modifications");
     connect(Sappliquemodifpara_, &QPushButton::clicked, this, &SettingsPage::applyRequested);
 
     auto* grid = new QGridLayout(this);

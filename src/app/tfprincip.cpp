@@ -2,6 +2,7 @@
 
 #include "app/settingspage.h"
 #include "app/tfapropos.h"
+#include "ui/builders.h"
 #include "ui/checkeddateedit.h"
 #include "ui/desktop.h"
 #include "ui/gradient.h"
@@ -29,13 +30,6 @@
 namespace app {
 
 namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint = {}) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    if (!hint.isEmpty()) b->setToolTip(hint);
-    return b;
-}
 
 QWidget* page(const char* name) {
     auto* w = new QWidget;
@@ -102,10 +96,10 @@ TFprincip::TFprincip(const AppContext& context, QWidget* parent) : QMainWindow(p
     central->setObjectName("central");
 
     auto* topRow = new QHBoxLayout;
-    auto* sRecharger = button(central, "SRecharger", "Recharger une sauvegarde");
-    auto* sSauvegarder = button(central, "SSauvegarder", "Faire Une sauvegarde");
-    auto* sInfos = button(central, "SInfos", "Infos");
-    auto* sAide = button(central, "SAide", "Aide");
+    auto* sRecharger = ui::button(central, "SRecharger", "Recharger une sauvegarde");
+    auto* sSauvegarder = ui::button(central, "SSauvegarder", "Faire Une sauvegarde");
+    auto* sInfos = ui::button(central, "SInfos", "Infos");
+    auto* sAide = ui::button(central, "SAide", "Aide");
     for (auto* b : {sRecharger, sSauvegarder, sInfos, sAide}) topRow->addWidget(b);
     topRow->addStretch();
     connect(sRecharger, &QPushButton::clicked, this, &TFprincip::SRechargerClick);
@@ -132,10 +126,10 @@ TFprincip::TFprincip(const AppContext& context, QWidget* parent) : QMainWindow(p
     PagePrincipal_->setCurrentIndex(1);
 
     auto* bottomRow = new QHBoxLayout;
-    auto* forum = button(central, "BForumQuozelt", "Aller sur le forum Quozelt");
-    auto* partner = button(central, "BPartenaire", "Bons plans remboursement",
+    auto* forum = ui::button(central, "BForumQuozelt", "Aller sur le forum Quozelt");
+    auto* partner = ui::button(central, "BPartenaire", "Bons plans remboursement",
                            "Ouvrir le site partenaire dans le navigateur");
-    auto* quit = button(central, "SQuitter", "Quitter", "Quitter le Logiciel");
+    auto* quit = ui::button(central, "SQuitter", "Quitter", "Quitter le Logiciel");
     bottomRow->addWidget(forum);
     bottomRow->addWidget(partner);
     bottomRow->addStretch();
@@ -177,9 +171,9 @@ QWidget* TFprincip::buildAccountsPage() {
     DBGrid1_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(DBGrid1_, &QTableView::doubleClicked, acvisumodifcompte, &QAction::trigger);
 
-    auto* add = button(w, "sajoutcompte", "Ajouter");
-    auto* change = button(w, "svisumodifcompte", "Voir/Modifier");
-    auto* remove = button(w, "ssupprimecompte", "Supprimer");
+    auto* add = ui::button(w, "sajoutcompte", "Ajouter");
+    auto* change = ui::button(w, "svisumodifcompte", "Voir/Modifier");
+    auto* remove = ui::button(w, "ssupprimecompte", "Supprimer");
     connect(add, &QPushButton::clicked, acajoutcompte, &QAction::trigger);
     connect(change, &QPushButton::clicked, acvisumodifcompte, &QAction::trigger);
     connect(remove, &QPushButton::clicked, acsupprimecompte, &QAction::trigger);
@@ -270,22 +264,21 @@ QWidget* TFprincip::buildStatisticsPage() {
     auto* criteria = new QGroupBox(QString::fromUtf8("Critères d'affichage"), w);
     criteria->setObjectName("grcriteresstat");
 
-    auto* which = new QGroupBox(QString::fromUtf8("Date à prendre en compte"), criteria);
-    auto* raDateachat = new QRadioButton("Date d'achat", which);
-    raDateachat->setObjectName("raDateachat");
+    auto [which, raDateachat, raDateremb] =
+        ui::radioPair(criteria, QString::fromUtf8("Date à prendre en compte"), "raDateachat", "Date d'achat",
+                      "raDateremb", "Date de remboursement");
     raDateachat->setChecked(true);
-    auto* raDateremb = new QRadioButton("Date de remboursement", which);
-    raDateremb->setObjectName("raDateremb");
-    auto* whichRows = new QVBoxLayout(which);
-    whichRows->addWidget(raDateachat);
-    whichRows->addWidget(raDateremb);
+    raDateachat->setToolTip(QString::fromUtf8("Cocher cette case pour que la date prise en compte dans le critère "
+                                              "d'intervalle de dates soit la date d'achat"));
+    raDateremb->setToolTip(QString::fromUtf8("Cocher cette case pour que la date prise en compte dans le critère "
+                                             "d'intervalle de dates soit la date de remboursement"));
 
     QCheckBox* ignoreFrom = nullptr;
     QCheckBox* ignoreTo = nullptr;
     auto* from = ignorableDate(criteria, QString::fromUtf8("Date de début"), &edatedebstat_, "edatedebstat",
                                &ignoreFrom, "Chdatedebstat");
     auto* to = ignorableDate(criteria, "Date de fin", &edatefinstat_, "edatefinstat", &ignoreTo, "chdatefinstat");
-    auto* show = button(criteria, "saffichestatgene", "Afficher",
+    auto* show = ui::button(criteria, "saffichestatgene", "Afficher",
                         QString::fromUtf8("Afficher les statistiques par rapport aux critères choisis"));
 
     auto* criteriaRow = new QHBoxLayout(criteria);
@@ -329,9 +322,9 @@ QWidget* TFprincip::buildMaintenancePage() {
     QWidget* w = page("taboperationsdiverses");
 
     auto* lists = new QGroupBox("Listes de choix", w);
-    auto* brands = button(lists, "sdetruiremarques", "Detruire le choix des  marques");
-    auto* handlers = button(lists, "sdetruiregestionnaire", "Detruire le choix des  gestionnaires");
-    auto* recipients = button(lists, "sdetruireemaildestinataire", "Detruire le choix des destinataires",
+    auto* brands = ui::button(lists, "sdetruiremarques", "Detruire le choix des  marques");
+    auto* handlers = ui::button(lists, "sdetruiregestionnaire", "Detruire le choix des  gestionnaires");
+    auto* recipients = ui::button(lists, "sdetruireemaildestinataire", "Detruire le choix des destinataires",
                               "Detruire la liste des emails des destinataires (pour la fonction d'envoi d'emails)");
     auto* listRows = new QVBoxLayout(lists);
     for (auto* b : {brands, handlers, recipients}) listRows->addWidget(b);
@@ -340,10 +333,10 @@ QWidget* TFprincip::buildMaintenancePage() {
     connect(recipients, &QPushButton::clicked, this, &TFprincip::sdetruireemaildestinataireClick);
 
     auto* tables = new QGroupBox("Fichiers de la base", w);
-    auto* reindex = button(tables, "Sregenereindex", QString::fromUtf8("Regénerer les fichiers index (MDX)"));
-    auto* recount = button(tables, "bregenerernbachat", QString::fromUtf8("Regénerer nb achat dans les offres"),
+    auto* reindex = ui::button(tables, "Sregenereindex", QString::fromUtf8("Regénerer les fichiers index (MDX)"));
+    auto* recount = ui::button(tables, "bregenerernbachat", QString::fromUtf8("Regénerer nb achat dans les offres"),
                            QString::fromUtf8("Régénerer l'information 'nombre d'achats' dans chacune des fiches offre"));
-    auto* pack = button(tables, "bcompressebase", "Compression de la base");
+    auto* pack = ui::button(tables, "bcompressebase", "Compression de la base");
     auto* tableRows = new QVBoxLayout(tables);
     for (auto* b : {reindex, recount, pack}) tableRows->addWidget(b);
     connect(reindex, &QPushButton::clicked, this, &TFprincip::SregenereindexClick);
@@ -351,7 +344,7 @@ QWidget* TFprincip::buildMaintenancePage() {
     connect(pack, &QPushButton::clicked, this, &TFprincip::bcompressebaseClick);
 
     auto* exceptional = new QGroupBox(QString::fromUtf8("Opération exceptionnelle"), w);
-    auto* wipe = button(exceptional, "sdetruiretoutedonnee", QString::fromUtf8("Reinitialiser toutes les données"));
+    auto* wipe = ui::button(exceptional, "sdetruiretoutedonnee", QString::fromUtf8("Reinitialiser toutes les données"));
     (new QVBoxLayout(exceptional))->addWidget(wipe);
     connect(wipe, &QPushButton::clicked, this, &TFprincip::sdetruiretoutedonneeClick);
 
@@ -359,7 +352,7 @@ QWidget* TFprincip::buildMaintenancePage() {
     auto* purgeDate = new ui::CheckedDateEdit(purge);
     purgeDate->setObjectName("edateperimee");
     purgeDate->setDate(QDate(2003, 12, 31));
-    auto* launch = button(purge, "BitBtn1", "Lancer la suppression");
+    auto* launch = ui::button(purge, "BitBtn1", "Lancer la suppression");
     connect(launch, &QPushButton::clicked, this, &TFprincip::BitBtn1Click);
     auto* progress = new QGroupBox("Progression", purge);
     progress->setObjectName("grprogression");
@@ -400,15 +393,11 @@ QWidget* TFprincip::buildImportPage() {
     italic.setItalic(true);
     note->setFont(italic);
 
-    auto* origin = new QGroupBox("ORIGINE DES OFFRES", w);
+    auto [origin, france, belgium] = ui::radioPair(w, "ORIGINE DES OFFRES", "raoffrefrance", "Offres Francaises",
+                                                   "raoffrebelgique", "Offres Belges");
     origin->setObjectName("grorigine");
-    raoffrefrance_ = new QRadioButton("Offres Francaises", origin);
-    raoffrefrance_->setObjectName("raoffrefrance");
-    raoffrebelgique_ = new QRadioButton("Offres Belges", origin);
-    raoffrebelgique_->setObjectName("raoffrebelgique");
-    auto* originRows = new QVBoxLayout(origin);
-    originRows->addWidget(raoffrefrance_);
-    originRows->addWidget(raoffrebelgique_);
+    raoffrefrance_ = france;
+    raoffrebelgique_ = belgium;
 
     auto* layout = new QVBoxLayout(w);
     layout->addWidget(title);

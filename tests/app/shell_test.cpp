@@ -9,6 +9,7 @@
 #include "app/tfprincip.h"
 #include "support/tempdir.h"
 #include "support/typing.h"
+#include "ui/checkeddateedit.h"
 #include "ui/printtarget.h"
 #include "ui/scripted.h"
 
@@ -125,6 +126,15 @@ TEST_F(Shell, FirstStartShowsThePagesInOrderAndTheDefaults) {
     expectDesignGeometry();
     EXPECT_TRUE(prompts.calls().isEmpty());
     EXPECT_FALSE(QFile::exists(parPath)) << "nothing is written before quitting";
+
+    // The period pickers start on the current year.
+    int year = QDate::currentDate().year();
+    for (const char* name : {"edatedebstat", "dtdateachatdeb"})
+        EXPECT_EQ(find<ui::CheckedDateEdit>(name)->date(), QDate(year, 1, 1)) << name;
+    for (const char* name : {"edatefinstat", "dtdateachatfin"})
+        EXPECT_EQ(find<ui::CheckedDateEdit>(name)->date(), QDate(year, 12, 31)) << name;
+    EXPECT_TRUE(find<QCheckBox>("chdateachatdeb")->isChecked());
+    EXPECT_TRUE(find<QCheckBox>("chdateachatfin")->isChecked());
 }
 
 TEST_F(Shell, ShortSettingsFileIsDeletedAndDefaultsShown) {
@@ -331,6 +341,22 @@ TEST_F(Shell, HelpAndLinksGoThroughTheDesktopSilently) {
     EXPECT_EQ(desktop.openedAddresses()[0], QString(app::ForumAddress));
     EXPECT_EQ(desktop.openedAddresses()[1], QString(app::PartnerAddress));
     EXPECT_TRUE(prompts.calls().isEmpty());
+}
+
+// The picture tool must keep working as windows join: it runs on an empty
+// data folder and leaves no settings file behind.
+TEST(ScreenshotTool, WritesPicturesOfPagesAndWindows) {
+    testsupport::TempDir out, data;
+    int status = -1;
+    testsupport::run(testsupport::shellQuote(testsupport::binary("palvoritenda-screenshot").string()) + " " +
+                         testsupport::shellQuote(out.path().string()) + " " +
+                         testsupport::shellQuote(data.path().string()) + " 2>/dev/null",
+                     &status);
+    EXPECT_EQ(status, 0);
+    for (const char* png : {"principal-01-gestion-des-comptes.png", "principal-05-parametres-01-parametres-generaux.png",
+                            "principal-06-import-quozelt.png", "apropos.png"})
+        EXPECT_EQ(testsupport::readFile(out / png).substr(1, 3), "PNG") << png;
+    EXPECT_FALSE(std::filesystem::exists(data / "PALVORITENDA.PAR"));
 }
 
 } // namespace

@@ -1,0 +1,23 @@
+// Palvoritenda: the data lives beside the executable.
+
+#include "app/datafolder.h"
+#include "app/forms.h"
+#include "app/tfprincip.h"
+#include "ui/desktop.h"
+#include "ui/printtarget.h"
+#include "ui/prompts.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Palvoritenda");
+    QApplication::setApplicationVersion("2.15");
+
+    ui::QtPrompts prompts;
+    ui::QtDesktop desktop;
+    ui::DefaultPrinterTarget printer;
+    app::AppForms forms({app::programFolder(), &prompts, &desktop, &printer, nullptr});
+    forms.principal()->show();
+    return application.exec();
+}

@@ -1,0 +1,67 @@
+#include "app/tfapropos.h"
+
+#include "ui/gradient.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace app {
+
+Tfapropos::Tfapropos(QWidget* parent) : QDialog(parent) {
+    setObjectName("Tfapropos");
+    setWindowTitle("A propos");
+    setModal(true);
+    ui::paintGradientBehind(this);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName("Panel1");
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Sunken);
+
+    auto* product = new QLabel(ProductName, panel);
+    product->setObjectName("ProductName");
+    QFont big = product->font();
+    big.setPointSizeF(big.pointSizeF() * 1.8);
+    big.setBold(true);
+    product->setFont(big);
+
+    auto* version = new QLabel(ProductVersion, panel);
+    version->setObjectName("Version");
+
+    auto* comments = new QLabel(QString::fromUtf8("Gestion des offres de remboursement,\n"
+                                                  "des achats et des remboursements reçus."),
+                                panel);
+    comments->setObjectName("Comments");
+
+    auto* inPanel = new QVBoxLayout(panel);
+    inPanel->addWidget(product);
+    auto* versionRow = new QHBoxLayout;
+    versionRow->addWidget(new QLabel("Version", panel));
+    versionRow->addWidget(version);
+    versionRow->addStretch();
+    inPanel->addLayout(versionRow);
+    inPanel->addSpacing(12);
+    inPanel->addWidget(comments);
+    inPanel->addStretch();
+
+    auto* ok = new QPushButton("OK", this);
+    ok->setObjectName("OKButton");
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panel, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    setFixedSize(320, 220);
+}
+
+} // namespace app

@@ -1,0 +1,17 @@
+#pragma once
+// "A propos": product name and version, closed by OK.
+
+#include <QDialog>
+
+namespace app {
+
+inline constexpr const char* ProductName = "Palvoritenda";
+inline constexpr const char* ProductVersion = "2.15";
+
+class Tfapropos : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfapropos(QWidget* parent = nullptr);
+};
+
+} // namespace app

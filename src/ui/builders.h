@@ -1,0 +1,27 @@
+#pragma once
+// Small constructors for the controls every window builds by hand, each
+// carrying its object name so tests and the data layer find it.
+
+#include <QString>
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace ui {
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint = {});
+QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength);
+
+// A group box holding two radio buttons one above the other.
+struct RadioPair {
+    QGroupBox* group;
+    QRadioButton* first;
+    QRadioButton* second;
+};
+RadioPair radioPair(QWidget* parent, const QString& title, const char* firstName, const QString& firstCaption,
+                    const char* secondName, const QString& secondCaption);
+
+} // namespace ui

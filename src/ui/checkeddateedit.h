@@ -1,0 +1,40 @@
+#pragma once
+// A date picker (dd/MM/yyyy, calendar pop-up) with an optional check box in
+// front of it; an unticked box greys the date out.
+
+#include "ui/datepicker.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QDateEdit;
+
+namespace ui {
+
+class CheckedDateEdit : public QWidget, public DatePicker {
+    Q_OBJECT
+public:
+    explicit CheckedDateEdit(QWidget* parent = nullptr, bool withCheckBox = false);
+
+    QDate date() const override;
+    void setDate(const QDate& date) override;
+    bool hasCheckBox() const override;
+    void setHasCheckBox(bool has);
+    bool isChecked() const override;
+    void setChecked(bool checked) override;
+
+    QDateEdit* dateEdit() const { return edit_; }
+    QCheckBox* checkBox() const { return check_; }
+
+signals:
+    void dateChanged(const QDate& date);
+    void toggled(bool checked);
+
+private:
+    void updateEnabled();
+
+    QCheckBox* check_;
+    QDateEdit* edit_;
+};
+
+} // namespace ui

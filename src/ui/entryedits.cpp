@@ -1,0 +1,48 @@
+#include "ui/entryedits.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+#include <QValidator>
+
+namespace ui {
+
+QChar localeDecimalSeparator() {
+    QString s = QLocale().toString(1.1);
+    return s.size() > 1 ? s.at(1) : QChar('.');
+}
+
+AmountEdit::AmountEdit(QWidget* parent, Keys keys) : QLineEdit(parent), keys_(keys) {}
+
+void AmountEdit::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    bool replace = text == QLatin1String(".") || (keys_ == Keys::DotAndComma && text == QLatin1String(","));
+    if (!replace) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent swapped(event->type(), Qt::Key_unknown, event->modifiers() & ~Qt::KeypadModifier,
+                      QString(localeDecimalSeparator()), event->isAutoRepeat(), event->count());
+    QLineEdit::keyPressEvent(&swapped);
+    event->setAccepted(swapped.isAccepted());
+}
+
+namespace {
+
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        // One character for one, so the cursor stays put ("ß" has no single capital).
+        for (QChar& c : input) c = c.toUpper();
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+UpperCaseEdit::UpperCaseEdit(QWidget* parent, int maxLength) : QLineEdit(parent) {
+    setMaxLength(maxLength);
+    setValidator(new UpperCaseValidator(this));
+}
+
+} // namespace ui

@@ -1,0 +1,72 @@
+#include "ui/prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace ui {
+
+namespace {
+
+QMessageBox::Icon boxIcon(PromptIcon icon) {
+    switch (icon) {
+    case PromptIcon::Information: return QMessageBox::Information;
+    case PromptIcon::Warning: return QMessageBox::Warning;
+    case PromptIcon::Error: return QMessageBox::Critical;
+    case PromptIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton showBox(PromptIcon icon, const QString& caption, const QString& text,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(boxIcon(icon), caption, text, buttons, QApplication::activeWindow());
+    box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QString withDefaultExtension(QString path, const QString& extension) {
+    if (path.isEmpty() || extension.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
+    return path + '.' + extension;
+}
+
+} // namespace
+
+void QtPrompts::information(const QString& caption, const QString& text) {
+    showBox(PromptIcon::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void QtPrompts::warning(const QString& caption, const QString& text) {
+    showBox(PromptIcon::Warning, caption, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void QtPrompts::error(const QString& caption, const QString& text) {
+    showBox(PromptIcon::Error, caption, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool QtPrompts::askYesNo(const QString& caption, const QString& text, PromptIcon icon) {
+    return showBox(icon, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+}
+
+bool QtPrompts::askOkCancel(const QString& caption, const QString& text, PromptIcon icon) {
+    return showBox(icon, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
+           QMessageBox::Ok;
+}
+
+QString QtPrompts::openFile(const FileDialogRequest& request) {
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, request.folder,
+                                        request.filter);
+}
+
+QString QtPrompts::saveFile(const FileDialogRequest& request) {
+    QFileDialog::Options options;
+    if (!request.confirmOverwrite) options |= QFileDialog::DontConfirmOverwrite;
+    QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title,
+                                                request.folder, request.filter, nullptr, options);
+    return withDefaultExtension(path, request.defaultExtension);
+}
+
+} // namespace ui

@@ -1,0 +1,362 @@
+// The main window driven as a user would: started on a temporary data folder,
+// controls found by name, message boxes answered by the scripted services.
+
+#include "support/qtprint.h"
+#include "app/datafolder.h"
+#include "app/forms.h"
+#include "app/settings.h"
+#include "app/tfapropos.h"
+#include "app/tfprincip.h"
+#include "support/tempdir.h"
+#include "support/typing.h"
+#include "ui/checkeddateedit.h"
+#include "ui/printtarget.h"
+#include "ui/scripted.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using app::Settings;
+
+class Shell : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    QString folder = app::dataFolderPath(QString::fromStdString(dir.path().string()));
+    QString parPath = app::settingsPath(folder);
+    ui::ScriptedPrompts prompts;
+    ui::ScriptedDesktop desktop;
+    ui::PdfFileTarget printer{folder + "impression.pdf"};
+    std::unique_ptr<app::AppForms> forms;
+
+    app::TFprincip* create() {
+        forms = std::make_unique<app::AppForms>(app::AppContext{folder, &prompts, &desktop, &printer, nullptr});
+        return forms->principal();
+    }
+    // Shows the window; its first activation runs the start-up pass.
+    app::TFprincip* start() {
+        app::TFprincip* w = create();
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_FALSE(w->startUpPending());
+        return w;
+    }
+    void quit() {
+        forms->principal()->findChild<QPushButton*>("SQuitter")->click();
+        EXPECT_FALSE(forms->principal()->isVisible());
+        forms.reset();
+    }
+
+    template <class T = QWidget>
+    T* find(const char* name) {
+        T* w = forms->principal()->findChild<T*>(name);
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    QString text(const char* name) { return find<QLineEdit>(name)->text(); }
+    void retype(const char* name, const QString& t) { testsupport::retype(find<QLineEdit>(name), t); }
+    void click(const char* name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
+
+    void writeRecord(const Settings& s) { ASSERT_TRUE(app::writeSettingsFile(parPath, s)); }
+
+    QPoint centredPosition() const {
+        QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        return area.center() - QPoint(app::TFprincip::DesignWidth / 2, app::TFprincip::DesignHeight / 2);
+    }
+
+    void expectDefaultsShown() {
+        EXPECT_EQ(text("texprixtimbre"), QString("0,45"));
+        EXPECT_EQ(text("texEnvposX"), QString("5"));
+        EXPECT_EQ(text("texEnvposy"), QString("10"));
+        EXPECT_TRUE(find<QRadioButton>("raiorhor")->isChecked());
+        EXPECT_FALSE(find<QRadioButton>("raiorvert")->isChecked());
+        EXPECT_TRUE(find<QCheckBox>("chtopdemandesauvegardesortie")->isChecked());
+        EXPECT_EQ(text("texserveursmtp"), QString());
+        EXPECT_EQ(text("texemailexpediteur"), QString());
+        EXPECT_EQ(text("texNomexpediteur"), QString());
+        EXPECT_EQ(text("Texsmtpport"), QString("0"));
+        EXPECT_TRUE(find<QRadioButton>("raoffrefrance")->isChecked());
+        EXPECT_FALSE(find<QRadioButton>("raoffrebelgique")->isChecked());
+    }
+
+    void expectDesignGeometry() {
+        app::TFprincip* w = forms->principal();
+        EXPECT_EQ(w->size(), QSize(777, 627));
+        EXPECT_EQ(w->pos(), centredPosition());
+        EXPECT_EQ(w->accountsGrid()->columnWidth(0), 200);
+        EXPECT_EQ(w->accountsGrid()->columnWidth(1), 250);
+    }
+};
+
+TEST_F(Shell, FirstStartShowsThePagesInOrderAndTheDefaults) {
+    app::TFprincip* w = start();
+    EXPECT_EQ(w->windowTitle(), QString("Palvoritenda - GESTION DES PRODUITS REMBOURSES"));
+
+    auto* pages = find<QTabWidget>("PagePrincipal");
+    QStringList captions;
+    for (int i = 0; i < pages->count(); ++i) captions << pages->tabText(i);
+    EXPECT_EQ(captions, QStringList({"Gestion des Comptes", "Gestions des Offres", "Gestion des Achats / Remboursement",
+                                     "Statistiques", QString::fromUtf8("Paramètres"), "Import Quozelt"}));
+    EXPECT_EQ(pages->currentIndex(), 1);
+    auto* settingsTabs = find<QTabWidget>("PageParametres");
+    EXPECT_EQ(settingsTabs->tabText(0), QString("Parametres Generaux"));
+    EXPECT_EQ(settingsTabs->tabText(1), QString::fromUtf8("Opérations Diverses"));
+
+    auto* accounts = w->accountsGrid();
+    EXPECT_EQ(accounts->objectName(), QString("DBGrid1"));
+    EXPECT_EQ(accounts->model()->headerData(0, Qt::Horizontal).toString(), QString("INTITULE"));
+    EXPECT_EQ(accounts->model()->headerData(1, Qt::Horizontal).toString(), QString("TITULAIRE"));
+    EXPECT_EQ(find<QPushButton>("SQuitter")->toolTip(), QString("Quitter le Logiciel"));
+
+    expectDefaultsShown();
+    expectDesignGeometry();
+    EXPECT_TRUE(prompts.calls().isEmpty());
+    EXPECT_FALSE(QFile::exists(parPath)) << "nothing is written before quitting";
+
+    // The period pickers start on the current year.
+    int year = QDate::currentDate().year();
+    for (const char* name : {"edatedebstat", "dtdateachatdeb"})
+        EXPECT_EQ(find<ui::CheckedDateEdit>(name)->date(), QDate(year, 1, 1)) << name;
+    for (const char* name : {"edatefinstat", "dtdateachatfin"})
+        EXPECT_EQ(find<ui::CheckedDateEdit>(name)->date(), QDate(year, 12, 31)) << name;
+    EXPECT_TRUE(find<QCheckBox>("chdateachatdeb")->isChecked());
+    EXPECT_TRUE(find<QCheckBox>("chdateachatfin")->isChecked());
+}
+
+TEST_F(Shell, ShortSettingsFileIsDeletedAndDefaultsShown) {
+    testsupport::writeFile(dir / "PALVORITENDA.PAR", std::string(100, '\x07'));
+    start();
+    EXPECT_FALSE(QFile::exists(parPath));
+    expectDefaultsShown();
+    expectDesignGeometry();
+    EXPECT_TRUE(prompts.calls().isEmpty());
+}
+
+TEST_F(Shell, RestartKeepsSettingsGeometryAndColumnWidths) {
+    app::TFprincip* w = start();
+    retype("texEnvposX", "7,5");
+    retype("texEnvposy", "12");
+    retype("texprixtimbre", "0.5"); // "." becomes ","
+    EXPECT_EQ(text("texprixtimbre"), QString("0,5"));
+    find<QRadioButton>("raiorvert")->click();
+    find<QCheckBox>("chtopdemandesauvegardesortie")->click();
+    retype("texserveursmtp", "smtp.exemple.fr");
+    retype("texemailexpediteur", QString::fromUtf8("rené@exemple.fr"));
+    retype("texNomexpediteur", QString::fromUtf8("Zoé Müller"));
+    retype("Texsmtpport", "587");
+    click("Sappliquemodifpara");
+    w->settings().origin = Settings::BelgianSite; // as an import of Belgian offers leaves it
+    EXPECT_DOUBLE_EQ(w->stampPrice(), 0.5);
+
+    w->move(30, 40);
+    w->resize(760, 560);
+    w->accountsGrid()->setColumnWidth(0, 180);
+    w->accountsGrid()->setColumnWidth(1, 230);
+    for (int i = 0; i < 8; ++i) w->offersGrid()->setColumnWidth(i, 31 + i);
+    for (int i = 0; i < 8; ++i) w->purchasesGrid()->setColumnWidth(i, 51 + i);
+    w->offersGrid()->setColumnWidth(8, 99); // only eight widths are kept
+    quit();
+    EXPECT_TRUE(prompts.calls().isEmpty());
+
+    w = start();
+    EXPECT_EQ(text("texEnvposX"), QString("7,5"));
+    EXPECT_EQ(text("texEnvposy"), QString("12"));
+    EXPECT_EQ(text("texprixtimbre"), QString("0,5"));
+    EXPECT_DOUBLE_EQ(w->stampPrice(), 0.5);
+    EXPECT_TRUE(find<QRadioButton>("raiorvert")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>("chtopdemandesauvegardesortie")->isChecked());
+    EXPECT_EQ(text("texserveursmtp"), QString("smtp.exemple.fr"));
+    EXPECT_EQ(text("texemailexpediteur"), QString::fromUtf8("rené@exemple.fr"));
+    EXPECT_EQ(text("texNomexpediteur"), QString::fromUtf8("Zoé Müller"));
+    EXPECT_EQ(text("Texsmtpport"), QString("587"));
+    EXPECT_TRUE(find<QRadioButton>("raoffrebelgique")->isChecked());
+
+    EXPECT_EQ(w->pos(), QPoint(30, 40));
+    EXPECT_EQ(w->size(), QSize(760, 560));
+    EXPECT_EQ(w->accountsGrid()->columnWidth(0), 180);
+    EXPECT_EQ(w->accountsGrid()->columnWidth(1), 230);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(w->offersGrid()->columnWidth(i), 31 + i) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(w->purchasesGrid()->columnWidth(i), 51 + i) << i;
+    EXPECT_NE(w->offersGrid()->columnWidth(8), 99);
+}
+
+TEST_F(Shell, StoredHeightOfZeroLeavesDesignSizeCentredAndDesignColumns) {
+    Settings s;
+    s.takeDefaults();
+    s.left = 3;
+    s.top = 4;
+    s.width = 700;
+    s.height = 0;
+    s.accountColumns = {90, 91};
+    s.envelopeX = 8;
+    writeRecord(s);
+    start();
+    expectDesignGeometry();
+    EXPECT_EQ(text("texEnvposX"), QString("8")) << "the rest of the record is still used";
+}
+
+TEST_F(Shell, ApplyIgnoresBoxesThatAreNotNumbers) {
+    app::TFprincip* w = start();
+    retype("texEnvposX", "abc");
+    retype("texEnvposy", "3,25");
+    retype("texprixtimbre", "1,2,3");
+    click("Sappliquemodifpara");
+    EXPECT_EQ(w->settings().envelopeX, 5.0);
+    EXPECT_EQ(w->settings().envelopeY, 3.25);
+    EXPECT_DOUBLE_EQ(w->stampPrice(), 0.45);
+    EXPECT_EQ(text("texEnvposX"), QString("abc")) << "the box keeps what was typed";
+    EXPECT_TRUE(prompts.calls().isEmpty());
+    quit();
+
+    start();
+    EXPECT_EQ(text("texEnvposX"), QString("5"));
+    EXPECT_EQ(text("texEnvposy"), QString("3,25"));
+    EXPECT_EQ(text("texprixtimbre"), QString("0,45"));
+}
+
+TEST_F(Shell, LeavingThePortBoxWithANonIntegerPuts25AndWarns) {
+    app::TFprincip* w = start();
+    find<QTabWidget>("PagePrincipal")->setCurrentIndex(4);
+    struct Case {
+        const char* typed;
+        const char* after;
+        bool warned;
+    };
+    const Case cases[] = {{"abc", "25", true}, {"587", "587", false}, {"", "25", true}, {"2.5", "25", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompts.clear();
+        retype("Texsmtpport", c.typed);
+        find("texNomexpediteur")->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(text("Texsmtpport"), QString(c.after));
+        ASSERT_EQ(prompts.calls().size(), c.warned ? 1 : 0);
+        if (c.warned) {
+            const auto& call = prompts.calls().front();
+            EXPECT_EQ(call.kind, ui::ScriptedPrompts::Kind::Warning);
+            EXPECT_EQ(call.caption, QString("Erreur"));
+            EXPECT_EQ(call.text, QString::fromUtf8("Le port ne peut etre qu'une valeur numérique"));
+        }
+    }
+    click("Sappliquemodifpara");
+    EXPECT_EQ(w->settings().smtpPort, 25);
+}
+
+TEST_F(Shell, EntryLimitsOfTheSettingsBoxes) {
+    start();
+    struct Case {
+        const char* box;
+        int max;
+    };
+    for (const Case& c : {Case{"texprixtimbre", 6}, Case{"texserveursmtp", 50}, Case{"texemailexpediteur", 75},
+                          Case{"texNomexpediteur", 50}}) {
+        SCOPED_TRACE(c.box);
+        retype(c.box, QString(c.max + 5, '1'));
+        EXPECT_EQ(text(c.box).size(), c.max);
+    }
+}
+
+TEST_F(Shell, WriteFailureAtShutdownIsReportedAndQuittingGoesOn) {
+    QDir().mkpath(parPath); // a folder where the file should be: it can be neither read nor written
+    start();
+    expectDefaultsShown();
+    quit();
+    ASSERT_EQ(prompts.calls().size(), 1);
+    EXPECT_EQ(prompts.calls()[0].kind, ui::ScriptedPrompts::Kind::Error);
+    EXPECT_EQ(prompts.calls()[0].caption, QString::fromUtf8("Fichier non sauvegardé !!"));
+    EXPECT_EQ(prompts.calls()[0].text, QString::fromUtf8("Il y a eu un problème"));
+}
+
+TEST_F(Shell, StartUpRunsOnceInOrderAndShutdownSavesBeforeClosingTables) {
+    QStringList events;
+    app::TFprincip* w = create();
+    w->setDataHooks({
+        [&] { events << "open:" + text("texprixtimbre"); }, // settings are shown before the tables open
+        [&] { events << "fill"; },
+        [&] { events << QString("close:") + (QFile::exists(parPath) ? "saved" : "unsaved"); },
+    });
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_EQ(events, QStringList({"open:0,45", "fill"}));
+
+    // The About window is modal; coming back to the main window runs nothing again.
+    QString aboutTitle, product, version;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        aboutTitle = modal->windowTitle();
+        product = modal->findChild<QLabel*>("ProductName")->text();
+        version = modal->findChild<QLabel*>("Version")->text();
+        QTest::mouseClick(modal->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+    });
+    click("SInfos");
+    EXPECT_EQ(aboutTitle, QString("A propos"));
+    EXPECT_EQ(product, QString("Palvoritenda"));
+    EXPECT_EQ(version, QString("2.15"));
+    EXPECT_FALSE(forms->apropos()->isVisible());
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_EQ(events.size(), 2);
+
+    quit();
+    EXPECT_EQ(events.last(), QString("close:saved"));
+    EXPECT_EQ(events.size(), 3);
+}
+
+TEST_F(Shell, ClosingBeforeTheStartUpPassLeavesTheSettingsFileAlone) {
+    Settings s;
+    s.takeDefaults();
+    s.smtpServer = "smtp.garde.fr";
+    writeRecord(s);
+    std::string before = testsupport::readFile(dir / "PALVORITENDA.PAR");
+    app::TFprincip* w = create();
+    bool closed = false;
+    w->setDataHooks({{}, {}, [&] { closed = true; }});
+    w->close();
+    EXPECT_TRUE(closed) << "the shutdown ran";
+    EXPECT_EQ(testsupport::readFile(dir / "PALVORITENDA.PAR"), before);
+}
+
+TEST_F(Shell, HelpAndLinksGoThroughTheDesktopSilently) {
+    start();
+    desktop.setSucceeds(false); // no help file, no browser: still nothing shown
+    click("SAide");
+    click("BForumQuozelt");
+    click("BPartenaire");
+    EXPECT_EQ(desktop.openedFiles(), QStringList({folder + "palvor.chm"}));
+    ASSERT_EQ(desktop.openedAddresses().size(), 2);
+    EXPECT_EQ(desktop.openedAddresses()[0], QString(app::ForumAddress));
+    EXPECT_EQ(desktop.openedAddresses()[1], QString(app::PartnerAddress));
+    EXPECT_TRUE(prompts.calls().isEmpty());
+}
+
+// The picture tool must keep working as windows join: it runs on an empty
+// data folder and leaves no settings file behind.
+TEST(ScreenshotTool, WritesPicturesOfPagesAndWindows) {
+    testsupport::TempDir out, data;
+    int status = -1;
+    testsupport::run(testsupport::shellQuote(testsupport::binary("palvoritenda-screenshot").string()) + " " +
+                         testsupport::shellQuote(out.path().string()) + " " +
+                         testsupport::shellQuote(data.path().string()) + " 2>/dev/null",
+                     &status);
+    EXPECT_EQ(status, 0);
+    for (const char* png : {"principal-01-gestion-des-comptes.png", "principal-05-parametres-01-parametres-generaux.png",
+                            "principal-06-import-quozelt.png", "apropos.png"})
+        EXPECT_EQ(testsupport::readFile(out / png).substr(1, 3), "PNG") << png;
+    EXPECT_FALSE(std::filesystem::exists(data / "PALVORITENDA.PAR"));
+}
+
+} // namespace

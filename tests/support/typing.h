@@ -1,0 +1,27 @@
+#pragma once
+// Typing into widgets as a user would, accented letters included
+// (QTest::keyClicks aborts on characters outside ASCII).
+
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+namespace testsupport {
+
+inline void typeText(QWidget* w, const QString& text) {
+    for (QChar ch : text) {
+        if (ch.unicode() < 128)
+            QTest::keyClick(w, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+inline void retype(QWidget* w, const QString& text) {
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_Delete);
+    typeText(w, text);
+}
+
+} // namespace testsupport

@@ -1,0 +1,103 @@
+// palvoritenda-screenshot OUTPUT_FOLDER [DATA_FOLDER]
+// Starts the main window offscreen on the data folder (a temporary one when
+// none is given) and writes one PNG per page and per window.
+
+#include "app/datafolder.h"
+#include "app/forms.h"
+#include "app/tfapropos.h"
+#include "app/tfprincip.h"
+#include "ui/printtarget.h"
+#include "ui/scripted.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <functional>
+
+namespace {
+
+// The windows other than the main one: add a line per new window.
+const std::vector<std::pair<const char*, std::function<QWidget*(app::AppForms&)>>> windows = {
+    {"apropos", [](app::AppForms& f) -> QWidget* { return f.apropos(); }},
+};
+
+QString slug(const QString& caption) {
+    QString s = caption.normalized(QString::NormalizationForm_KD).toLower();
+    QString out;
+    for (QChar c : s) {
+        if (c.isLetterOrNumber() && c.unicode() < 128) out += c;
+        else if (!out.endsWith('-') && (c.isSpace() || c.isPunct() || c == '/')) out += '-';
+    }
+    while (out.endsWith('-')) out.chop(1);
+    return out;
+}
+
+int written = 0;
+
+bool save(QWidget* w, const QString& folder, const QString& name) {
+    QString path = QDir(folder).filePath(name + ".png");
+    if (!w->grab().save(path)) {
+        QTextStream(stderr) << "cannot write " << path << "\n";
+        return false;
+    }
+    QTextStream(stdout) << path << "\n";
+    ++written;
+    return true;
+}
+
+// Every page of the tab widget, nested page controls included.
+bool shootPages(QWidget* window, QTabWidget* tabs, const QString& folder, const QString& prefix) {
+    bool ok = true;
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QString name = prefix + QString("-%1-").arg(i + 1, 2, 10, QChar('0')) + slug(tabs->tabText(i));
+        auto nested = tabs->widget(i)->findChildren<QTabWidget*>(Qt::FindDirectChildrenOnly);
+        if (nested.isEmpty()) ok = save(window, folder, name) && ok;
+        for (QTabWidget* inner : nested) ok = shootPages(window, inner, folder, name) && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QStringList args = application.arguments();
+    if (args.size() < 2 || args.size() > 3) {
+        QTextStream(stderr) << "usage: palvoritenda-screenshot OUTPUT_FOLDER [DATA_FOLDER]\n";
+        return 2;
+    }
+    QString output = args[1];
+    if (!QDir().mkpath(output)) {
+        QTextStream(stderr) << "cannot create " << output << "\n";
+        return 1;
+    }
+    QTemporaryDir temporary;
+    QString data = args.size() == 3 ? args[2] : temporary.path();
+
+    ui::ScriptedPrompts prompts;
+    ui::ScriptedDesktop desktop;
+    ui::PdfFileTarget printer(QDir(temporary.path()).filePath("impression.pdf"));
+    app::AppForms forms({app::dataFolderPath(data), &prompts, &desktop, &printer, nullptr});
+    app::TFprincip* principal = forms.principal();
+    principal->show();
+    principal->startUp();
+
+    bool ok = shootPages(principal, principal->findChild<QTabWidget*>("PagePrincipal"), output, "principal");
+    for (const auto& [name, window] : windows) {
+        QWidget* w = window(forms);
+        w->show();
+        ok = save(w, output, name) && ok;
+        w->hide();
+    }
+    // Leave the data folder as it was found: no settings written on the way out.
+    principal->hide();
+    QTextStream(stdout) << written << " pictures\n";
+    return ok ? 0 : 1;
+}

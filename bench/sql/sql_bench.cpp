@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         engine.attach(s.name, *tables.back(), s.keyColumns);
     }
     sqlite3* native = nullptr;
-    sqlite3_open(":memory:", &native);
+    sqlite3_open_v2(":memory:", &native, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     sql::prepareConnection(native);
     t0 = Clock::now();
     for (const auto& s : store::schemas()) copyTable(engine, native, s);
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     const char* only = std::getenv("BENCH_ONLY");
     for (const auto& c : cases) {
         if (only && !std::strstr(c.name, only)) continue;
-        const int runs = only ? 50 : c.list ? 3 : 20;
+        const int runs = only ? 20 : c.list ? 3 : 20;
         auto ours = best(runs, [&] { return engine.query(c.statement)->rowCount(); });
         std::string translated = sql::translate(c.statement).text;
         auto theirs = best(runs, [&] {

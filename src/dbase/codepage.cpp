@@ -115,8 +115,14 @@ void appendUtf8(std::string& out, char32_t c) {
 } // namespace
 
 std::string toUtf8(std::string_view bytes, CodePage cp) {
-    const char16_t* half = upperHalf(cp);
     std::string out;
+    toUtf8(bytes, cp, out);
+    return out;
+}
+
+void toUtf8(std::string_view bytes, CodePage cp, std::string& out) {
+    const char16_t* half = upperHalf(cp);
+    out.clear();
     out.reserve(bytes.size() + bytes.size() / 8);
     for (unsigned char b : bytes) {
         if (b < 0x80)
@@ -124,7 +130,6 @@ std::string toUtf8(std::string_view bytes, CodePage cp) {
         else
             appendUtf8(out, half[b - 0x80]);
     }
-    return out;
 }
 
 std::string fromUtf8(std::string_view text, CodePage cp) {

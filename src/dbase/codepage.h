@@ -10,6 +10,8 @@ namespace dbase {
 enum class CodePage { Windows1252, Cp850, Cp437 };
 
 std::string toUtf8(std::string_view bytes, CodePage cp);
+// The same into `out` (replacing its content), to reuse its storage.
+void toUtf8(std::string_view bytes, CodePage cp, std::string& out);
 // A character the code page lacks becomes '?'.
 std::string fromUtf8(std::string_view text, CodePage cp);
 

@@ -61,6 +61,11 @@ uint32_t MemoFile::blocksFor(size_t len) const {
 }
 
 std::string MemoFile::read(uint32_t block) const {
+    std::string scratch;
+    return std::string(view(block, scratch));
+}
+
+std::string_view MemoFile::view(uint32_t block, std::string& scratch) const {
     if (block == 0) return {};
     const uint64_t off = uint64_t(block) * blockSize_;
     std::string_view head = file_.view(off, 8);
@@ -69,10 +74,11 @@ std::string MemoFile::read(uint32_t block) const {
     if (head.size() == 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
         uint64_t len = get32(h + 4);
         len = len < 8 ? 0 : len - 8;
-        return std::string(file_.view(off + 8, static_cast<size_t>(len))); // clipped to the file
+        return file_.view(off + 8, static_cast<size_t>(len)); // clipped to the file
     }
     // dBASE III style: text up to 0x1A or the end of the file.
-    std::string text;
+    std::string& text = scratch;
+    text.clear();
     for (uint64_t pos = off;; pos += 65536) {
         std::string_view part = file_.view(pos, 65536);
         size_t end = part.find('\x1A');

@@ -28,6 +28,9 @@ public:
 
     // The memo starting at `block`; a block past the end reads as empty.
     std::string read(uint32_t block) const;
+    // The same without a copy where the file allows it (dBASE IV blocks);
+    // otherwise the text is read into `scratch`.
+    std::string_view view(uint32_t block, std::string& scratch) const;
     // Writes a memo after everything else in the file (never over a block in
     // use, so a crash cannot damage an existing memo) and returns its block.
     uint32_t append(std::string_view text);

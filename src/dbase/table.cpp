@@ -361,6 +361,12 @@ uint32_t Table::memoBlock(std::string_view raw) {
     return ec == std::errc() && p == s.data() + s.size() ? v : 0;
 }
 
+std::string_view Table::memoBytes(std::string_view raw, std::string& scratch) const {
+    uint32_t block = memoBlock(raw);
+    if (block == 0 || !memo_.isOpen()) return {};
+    return memo_.view(block, scratch);
+}
+
 Value Table::value(std::string_view record, int i) const {
     const Field& f = fields_[i];
     std::string_view raw = rawField(record, i);

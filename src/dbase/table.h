@@ -94,6 +94,9 @@ public:
         const Field& f = fields_[field];
         return record.substr(1 + f.offset, f.width);
     }
+    // A memo field's text in the table's code page, without a copy where the
+    // memo file allows it (else read into `scratch`).
+    std::string_view memoBytes(std::string_view rawField, std::string& scratch) const;
     // The memo block a memo field points to (0 = none).
     static uint32_t memoBlock(std::string_view raw);
 

@@ -328,15 +328,26 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
     const auto& f = t.fields()[col];
     if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK; // an UPDATE that does not assign it
     std::string_view raw = t.rawField(c->record, col);
+    // Text as it lies in the file when it is plain ASCII, else converted once.
+    auto resultText = [&](std::string_view bytes) {
+        if (isAscii(bytes)) {
+            sqlite3_result_text(ctx, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        } else {
+            thread_local std::string utf8;
+            dbase::toUtf8(bytes, t.codePage(), utf8);
+            sqlite3_result_text(ctx, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        }
+    };
     try {
         switch (f.type) {
-        case 'C': {
+        case 'C':
             while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
-            if (isAscii(raw)) {
-                sqlite3_result_text(ctx, raw.data(), static_cast<int>(raw.size()), SQLITE_TRANSIENT);
-                return SQLITE_OK;
-            }
-            break;
+            resultText(raw);
+            return SQLITE_OK;
+        case 'M': {
+            thread_local std::string scratch;
+            resultText(t.memoBytes(raw, scratch));
+            return SQLITE_OK;
         }
         case 'N':
             if (f.decimals == 0) {
@@ -551,26 +562,26 @@ std::shared_ptr<ResultSet> collectRows(sqlite3_stmt* stmt) {
         cols[i].type = columnType(sqlite3_column_decltype(stmt, i));
     }
     auto rs = std::make_shared<ResultSet>(cols);
-    std::vector<Value> row(n);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        rs->beginRow();
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(stmt, i)) {
             case SQLITE_INTEGER: {
                 sqlite3_int64 v = sqlite3_column_int64(stmt, i);
-                if (cols[i].type == ColumnType::Date) row[i] = Value::date(Date::fromYmd(static_cast<int32_t>(v)));
-                else row[i] = Value::integer(v);
+                if (cols[i].type == ColumnType::Date) rs->addDate(static_cast<int32_t>(v));
+                else rs->addInteger(v);
                 break;
             }
-            case SQLITE_FLOAT: row[i] = Value::real(sqlite3_column_double(stmt, i)); break;
-            case SQLITE_NULL: row[i] = Value(); break;
+            case SQLITE_FLOAT: rs->addReal(sqlite3_column_double(stmt, i)); break;
+            case SQLITE_NULL: rs->addEmpty(); break;
             default: {
                 const char* s = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                row[i] = Value::text(std::string(s ? s : "", sqlite3_column_bytes(stmt, i)));
+                rs->addText(std::string_view(s ? s : "", static_cast<size_t>(sqlite3_column_bytes(stmt, i))));
             }
             }
         }
-        rs->appendRow(row);
+        rs->endRow();
     }
     if (rc != SQLITE_DONE) throw Error(sqlite3_errmsg(sqlite3_db_handle(stmt)));
     return rs;
@@ -591,7 +602,9 @@ struct Engine::Impl {
 };
 
 Engine::Engine() : d(std::make_unique<Impl>()) {
-    if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    // One connection, used from one thread: no need for SQLite's locking.
+    if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         throw Error("Could not start the SQL engine");
     sqlite3_create_module_v2(d->db, "dbase", &kModule, &d->tables, nullptr);
     prepareConnection(d->db);
@@ -602,6 +615,8 @@ void prepareConnection(sqlite3* db) {
                             nullptr);
     // like: case-sensitive; the translation leaves only a final % as a wildcard.
     sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+    // Large lists are sorted in memory rather than through temporary files.
+    sqlite3_exec(db, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -1048576", nullptr, nullptr, nullptr);
 }
 
 Engine::~Engine() {

@@ -68,47 +68,80 @@ int ResultSet::columnIndex(std::string_view name) const {
     return -1;
 }
 
+void ResultSet::addEmpty() { scratch_ += char(Empty); }
+
+void ResultSet::addInteger(int64_t v) {
+    scratch_ += char(Int);
+    putVarint(scratch_, zigzag(v));
+}
+
+void ResultSet::addReal(double d) {
+    scratch_ += char(Real);
+    char b[8];
+    std::memcpy(b, &d, 8);
+    scratch_.append(b, 8);
+}
+
+void ResultSet::addText(std::string_view s) {
+    if (s.size() <= kInlineText) {
+        scratch_ += char(ShortText);
+        putVarint(scratch_, s.size());
+        scratch_ += s;
+        return;
+    }
+    scratch_ += char(PooledText);
+    putVarint(scratch_, poolId(s));
+}
+
+void ResultSet::addDate(int32_t ymd) {
+    scratch_ += char(DateTag);
+    putVarint(scratch_, uint64_t(ymd));
+}
+
+void ResultSet::addLogical(bool v) { scratch_ += char(v ? True : False); }
+
+uint32_t ResultSet::poolId(std::string_view s) {
+    if ((pool_.size() + 1) * 2 > poolSlots_.size()) {
+        std::vector<std::pair<uint64_t, uint32_t>> old = std::move(poolSlots_);
+        poolSlots_.assign(std::max<size_t>(1024, old.size() * 2), {0, 0});
+        const size_t mask = poolSlots_.size() - 1;
+        for (const auto& e : old) {
+            if (!e.second) continue;
+            size_t i = e.first & mask;
+            while (poolSlots_[i].second) i = (i + 1) & mask;
+            poolSlots_[i] = e;
+        }
+    }
+    const uint64_t h = std::hash<std::string_view>{}(s);
+    const size_t mask = poolSlots_.size() - 1;
+    size_t i = h & mask;
+    for (; poolSlots_[i].second; i = (i + 1) & mask) {
+        const auto& e = poolSlots_[i];
+        if (e.first == h && pool_[e.second - 1] == s) return e.second - 1;
+    }
+    pool_.emplace_back(s);
+    poolSlots_[i] = {h, static_cast<uint32_t>(pool_.size())};
+    return static_cast<uint32_t>(pool_.size() - 1);
+}
+
 uint64_t ResultSet::encode(const std::vector<Value>& values) {
-    std::string& out = scratch_;
-    out.clear();
+    scratch_.clear();
     for (int i = 0; i < columnCount(); ++i) {
         const Value& v = i < static_cast<int>(values.size()) ? values[i] : Value();
         switch (v.kind()) {
-        case Value::Kind::Empty: out += char(Empty); break;
-        case Value::Kind::Integer: out += char(Int); putVarint(out, zigzag(v.toInteger())); break;
-        case Value::Kind::Double: {
-            out += char(Real);
-            double d = v.toDouble();
-            char b[8];
-            std::memcpy(b, &d, 8);
-            out.append(b, 8);
-            break;
-        }
-        case Value::Kind::Text: {
-            const std::string& s = v.textRef();
-            if (s.size() <= kInlineText) {
-                out += char(ShortText);
-                putVarint(out, s.size());
-                out += s;
-            } else {
-                auto it = poolIndex_.find(s);
-                uint32_t id;
-                if (it != poolIndex_.end()) {
-                    id = it->second;
-                } else {
-                    id = static_cast<uint32_t>(pool_.size());
-                    pool_.push_back(s);
-                    poolIndex_.emplace(pool_.back(), id);
-                }
-                out += char(PooledText);
-                putVarint(out, id);
-            }
-            break;
-        }
-        case Value::Kind::Date: out += char(DateTag); putVarint(out, uint64_t(v.date().ymd())); break;
-        case Value::Kind::Logical: out += char(v.logical() ? True : False); break;
+        case Value::Kind::Empty: addEmpty(); break;
+        case Value::Kind::Integer: addInteger(v.toInteger()); break;
+        case Value::Kind::Double: addReal(v.toDouble()); break;
+        case Value::Kind::Text: addText(v.textRef()); break;
+        case Value::Kind::Date: addDate(v.date().ymd()); break;
+        case Value::Kind::Logical: addLogical(v.logical()); break;
         }
     }
+    return store();
+}
+
+uint64_t ResultSet::store() {
+    const std::string& out = scratch_;
     if (chunks_.empty() || used_ + out.size() > chunkSizes_.back()) {
         size_t size = std::max(kChunk, out.size());
         chunks_.push_back(std::make_unique<unsigned char[]>(size));

@@ -57,11 +57,21 @@ public:
     void setFields(const std::vector<std::pair<std::string, Value>>& changes);
     void deleteCurrentRow();
 
-    // Filling (used by the engine).
+    // Filling (used by the engine): a row of values, or cell by cell.
     void appendRow(const std::vector<Value>& values);
+    void beginRow() { scratch_.clear(); }
+    void addEmpty();
+    void addInteger(int64_t v);
+    void addReal(double v);
+    void addText(std::string_view v);
+    void addDate(int32_t ymd);
+    void addLogical(bool v);
+    void endRow() { rows_.push_back(store()); }
 
 private:
     uint64_t encode(const std::vector<Value>& values);
+    uint64_t store(); // the row in scratch_ into the arena
+    uint32_t poolId(std::string_view text);
     const unsigned char* rowBytes(size_t row) const;
 
     std::vector<Column> columns_;
@@ -72,8 +82,9 @@ private:
     std::vector<size_t> chunkSizes_;
     size_t used_ = 0; // bytes used in the last chunk
 
+    // Long texts, each kept once: a flat table of (hash, id + 1) finds them.
     std::deque<std::string> pool_;
-    std::unordered_map<std::string_view, uint32_t> poolIndex_;
+    std::vector<std::pair<uint64_t, uint32_t>> poolSlots_;
     std::string scratch_;
 };
 

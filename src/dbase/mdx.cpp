@@ -523,6 +523,23 @@ void MdxFile::Cursor::next() {
     advance();
 }
 
+void MdxFile::Cursor::prev() {
+    --pos_;
+    retreat();
+}
+
+void MdxFile::Cursor::retreat() {
+    const MdxTag& t = f_->tags_[tag_];
+    while (pos_ < 0) {
+        if (!f_->prevLeaf(t, path_)) {
+            pos_ = n_ = 0;
+            return;
+        }
+        load();
+        pos_ = n_ - 1;
+    }
+}
+
 MdxFile::Cursor MdxFile::first(int tag) const {
     trimCache();
     Cursor c;
@@ -531,6 +548,46 @@ MdxFile::Cursor MdxFile::first(int tag) const {
     c.load();
     c.advance();
     return c;
+}
+
+MdxFile::Cursor MdxFile::last(int tag) const {
+    trimCache();
+    Cursor c;
+    c.f_ = this, c.tag_ = tag;
+    rightmost(tags_[tag], tags_[tag].root, c.path_);
+    c.load();
+    c.pos_ = c.n_ - 1;
+    c.retreat();
+    return c;
+}
+
+void MdxFile::rightmost(const MdxTag& t, uint32_t page, std::vector<Level>& path) const {
+    Node nd{t};
+    for (;;) {
+        if (path.size() > kMaxDepth) damaged("has a tree too deep in tag " + t.name);
+        const std::string& b = node(t, page);
+        if (nd.leaf(b)) {
+            path.push_back({page, 0});
+            return;
+        }
+        int last = static_cast<int>(Node::count(b)); // the extra pointer
+        path.push_back({page, last});
+        page = child(t, b, last);
+    }
+}
+
+bool MdxFile::prevLeaf(const MdxTag& t, std::vector<Level>& path) const {
+    path.pop_back();
+    while (!path.empty()) {
+        Level& top = path.back();
+        if (top.idx > 0) {
+            --top.idx;
+            rightmost(t, child(t, node(t, top.page), top.idx), path);
+            return true;
+        }
+        path.pop_back();
+    }
+    return false;
 }
 
 MdxFile::Cursor MdxFile::seek(int tag, std::string_view key) const {

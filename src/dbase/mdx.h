@@ -65,15 +65,17 @@ public:
     // Entries of one tag in key order. A cursor is spoilt by any change to the file.
     class Cursor {
     public:
-        bool valid() const { return pos_ < n_; }
+        bool valid() const { return pos_ >= 0 && pos_ < n_; }
         std::string_view key() const;
         uint32_t recno() const;
         void next();
+        void prev(); // for a cursor from last(): towards smaller keys
 
     private:
         friend class MdxFile;
         void load();
         void advance();
+        void retreat();
         const MdxFile* f_ = nullptr;
         int tag_ = 0;
         std::vector<Level> path_;
@@ -82,6 +84,8 @@ public:
         uint64_t leaves_ = 0;
     };
     Cursor first(int tag) const;
+    // The entry with the largest key (the last in index order).
+    Cursor last(int tag) const;
     // The first entry whose key is not below `key`.
     Cursor seek(int tag, std::string_view key) const;
     // Record numbers of the entries equal to `key` (character keys shorter than
@@ -114,6 +118,8 @@ private:
     void descend(const MdxTag& t, std::string_view key, std::vector<Level>& path) const;
     void leftmost(const MdxTag& t, uint32_t page, std::vector<Level>& path) const;
     bool nextLeaf(const MdxTag& t, std::vector<Level>& path) const;
+    void rightmost(const MdxTag& t, uint32_t page, std::vector<Level>& path) const;
+    bool prevLeaf(const MdxTag& t, std::vector<Level>& path) const;
     void insertChild(MdxTag& t, std::vector<Level>& path, int level, uint32_t left,
                      const std::string& sep, uint32_t right);
     void removeChild(MdxTag& t, std::vector<Level>& path, int level);

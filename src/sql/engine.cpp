@@ -5,6 +5,8 @@
 #include "translate.h"
 
 #include "dbase/error.h"
+#include "dbase/index.h"
+#include "dbase/keyexpr.h"
 #include "dbase/table.h"
 
 #include <sqlite3.h>
@@ -109,6 +111,8 @@ struct VTable : sqlite3_vtab {
 
 struct Cursor : sqlite3_vtab_cursor {
     std::optional<dbase::Table::Scanner> scan;
+    std::optional<dbase::MdxFile::Cursor> ordered; // records in the order of an index tag
+    bool descending = false;
     std::vector<uint32_t> list; // records of a key look-up
     size_t pos = 0;
     uint32_t recno = 0;
@@ -168,8 +172,23 @@ int xDisconnect(sqlite3_vtab* vt) {
     return SQLITE_OK;
 }
 
-// idxNum: 0 full scan, 1 record number look-up, 2 key look-up (idxStr-free:
-// the column is in the high bits).
+// The index tag whose order is that of a numeric column, or -1.
+int orderedTag(const dbase::Table& t, int col) {
+    const auto& f = t.fields()[col];
+    auto* index = t.index();
+    if (!index || f.type != 'N') return -1;
+    for (size_t i = 0; i < index->tags().size(); ++i) {
+        const auto& e = index->expression(static_cast<int>(i));
+        if (e.type() == dbase::KeyType::Numeric && e.termCount() == 1 &&
+            dbase::KeyExpression::sameText(e.text(), f.name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// idxNum: 0 full scan, 1 record number look-up, 2 key look-up, 3 records in
+// the order of an index tag (4 set: descending); the column or tag is in the
+// high bits.
 int xBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     auto* vt = static_cast<VTable*>(vtab);
     const double rows = std::max<double>(1, vt->source->table->recordCount());
@@ -183,6 +202,18 @@ int xBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
             break;
         }
         if (bestKind == 0 && vt->source->isKey(c.iColumn)) best = i, bestKind = 2;
+    }
+    if (best < 0 && info->nOrderBy == 1 && info->aOrderBy[0].iColumn >= 0) {
+        // Ordered by a numbered column with an index tag: read in that order,
+        // which also answers max() and min() from one entry.
+        int tag = orderedTag(*vt->source->table, info->aOrderBy[0].iColumn);
+        if (tag >= 0) {
+            info->idxNum = 3 | (info->aOrderBy[0].desc ? 4 : 0) | (tag << 8);
+            info->orderByConsumed = 1;
+            info->estimatedCost = 50 + rows * 10;
+            info->estimatedRows = static_cast<sqlite3_int64>(rows);
+            return SQLITE_OK;
+        }
     }
     if (best < 0) {
         // Reading and decoding records is what costs; a key look-up reads a few.
@@ -246,6 +277,21 @@ void seekList(Cursor* c) {
     c->eof = true;
 }
 
+// Moves an ordered cursor to the record of its current entry.
+void seekOrdered(Cursor* c) {
+    auto& t = tableOf(c);
+    for (; c->ordered->valid(); c->descending ? c->ordered->prev() : c->ordered->next()) {
+        c->recno = c->ordered->recno();
+        if (c->recno < 1 || c->recno > t.recordCount()) continue;
+        std::string_view rec = t.recordView(c->recno);
+        if (rec[0] == '*') continue;
+        c->record = rec;
+        c->eof = false;
+        return;
+    }
+    c->eof = true;
+}
+
 // The key a look-up value stands for in a column, or nothing when no record
 // can match (a fraction against an integer column, a null).
 std::optional<int64_t> keyFor(const dbase::Field& f, sqlite3_value* v, std::string* text) {
@@ -267,6 +313,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
     auto* vt = static_cast<VTable*>(cur->pVtab);
     auto& t = *vt->source->table;
     c->scan.reset();
+    c->ordered.reset();
     c->list.clear();
     c->pos = 0;
     c->checkField = -1;
@@ -275,6 +322,13 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
             c->scan.emplace(t.scan());
             c->eof = !c->scan->next();
             if (!c->eof) c->recno = c->scan->recno(), c->record = c->scan->record();
+            return SQLITE_OK;
+        }
+        if ((idxNum & 3) == 3) {
+            c->descending = idxNum & 4;
+            const dbase::MdxFile& f = t.index()->file();
+            c->ordered.emplace(c->descending ? f.last(idxNum >> 8) : f.first(idxNum >> 8));
+            seekOrdered(c);
             return SQLITE_OK;
         }
         if ((idxNum & 3) == 1) {
@@ -302,7 +356,11 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
 int xNext(sqlite3_vtab_cursor* cur) {
     auto* c = static_cast<Cursor*>(cur);
     try {
-        if (c->scan) {
+        if (c->ordered) {
+            if (c->descending) c->ordered->prev();
+            else c->ordered->next();
+            seekOrdered(c);
+        } else if (c->scan) {
             c->eof = !c->scan->next();
             if (!c->eof) c->recno = c->scan->recno(), c->record = c->scan->record();
         } else {

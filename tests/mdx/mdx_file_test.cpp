@@ -28,6 +28,14 @@ std::vector<std::pair<std::string, uint32_t>> walk(const MdxFile& f, int tag) {
     return out;
 }
 
+// The same walk from the largest key down, put back in ascending order.
+std::vector<std::pair<std::string, uint32_t>> walkBack(const MdxFile& f, int tag) {
+    std::vector<std::pair<std::string, uint32_t>> out;
+    for (auto c = f.last(tag); c.valid(); c.prev()) out.emplace_back(c.key(), c.recno());
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
 std::string rtrim(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return std::string(s);
@@ -112,9 +120,11 @@ TEST(MdxFile, KeepsEntriesInOrderThroughSplitsAndRemovals) {
     auto check = [&] {
         std::vector<Entry> want(textModel.begin(), textModel.end());
         ASSERT_EQ(walk(*f, 0), want);
+        ASSERT_EQ(walkBack(*f, 0), want);
         std::vector<Entry> numWant;
         for (auto& [v, r] : numModel) numWant.emplace_back(numericKey(v), r);
         ASSERT_EQ(walk(*f, 1), numWant);
+        ASSERT_EQ(walkBack(*f, 1), numWant);
         ASSERT_EQ(f->verify(0, {}), std::vector<std::string>{});
         ASSERT_EQ(f->verify(1, {}), std::vector<std::string>{});
         for (int v : {0, 3, 17, 45}) {

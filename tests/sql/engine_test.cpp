@@ -79,7 +79,8 @@ TEST(Engine, KeyColumnsAreLookedUpNotScanned) {
     size_t scans = 0;
     for (size_t at = join.find("INDEX 0:"); at != std::string::npos; at = join.find("INDEX 0:", at + 1)) ++scans;
     EXPECT_EQ(scans, 1u) << join;
-    for (const char* st : {"select * from offre where o_numzelt=1002", "select * from offre where o_nuoffre=3",
+    for (const char* st : {"select max(oc_nu) as nb from offcpt", "select max(o_nuoffre) as nb from offre",
+                           "select * from offre where o_numzelt=1002", "select * from offre where o_nuoffre=3",
                            "select * from offcpt where oc_nuoffre=1", "select * from offcpt where oc_nucpt=2",
                            "select * from offcpt where oc_nu=4", "select * from compte where co_nucpte=2",
                            "select * from bdvaleur where b_type=2 and b_libelle=\"X\""}) {
@@ -104,6 +105,20 @@ TEST(Engine, KeyIndexesFollowEveryChange) {
     EXPECT_EQ(look("select * from offcpt where oc_nuoffre=1"), (std::vector<std::string>{"1", "9"}));
     EXPECT_EQ(db.rows("select * from bdvaleur where b_type=2 and b_libelle=\"NESTLÉ\"", {"b_libelle"}),
               (std::vector<std::string>{"NESTLÉ"}));
+}
+
+TEST(Engine, OrderedByAnIndexTag) {
+    DataFolder db;
+    db.fill();
+    db.run("delete from offcpt where oc_nu=8");
+    db.run("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt) VALUES (0,1,1)");
+    EXPECT_EQ(db.rows("select * from offcpt order by oc_nu desc", {"oc_nu"}),
+              (std::vector<std::string>{"7", "6", "5", "4", "3", "2", "1", "0"}));
+    EXPECT_EQ(db.rows("select * from offcpt where oc_mtp < 260 order by oc_nu", {"oc_nu"}),
+              (std::vector<std::string>{"0", "1", "2", "3", "5", "7"}));
+    EXPECT_EQ(db.rows("select max(oc_nu) as a, min(oc_nu) as b from offcpt", {"a", "b"}),
+              (std::vector<std::string>{"7|0"}));
+    EXPECT_EQ(db.rows("select min(oc_nu) as b from offcpt", {"b"}), (std::vector<std::string>{"0"}));
 }
 
 TEST(Engine, DeletedRecordsAreHidden) {

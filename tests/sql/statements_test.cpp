@@ -31,6 +31,7 @@ std::vector<ReadCase> readCases() {
                                                      "#01/03/2004# order by co_intit , oc_datea ";
     static const std::string purchasesByAccountDesc = q + " order by co_intit  desc , oc_datea  desc ";
     static const std::string offerPurchases = q + " and offcpt.oc_nuoffre=1 order by oc_datea";
+    static const std::string offerPurchasesDesc = q + " and offcpt.oc_nuoffre=1 order by  oc_datea  desc  , co_intit  desc ";
     static const std::string statsByName = s + " order by co_intit ";
     static const std::string statsByAmount = s + " order by 4  DESC ";
     return {
@@ -83,6 +84,10 @@ std::vector<ReadCase> readCases() {
          {"4", "7", "8", "2", "6", "3", "1", "5"}},
         {"purchases of one offer", offerPurchases.c_str(), {"oc_nu", "co_intit"},
          {"1|DUPONT JEAN", "2|DURAND MARIE", "7|MARTIN PAUL"}},
+        {"purchases of one offer, newest first", offerPurchasesDesc.c_str(), {"oc_nu"}, {"7", "2", "1"}},
+        {"printed list of offers with a barcode",
+         "select * from offre where  o_preuve=\"O\" and length(o_cb)>0  order by  o_type  ,   o_marque   ,  o_produit ",
+         {"o_nuoffre"}, {"1"}},
         {"purchases of an offer being created",
          "select * from offcpt,  compte  where   offcpt.oc_nucpt= compte.co_nucpte and offcpt.oc_nuoffre=1 order by "
          "oc_datea",
@@ -191,6 +196,17 @@ TEST(Statements, ChangesDoWhatTheySay) {
         {"the tenth value of a list reads back 0 as its ordinal",
          {"INSERT INTO bdvaleur (b_type,b_nuordre,b_libelle) VALUES (2,10,\"MARQUE10\" )"},
          "select * from bdvaleur where b_libelle=\"MARQUE10\"", {"b_nuordre"}, {"0"}},
+        {"an imported offer, then its update from a second record",
+         {"INSERT INTO OFFRE (o_nuoffre,o_type,o_marque,o_produit,o_cb, o_datedeb,o_datefin, o_conditi,o_adresse,"
+          "o_preuve,o_gestion,o_fraisp,o_numzelt) VALUES (7,\"PAR\",\"MILKA\", \"TABLETTE\", \"\", #01/01/2005#, "
+          "#01/01/1990#, \"\", \"\", \"N\", \"HIGHCO\", \"N\",  3001)",
+          "update offre  set  o_marque=\"MILKA\", o_produit=\"TABLETTE 100G\", o_datedeb=#01/01/2005#, "
+          "o_datefin=#30/06/2005#, o_preuve=\"O\", o_gestion=\"HIGHCO\", o_fraisp=\"N\" WHERE O_NUOFFRE=7",
+          "update offre  set  O_ADRESSE=\"HIGHCO\r\nBP 7\" WHERE O_NUOFFRE=7",
+          "update offre  set o_cbcomp=\"1\r\n2\",  o_rayon=\"ÉPICERIE\" WHERE O_NUOFFRE=7"},
+         "select * from offre where o_numzelt=3001",
+         {"o_nuoffre", "o_type", "o_produit", "o_datefin", "o_preuve", "o_adresse", "o_rayon"},
+         {"7|PAR|TABLETTE 100G|20050630|O|HIGHCO\r\nBP 7|ÉPICERIE"}},
         {"an insert naming some columns leaves the others empty", {"INSERT INTO offre (o_nuoffre,o_type) VALUES (9,\"PR\")"},
          "select * from offre where o_nuoffre=9", {"o_marque", "o_nbachat", "o_top", "o_datefin", "o_conditi"},
          {"|0|||"}},

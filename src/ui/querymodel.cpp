@@ -45,9 +45,11 @@ void QueryModel::queryReset() {
 
 void QueryModel::queryRowRemoved(int row) {
     if (row < 0 || row >= rows_) return;
+    removing_ = true;
     beginRemoveRows({}, row, row);
     --rows_;
     endRemoveRows();
+    removing_ = false;
 }
 
 int QueryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -135,18 +137,14 @@ QueryModel* bindGrid(QTableView* view, store::Query& query, const QList<GridColu
     view->setItemDelegate(new GridDelegate(view));
     configureGrid(view, columns);
 
-    // While the model removes a row the view moves its own current row;
-    // the query's (the next row, as the result set keeps it) wins.
-    auto removing = std::make_shared<bool>(false);
+    // While a row is removed the view moves its own current row; the
+    // query's (the next row, as the result set keeps it) wins.
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
-                     [&query, removing](const QModelIndex& current) {
-                         if (!*removing && current.isValid()) query.setCurrentRow(current.row());
+                     [&query, model](const QModelIndex& current) {
+                         if (!model->removingRow() && current.isValid()) query.setCurrentRow(current.row());
                      });
-    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, view, [removing] { *removing = true; });
-    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, [view, &query, removing] {
-        *removing = false;
-        selectRow(view, query.currentRow());
-    });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view,
+                     [view, &query] { selectRow(view, query.currentRow()); });
     QObject::connect(model, &QAbstractItemModel::modelReset, view,
                      [view, &query] { selectRow(view, query.currentRow()); });
     QObject::connect(&query, &store::Query::currentChanged, view, [view](int row) { selectRow(view, row); });

@@ -25,6 +25,8 @@ public:
     const QList<GridColumn>& columns() const { return columns_; }
     // New columns (a picker showing another kind of rows).
     void setColumns(QList<GridColumn> columns);
+    // True while the views are told of a removed row.
+    bool removingRow() const { return removing_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -42,6 +44,7 @@ private:
     QList<GridColumn> columns_;
     QList<int> fieldIndexes_; // result column of each grid column, -1 when absent
     int rows_ = 0;            // what the views were told
+    bool removing_ = false;
 };
 
 // Paints the cell's text at its top-left corner, with no inner margin and

@@ -298,6 +298,59 @@ TEST_F(Shell, TablesThatCannotBeOpenedAreReportedAndLeftAsTheyWere) {
     EXPECT_TRUE(QFile::exists(parPath)) << "the settings are still saved";
 }
 
+TEST_F(Shell, ClearingARememberedListAsksThenEmptiesThatListOnly) {
+    start();
+    find<QTabWidget>("PagePrincipal")->setCurrentIndex(4);
+    find<QTabWidget>("PageParametres")->setCurrentIndex(1);
+    struct Case {
+        const char* button;
+        int kind;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"sdetruiremarques", 2, "Supprimer toutes les marques ?"},
+        {"sdetruiregestionnaire", 1, "Supprimer tous les gestionnaires ?"},
+        {"sdetruireemaildestinataire", 3, "Supprimer les emails destinataires ?"},
+    };
+    auto sizes = [&] {
+        QList<qsizetype> n;
+        for (int kind = 1; kind <= 3; ++kind) n << store::valueList(db(), kind).size();
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        for (int kind = 1; kind <= 3; ++kind)
+            for (const char* value : {"UN", "DEUX"}) store::rememberValue(db(), kind, value);
+        prompts.clear();
+        prompts.answerYesNo(false);
+        click(c.button);
+        EXPECT_EQ(sizes(), QList<qsizetype>({2, 2, 2}));
+        ASSERT_EQ(prompts.calls().size(), 1);
+        EXPECT_EQ(prompts.calls()[0].kind, ui::ScriptedPrompts::Kind::YesNo);
+        EXPECT_EQ(prompts.calls()[0].caption, QString("Demande de confirmation"));
+        EXPECT_EQ(prompts.calls()[0].text, QString(c.question));
+
+        prompts.answerYesNo(true);
+        click(c.button);
+        QList<qsizetype> expected = {2, 2, 2};
+        expected[c.kind - 1] = 0;
+        EXPECT_EQ(sizes(), expected);
+        EXPECT_EQ(prompts.calls().size(), 2) << "nothing is shown afterwards";
+    }
+
+    // A folder that refuses the change says so.
+    store::rememberValue(db(), 2, "GARDEE");
+    db().closeTables();
+    db().setReadOnly(true);
+    db().reopenTables();
+    prompts.clear();
+    prompts.answerYesNo(true);
+    click("sdetruiremarques");
+    ASSERT_EQ(prompts.calls().size(), 2);
+    EXPECT_EQ(prompts.calls()[1].caption, QString::fromUtf8("Opération Impossible"));
+    EXPECT_EQ(store::valueList(db(), 2), QStringList{"GARDEE"});
+}
+
 TEST_F(Shell, HelpAndLinksGoThroughTheDesktopSilently) {
     start();
     desktop.setSucceeds(false); // no help file, no browser: still nothing shown

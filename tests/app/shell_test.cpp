@@ -339,7 +339,7 @@ TEST_F(Shell, ClearingARememberedListAsksThenEmptiesThatListOnly) {
     }
 
     // A folder that refuses the change says so.
-    store::rememberValue(db(), 2, "GARDEE");
+    const QStringList brands = store::valueList(db(), 2);
     db().closeTables();
     db().setReadOnly(true);
     db().reopenTables();
@@ -348,7 +348,8 @@ TEST_F(Shell, ClearingARememberedListAsksThenEmptiesThatListOnly) {
     click("sdetruiremarques");
     ASSERT_EQ(prompts.calls().size(), 2);
     EXPECT_EQ(prompts.calls()[1].caption, QString::fromUtf8("Opération Impossible"));
-    EXPECT_EQ(store::valueList(db(), 2), QStringList{"GARDEE"});
+    EXPECT_EQ(store::valueList(db(), 2), brands);
+    EXPECT_EQ(brands.size(), 2);
 }
 
 TEST_F(Shell, HelpAndLinksGoThroughTheDesktopSilently) {

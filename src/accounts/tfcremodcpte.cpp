@@ -88,7 +88,7 @@ Tfcremodcpte::Tfcremodcpte(store::Database& db, ui::Prompts& prompts, ui::Deskto
     widthFor(ecle_, 3);
 
     auto* g = new QGridLayout(panel);
-    g->setVerticalSpacing(8);
+    g->setVerticalSpacing(12);
     int row = 0;
     auto label = [&](const QString& text) { return new QLabel(text, panel); };
     g->addWidget(label(QString::fromUtf8("Intitulé")), row, 0);

@@ -6,19 +6,16 @@
 #include "ui/builders.h"
 #include "ui/desktop.h"
 #include "ui/entryedits.h"
-#include "ui/gradient.h"
 #include "ui/prompts.h"
 
 #include <QEvent>
 #include <QShowEvent>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QVBoxLayout>
 
 namespace accounts {
 
@@ -37,10 +34,7 @@ QPushButton* documentButton(QWidget* parent, const char* name, QStyle::StandardP
 
 Tfcremodcpte::Tfcremodcpte(store::Database& db, ui::Prompts& prompts, ui::Desktop& desktop, QWidget* parent)
     : QDialog(parent), db_(db), prompts_(prompts), desktop_(desktop) {
-    setObjectName("Tfcremodcpte");
-    setWindowTitle("Creation / Modification / Visu Compte");
-    setModal(true);
-    ui::paintGradientBehind(this);
+    ui::modalWindow(this, "Tfcremodcpte", "Creation / Modification / Visu Compte");
 
     auto* panel = new QFrame(this);
     panel->setObjectName("Panel1");
@@ -131,15 +125,7 @@ Tfcremodcpte::Tfcremodcpte(store::Database& db, ui::Prompts& prompts, ui::Deskto
     connect(boutok_, &QPushButton::clicked, this, &Tfcremodcpte::boutokClick);
     connect(sretour_, &QPushButton::clicked, this, &Tfcremodcpte::reject);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(panel, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(boutok_);
-    buttons->addSpacing(40);
-    buttons->addWidget(sretour_);
-    buttons->addStretch();
-    layout->addLayout(buttons);
+    ui::panelAboveButtons(this, panel, {boutok_, sretour_});
 
     resize(DesignWidth, DesignHeight);
 }

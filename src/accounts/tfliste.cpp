@@ -3,7 +3,6 @@
 #include "store/database.h"
 #include "store/helpers.h"
 #include "ui/builders.h"
-#include "ui/gradient.h"
 #include "ui/querymodel.h"
 
 #include <QHBoxLayout>
@@ -17,10 +16,7 @@ namespace accounts {
 
 TFliste::TFliste(store::Database& db, QWidget* parent)
     : QDialog(parent), xqueryliste_(std::make_unique<store::Query>("xqueryliste", db)) {
-    setObjectName("TFliste");
-    setWindowTitle("Liste");
-    setModal(true);
-    ui::paintGradientBehind(this);
+    ui::modalWindow(this, "TFliste", "Liste");
 
     erecherche_ = ui::lineEdit(this, "erecherche", 30);
     auto* sprecherche = ui::button(this, "sprecherche", "Rechercher", QString::fromUtf8("Réafficher la liste"));

@@ -476,7 +476,7 @@ void TFprincip::reopenTables() {
             "Erreur",
             QString::fromUtf8("Les tables du dossier des données n'ont pas pu être ouvertes :\n%1\n\n%2\n\n"
                               "Aucune donnée n'a été modifiée. Vérifiez que le dossier est accessible en "
-                              "écriture, puis relancez le logiciel.")
+                              "écriture et que ses fichiers ne sont pas endommagés, puis relancez le logiciel.")
                 .arg(QDir::toNativeSeparators(context_.dataFolder), QString::fromStdString(e.what())));
     }
 }

@@ -91,6 +91,14 @@ public:
     }
 };
 
+// A list whose statement fails stays empty.
+void fill(store::Query& query, const QString& statement) {
+    try {
+        store::openQuery(query, statement);
+    } catch (const std::exception&) {
+    }
+}
+
 const QString SortHint = QString::fromUtf8("En cliquant sur les entetes de colonnes vous pouvez trier la liste affichée");
 
 } // namespace
@@ -481,18 +489,6 @@ void TFprincip::reopenTables() {
     }
 }
 
-namespace {
-
-// A list whose statement fails stays empty.
-void fill(store::Query& query, const QString& statement) {
-    try {
-        store::openQuery(query, statement);
-    } catch (const std::exception&) {
-    }
-}
-
-} // namespace
-
 void TFprincip::fillAccountList() { fill(*xQuery1_, "select * from compte order by co_nucpte"); }
 
 void TFprincip::fillOfferList() {
@@ -601,9 +597,8 @@ void TFprincip::BForumQuozeltClick() { context_.desktop->openAddress(ForumAddres
 
 void TFprincip::BPartenaireClick() { context_.desktop->openAddress(PartnerAddress); }
 
-} // namespace app
-
-namespace app {
+// ---------------------------------------------------------------------------
+// Accounts page.
 
 qint64 TFprincip::currentAccount() const {
     const sql::ResultSet& rows = xQuery1_->rows();
@@ -653,6 +648,9 @@ void TFprincip::acouvrecomptedoc1Execute() {
 void TFprincip::acouvrecomptedoc2Execute() {
     accounts::openAccountDocument(*db_, *context_.desktop, currentAccount(), 2);
 }
+
+// ---------------------------------------------------------------------------
+// "Opérations Diverses".
 
 void TFprincip::sdetruiremarquesClick() { ui::clearValueList(*context_.prompts, *db_, 2); }
 

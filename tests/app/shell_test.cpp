@@ -269,6 +269,36 @@ TEST_F(Shell, StartUpRunsOnceAndShutdownSavesAndClosesTheTables) {
     forms.reset();
 }
 
+TEST_F(Shell, StartUpFillsTheOffersByTypeAndThePurchasesByDate) {
+    start();
+    for (const char* statement : {
+             R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (1,"DUPONT"))",
+             R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_datefin) VALUES (1,"SOR","LU","BN",#01/01/1990#))",
+             R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_datefin) VALUES (2,"ODR","LU","PRINCE",#30/06/2024#))",
+             R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_datefin) VALUES (3,"ODR","DANONE","YAOURT",#30/06/2024#))",
+             R"(INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea,oc_mtp,oc_mtremb) VALUES (1,1,1,#05/03/2004#,1250,0))",
+             R"(INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea,oc_mtp,oc_mtremb) VALUES (2,2,1,#01/02/2004#,300,300))",
+             R"(INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea) VALUES (3,2,9,#01/01/2004#))", // no such account
+         })
+        ASSERT_TRUE(db().runStatement(statement)) << statement << db().lastError().toStdString();
+    quit();
+
+    app::TFprincip* w = start();
+    auto rows = [](QTableView* list, QList<int> columns) {
+        QStringList out;
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            QStringList cells;
+            for (int c : columns) cells << list->model()->index(r, c).data().toString();
+            out << cells.join('|');
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(w->offersGrid(), {0, 1, 2, 4}),
+              QStringList({"ODR|DANONE|YAOURT|30/6/2024", "ODR|LU|PRINCE|30/6/2024", "SOR|LU|BN|"}));
+    EXPECT_EQ(rows(w->purchasesGrid(), {0, 1, 2, 3, 4, 6}),
+              QStringList({"1/2/2004|DUPONT|LU|PRINCE|3|3", "5/3/2004|DUPONT|LU|BN|12,5|0"}));
+}
+
 TEST_F(Shell, ClosingBeforeTheStartUpPassLeavesTheSettingsFileAlone) {
     Settings s;
     s.takeDefaults();

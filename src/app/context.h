@@ -9,6 +9,11 @@ class PrintTarget;
 class Prompts;
 } // namespace ui
 
+namespace accounts {
+class Tfcremodcpte;
+class TFliste;
+} // namespace accounts
+
 namespace app {
 
 class TFprincip;
@@ -18,6 +23,8 @@ class Tfapropos;
 // another through here; later windows join as they are built.
 struct Forms {
     TFprincip* principal = nullptr;
+    accounts::Tfcremodcpte* cremodcpte = nullptr;
+    accounts::TFliste* liste = nullptr;
     Tfapropos* apropos = nullptr;
 };
 

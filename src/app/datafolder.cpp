@@ -1,6 +1,5 @@
 #include "app/datafolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 namespace app {
@@ -9,10 +8,6 @@ QString dataFolderPath(const QString& folder) {
     QString path = QDir::toNativeSeparators(QDir::cleanPath(QDir(folder).absolutePath()));
     if (!path.endsWith(QDir::separator())) path += QDir::separator();
     return path;
-}
-
-QString programFolder() {
-    return dataFolderPath(QCoreApplication::applicationDirPath());
 }
 
 } // namespace app

@@ -9,7 +9,4 @@ namespace app {
 // The folder in the platform's separators, with a trailing separator.
 QString dataFolderPath(const QString& folder);
 
-// The executable's folder (needs a QCoreApplication).
-QString programFolder();
-
 } // namespace app

@@ -17,11 +17,15 @@ public:
     AppForms& operator=(const AppForms&) = delete;
 
     TFprincip* principal() const { return forms_.principal; }
+    accounts::Tfcremodcpte* cremodcpte() const { return forms_.cremodcpte; }
+    accounts::TFliste* liste() const { return forms_.liste; }
     Tfapropos* apropos() const { return forms_.apropos; }
 
 private:
     Forms forms_;
     std::unique_ptr<TFprincip> principal_;
+    std::unique_ptr<accounts::Tfcremodcpte> cremodcpte_;
+    std::unique_ptr<accounts::TFliste> liste_;
     std::unique_ptr<Tfapropos> apropos_;
 };
 

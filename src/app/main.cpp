@@ -3,6 +3,7 @@
 #include "app/datafolder.h"
 #include "app/forms.h"
 #include "app/tfprincip.h"
+#include "store/helpers.h"
 #include "ui/desktop.h"
 #include "ui/printtarget.h"
 #include "ui/prompts.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     ui::QtPrompts prompts;
     ui::QtDesktop desktop;
     ui::DefaultPrinterTarget printer;
-    app::AppForms forms({app::programFolder(), &prompts, &desktop, &printer, nullptr});
+    app::AppForms forms({app::dataFolderPath(store::programFolder()), &prompts, &desktop, &printer, nullptr});
     forms.principal()->show();
     return application.exec();
 }

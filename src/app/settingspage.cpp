@@ -1,5 +1,6 @@
 #include "app/settingspage.h"
 
+#include "store/helpers.h"
 #include "ui/builders.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"
@@ -16,28 +17,17 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace app {
-
-bool isLocaleNumber(const QString& text, double* value) {
-    bool ok = false;
-    double v = QLocale().toDouble(text.trimmed(), &ok);
-    ok = ok && std::isfinite(v);
-    if (ok && value) *value = v;
-    return ok;
-}
-
-bool isInt32(const QString& text, int* value) {
-    bool ok = false;
-    int v = text.trimmed().toInt(&ok, 10);
-    if (ok && value) *value = v;
-    return ok;
-}
 
 namespace {
 
 QString generalNumber(double v) { return QLocale().toString(v, 'g', 15); }
+
+// A box holding a number sets the value; anything else leaves it as it was.
+void takeNumber(const QString& text, double& value) {
+    if (store::isNumber(text)) value = QLocale().toDouble(text);
+}
 
 } // namespace
 
@@ -146,15 +136,15 @@ void SettingsPage::showSettings(const Settings& settings, double stampPrice) {
 }
 
 void SettingsPage::applySettings(Settings& settings, double& stampPrice) const {
-    isLocaleNumber(texprixtimbre_->text(), &stampPrice);
-    isLocaleNumber(texEnvposX_->text(), &settings.envelopeX);
+    takeNumber(texprixtimbre_->text(), stampPrice);
+    takeNumber(texEnvposX_->text(), settings.envelopeX);
     settings.orientation = raiorhor_->isChecked() ? Settings::Horizontal : Settings::Vertical;
-    isLocaleNumber(texEnvposy_->text(), &settings.envelopeY);
+    takeNumber(texEnvposy_->text(), settings.envelopeY);
     settings.askBackupOnExit = chtopdemandesauvegardesortie_->isChecked();
     settings.smtpServer = texserveursmtp_->text().left(Settings::SmtpServerCapacity);
     settings.senderAddress = texemailexpediteur_->text().left(Settings::SenderAddressCapacity);
     settings.senderName = texNomexpediteur_->text().left(Settings::SenderNameCapacity);
-    isInt32(Texsmtpport_->text(), &settings.smtpPort);
+    if (store::isInteger(Texsmtpport_->text())) settings.smtpPort = Texsmtpport_->text().trimmed().toInt();
 }
 
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
@@ -167,7 +157,7 @@ bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SettingsPage::TexsmtpportExit() {
-    if (isInt32(Texsmtpport_->text())) return;
+    if (store::isInteger(Texsmtpport_->text())) return;
     Texsmtpport_->setText("25");
     prompts_->warning("Erreur", QString::fromUtf8("Le port ne peut etre qu'une valeur numérique"));
 }

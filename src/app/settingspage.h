@@ -52,8 +52,4 @@ private:
     QPushButton* Sappliquemodifpara_;
 };
 
-// Locale-aware number tests used by the settings boxes.
-bool isLocaleNumber(const QString& text, double* value = nullptr);
-bool isInt32(const QString& text, int* value = nullptr);
-
 } // namespace app

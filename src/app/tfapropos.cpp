@@ -1,6 +1,6 @@
 #include "app/tfapropos.h"
 
-#include "ui/gradient.h"
+#include "ui/builders.h"
 
 #include <QFont>
 #include <QFrame>
@@ -12,10 +12,7 @@
 namespace app {
 
 Tfapropos::Tfapropos(QWidget* parent) : QDialog(parent) {
-    setObjectName("Tfapropos");
-    setWindowTitle("A propos");
-    setModal(true);
-    ui::paintGradientBehind(this);
+    ui::modalWindow(this, "Tfapropos", "A propos");
 
     auto* panel = new QFrame(this);
     panel->setObjectName("Panel1");
@@ -53,13 +50,7 @@ Tfapropos::Tfapropos(QWidget* parent) : QDialog(parent) {
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(panel, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addStretch();
-    layout->addLayout(buttons);
+    ui::panelAboveButtons(this, panel, {ok});
 
     setFixedSize(320, 220);
 }

@@ -1,18 +1,25 @@
 #include "app/tfprincip.h"
 
 #include "app/settingspage.h"
+#include "accounts/accounts.h"
+#include "accounts/tfcremodcpte.h"
 #include "app/tfapropos.h"
+#include "store/database.h"
+#include "store/helpers.h"
 #include "ui/builders.h"
 #include "ui/checkeddateedit.h"
 #include "ui/desktop.h"
 #include "ui/gradient.h"
 #include "ui/grid.h"
 #include "ui/prompts.h"
+#include "ui/querymodel.h"
+#include "ui/valuelists.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +32,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace app {
@@ -38,10 +46,10 @@ QWidget* page(const char* name) {
     return w;
 }
 
-QTableView* grid(QWidget* parent, const char* name, const QList<ui::GridColumn>& columns) {
+QTableView* grid(QWidget* parent, const char* name, store::Query& query, const QList<ui::GridColumn>& columns) {
     auto* view = new QTableView(parent);
     view->setObjectName(name);
-    ui::configureGrid(view, columns);
+    ui::bindGrid(view, query, columns);
     return view;
 }
 
@@ -83,12 +91,26 @@ public:
     }
 };
 
+// A list whose statement fails stays empty.
+void fill(store::Query& query, const QString& statement) {
+    try {
+        store::openQuery(query, statement);
+    } catch (const std::exception&) {
+    }
+}
+
 const QString SortHint = QString::fromUtf8("En cliquant sur les entetes de colonnes vous pouvez trier la liste affichée");
 
 } // namespace
 
-TFprincip::TFprincip(const AppContext& context, QWidget* parent) : QMainWindow(parent), context_(context) {
+TFprincip::TFprincip(const AppContext& context, QWidget* parent)
+    : QMainWindow(parent), context_(context), db_(std::make_unique<store::Database>(context.dataFolder)) {
     setObjectName("TFprincip");
+    xQuery1_ = new store::Query("xQuery1", *db_, this);
+    xQueryoffre_ = new store::Query("xQueryoffre", *db_, this);
+    xQueryoffcpt_ = new store::Query("xQueryoffcpt", *db_, this);
+    xQuerystatcomptes_ = new store::Query("xQuerystatcomptes", *db_, this);
+
     setWindowTitle("Palvoritenda - GESTION DES PRODUITS REMBOURSES");
     ui::paintGradientBehind(this);
 
@@ -154,22 +176,29 @@ TFprincip::TFprincip(const AppContext& context, QWidget* parent) : QMainWindow(p
     centreOnScreen();
 }
 
+TFprincip::~TFprincip() = default;
+
 QWidget* TFprincip::buildAccountsPage() {
     QWidget* w = page("tabcomptes");
-    DBGrid1_ = grid(w, "DBGrid1", {{"INTITULE", 200}, {"TITULAIRE", 250}});
+    DBGrid1_ = grid(w, "DBGrid1", *xQuery1_, {{"INTITULE", 200, "co_intit"}, {"TITULAIRE", 250, "co_nomb"}});
 
-    // The commands themselves come with the accounts window.
     auto* acajoutcompte = action(DBGrid1_, "acajoutcompte", "Ajouter Compte");
     auto* acvisumodifcompte = action(DBGrid1_, "acvisumodifcompte", "Voir/Modifier Compte");
     auto* acsupprimecompte = action(DBGrid1_, "acsupprimecompte", "Supprimer Compte");
     separatorAction(DBGrid1_);
-    action(DBGrid1_, "acouvrecomptedoc1", "Ouvrir Document 1");
-    action(DBGrid1_, "acouvrecomptedoc2", "Ouvrir Document 2");
+    auto* acouvrecomptedoc1 = action(DBGrid1_, "acouvrecomptedoc1", "Ouvrir Document 1");
+    auto* acouvrecomptedoc2 = action(DBGrid1_, "acouvrecomptedoc2", "Ouvrir Document 2");
     separatorAction(DBGrid1_);
+    // The bank-detail pages come with the printing code.
     action(DBGrid1_, "acimprimerib", "Imprimer page rib");
     action(DBGrid1_, "acimprimeribcoord", QString::fromUtf8("Imprimer page avec rib et coordonnées"));
     DBGrid1_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(DBGrid1_, &QTableView::doubleClicked, acvisumodifcompte, &QAction::trigger);
+    connect(acajoutcompte, &QAction::triggered, this, &TFprincip::acajoutcompteExecute);
+    connect(acvisumodifcompte, &QAction::triggered, this, &TFprincip::acvisumodifcompteExecute);
+    connect(acsupprimecompte, &QAction::triggered, this, &TFprincip::acsupprimecompteExecute);
+    connect(acouvrecomptedoc1, &QAction::triggered, this, &TFprincip::acouvrecomptedoc1Execute);
+    connect(acouvrecomptedoc2, &QAction::triggered, this, &TFprincip::acouvrecomptedoc2Execute);
+    ui::onDoubleClick(DBGrid1_, [acvisumodifcompte] { acvisumodifcompte->trigger(); });
 
     auto* add = ui::button(w, "sajoutcompte", "Ajouter");
     auto* change = ui::button(w, "svisumodifcompte", "Voir/Modifier");
@@ -202,17 +231,18 @@ QWidget* TFprincip::buildAccountsPage() {
 
 QWidget* TFprincip::buildOffersPage() {
     QWidget* w = page("taboffres");
-    dbgridoffre_ = grid(w, "dbgridoffre",
-                        {{"TYPE", 40},
-                         {"MARQUE", 110},
-                         {"PRODUIT", 160},
-                         {"Gestionnaire", 100},
-                         {"Date de Fin", 72},
-                         {"Rayon", 80},
-                         {"Preuve A", 55},
-                         {"Achats", 45},
-                         {"Quozelt", 50},
-                         {"Sel", 28}});
+    using ui::CellFormat;
+    dbgridoffre_ = grid(w, "dbgridoffre", *xQueryoffre_,
+                        {{"TYPE", 40, "o_type", QToolTip::palette().color(QPalette::ToolTipBase)},
+                         {"MARQUE", 110, "o_marque", QColor(0xFCF1B1)},
+                         {"PRODUIT", 160, "o_produit", QColor(0xFDE89F)},
+                         {"Gestionnaire", 100, "o_gestion", QColor(0xF9E991)},
+                         {"Date de Fin", 72, "o_datefin", QColor(0xFFD975), CellFormat::Date},
+                         {"Rayon", 80, "o_rayon", QColor(0xFAE0AB)},
+                         {"Preuve A", 55, "o_preuve", QColor(0xEECE6F)},
+                         {"Achats", 45, "o_nbachat", QColor(0xF8DB3A)},
+                         {"Quozelt", 50, "o_numzelt", QColor(0xFAD130)},
+                         {"Sel", 28, "o_top", QColor(0xFACB6B)}});
     dbgridoffre_->setToolTip(SortHint);
     auto* counter = new QLabel(w);
     counter->setObjectName("labnboffre");
@@ -243,15 +273,17 @@ QWidget* TFprincip::buildPurchasesPage() {
     criteriaRow->addWidget(to);
     criteriaRow->addStretch();
 
-    DBGridachat_ = grid(w, "DBGridachat",
-                        {{"Date Achat", 72},
-                         {"Compte", 110},
-                         {"Marque", 110},
-                         {"Produit", 150},
-                         {QString::fromUtf8("Mt Payé"), 60},
-                         {QString::fromUtf8("Rb Prévu"), 60},
-                         {"Mt Remb", 60},
-                         {"Date Remb", 72}});
+    using ui::CellFormat;
+    DBGridachat_ = grid(w, "DBGridachat", *xQueryoffcpt_,
+                        {{"Date Achat", 72, "oc_datea", QColor(0xFFFBF0), CellFormat::Date},
+                         {"Compte", 110, "co_intit", QColor(0xEAECAA)},
+                         {"Marque", 110, "o_marque", QColor(0xE6DE7D)},
+                         {"Produit", 150, "o_produit", QColor(0xF8E789)},
+                         {QString::fromUtf8("Mt Payé"), 60, "oc_mtp", QColor(0xECEEB9), CellFormat::Cents, ui::AmountBlue},
+                         {QString::fromUtf8("Rb Prévu"), 60, "oc_mtrb", QColor(0xEEDC5B), CellFormat::Cents, ui::AmountBlue},
+                         {"Mt Remb", 60, "oc_mtremb", QColor(0xF0E699), CellFormat::Cents, ui::AmountBlue,
+                          ui::NothingReceivedRed},
+                         {"Date Remb", 72, "oc_dater", QColor(0xF8EB49), CellFormat::Date}});
     DBGridachat_->setToolTip(SortHint);
     auto* layout = new QVBoxLayout(w);
     layout->addWidget(criteria);
@@ -292,8 +324,11 @@ QWidget* TFprincip::buildStatisticsPage() {
     tabs->setObjectName("pagestat");
     tabs->addTab(page("tabstatgene"), "Statistiques Generales");
     QWidget* perAccount = page("tabstatcomptes");
-    auto* statGrid = grid(perAccount, "dbgridstatcomptes",
-                          {{"Comptes", 200}, {"Nbre Achats", 80}, {"Mt Achat", 80}, {"Mt Remb", 80}});
+    auto* statGrid = grid(perAccount, "dbgridstatcomptes", *xQuerystatcomptes_,
+                          {{"Comptes", 200, "co_intit", QColor(0xFFFBF0)},
+                           {"Nbre Achats", 80, "nbachat", QColor(0xECCCDE)},
+                           {"Mt Achat", 80, "mtachat", QColor(0xC0DCC0), ui::CellFormat::Cents},
+                           {"Mt Remb", 80, "mtremb", QColor(0xECEEB9), ui::CellFormat::Cents}});
     statGrid->setToolTip(SortHint);
     (new QVBoxLayout(perAccount))->addWidget(statGrid);
     tabs->addTab(perAccount, "Statistiques par compte");
@@ -434,8 +469,41 @@ void TFprincip::startUp() {
     lists_.statsSortIndex = 1;
     lists_.offerCondition.clear();
     lists_.purchaseCondition.clear();
-    if (hooks_.openTables) hooks_.openTables();
-    if (hooks_.fillLists) hooks_.fillLists();
+    reopenTables();
+    fillAccountList();
+    fillOfferList();
+    fillPurchaseList();
+}
+
+void TFprincip::reopenTables() {
+    try {
+        db_->reopenTables();
+    } catch (const std::exception& e) {
+        // Nothing was written: the files stay as they were for another try.
+        context_.prompts->error(
+            "Erreur",
+            QString::fromUtf8("Les tables du dossier des données n'ont pas pu être ouvertes :\n%1\n\n%2\n\n"
+                              "Aucune donnée n'a été modifiée. Vérifiez que le dossier est accessible en "
+                              "écriture et que ses fichiers ne sont pas endommagés, puis relancez le logiciel.")
+                .arg(QDir::toNativeSeparators(context_.dataFolder), QString::fromStdString(e.what())));
+    }
+}
+
+void TFprincip::fillAccountList() { fill(*xQuery1_, "select * from compte order by co_nucpte"); }
+
+void TFprincip::fillOfferList() {
+    fill(*xQueryoffre_, "select * from offre order by  o_type  ,   o_marque   ,  o_produit ");
+}
+
+void TFprincip::fillPurchaseList() {
+    fill(*xQueryoffcpt_, QStringLiteral("select * from offcpt ") + ", offre , compte " +
+                             " where offcpt.oc_nuoffre=offre.o_nuoffre " + " and offcpt.oc_nucpt= compte.co_nucpte" +
+                             " order by oc_datea ");
+}
+
+void TFprincip::closeQueriesAndTables() {
+    for (store::Query* q : {xQuery1_, xQueryoffcpt_, xQueryoffre_, xQuerystatcomptes_}) q->close();
+    db_->closeTables();
 }
 
 void TFprincip::setStartDates() {
@@ -511,7 +579,7 @@ void TFprincip::closeEvent(QCloseEvent* event) {
         // Before the start-up pass the record holds nothing read: writing it
         // would replace the user's settings with zeros.
         if (!startUpPending_) saveSettings();
-        if (hooks_.closeTables) hooks_.closeTables();
+        closeQueriesAndTables();
         // The backup offered when quitting joins here with the backup code.
     }
     event->accept();
@@ -528,5 +596,66 @@ void TFprincip::SAideClick() {
 void TFprincip::BForumQuozeltClick() { context_.desktop->openAddress(ForumAddress); }
 
 void TFprincip::BPartenaireClick() { context_.desktop->openAddress(PartnerAddress); }
+
+// ---------------------------------------------------------------------------
+// Accounts page.
+
+qint64 TFprincip::currentAccount() const {
+    const sql::ResultSet& rows = xQuery1_->rows();
+    return rows.eof() ? 0 : store::fieldInt(rows, "co_nucpte");
+}
+
+void TFprincip::acajoutcompteExecute() {
+    accounts::Tfcremodcpte* window = context_.forms->cremodcpte;
+    window->setMode("C");
+    window->exec();
+    if (window->result() == "OK") fillAccountList();
+}
+
+void TFprincip::acvisumodifcompteExecute() {
+    const qint64 account = currentAccount();
+    if (account == 0) return;
+    accounts::Tfcremodcpte* window = context_.forms->cremodcpte;
+    window->setMode("M");
+    window->setAccountNumber(account);
+    window->setListQuery(xQuery1_);
+    window->exec();
+}
+
+void TFprincip::acsupprimecompteExecute() {
+    const qint64 account = currentAccount();
+    if (account == 0) return;
+    const QString title = store::fieldText(xQuery1_->rows(), "co_intit");
+    if (!context_.prompts->askYesNo("Demande de confirmation", "Suppression du Compte " + title,
+                                    ui::PromptIcon::Question))
+        return;
+    xQuery1_->deleteCurrent();
+    // The purchases go only once their account has gone, so that a refused
+    // delete leaves both.
+    if (!db_->runStatement(QStringLiteral("delete from compte where co_nucpte=%1").arg(account)))
+        ui::refusedChange(*context_.prompts, QString::fromUtf8("Le compte n'a pas pu être supprimé."),
+                          db_->lastError());
+    else if (!db_->runStatement(QStringLiteral("delete from offcpt where oc_nucpt=%1").arg(account)))
+        ui::refusedChange(*context_.prompts,
+                          QString::fromUtf8("Le compte a été supprimé, mais pas ses achats."), db_->lastError());
+    fillAccountList();
+}
+
+void TFprincip::acouvrecomptedoc1Execute() {
+    accounts::openAccountDocument(*db_, *context_.desktop, currentAccount(), 1);
+}
+
+void TFprincip::acouvrecomptedoc2Execute() {
+    accounts::openAccountDocument(*db_, *context_.desktop, currentAccount(), 2);
+}
+
+// ---------------------------------------------------------------------------
+// "Opérations Diverses".
+
+void TFprincip::sdetruiremarquesClick() { ui::clearValueList(*context_.prompts, *db_, 2); }
+
+void TFprincip::sdetruiregestionnaireClick() { ui::clearValueList(*context_.prompts, *db_, 1); }
+
+void TFprincip::sdetruireemaildestinataireClick() { ui::clearValueList(*context_.prompts, *db_, 3); }
 
 } // namespace app

@@ -8,7 +8,7 @@
 
 #include <QMainWindow>
 
-#include <functional>
+#include <memory>
 
 class QRadioButton;
 class QTabWidget;
@@ -16,6 +16,10 @@ class QTableView;
 class QCheckBox;
 class QLabel;
 
+namespace store {
+class Database;
+class Query;
+} // namespace store
 namespace ui {
 class CheckedDateEdit;
 }
@@ -31,17 +35,7 @@ public:
     static constexpr int DesignHeight = 627;
 
     explicit TFprincip(const AppContext& context, QWidget* parent = nullptr);
-
-    // Where the data layer plugs in. Each may be left empty.
-    struct DataHooks {
-        // Opens the four tables of the data folder, creating missing tables and indexes.
-        std::function<void()> openTables;
-        // Fills the accounts, offers and purchases lists (no condition, sort index 1).
-        std::function<void()> fillLists;
-        // Closes the queries, then the tables.
-        std::function<void()> closeTables;
-    };
-    void setDataHooks(DataHooks hooks) { hooks_ = std::move(hooks); }
+    ~TFprincip() override;
 
     // Kept for the whole run by the pages that sort and filter.
     struct ListState {
@@ -55,6 +49,13 @@ public:
         QString importAddress; // cached address of the import server
     };
     ListState& lists() { return lists_; }
+
+    // The tables of the data folder and the lists' query components, for the
+    // whole run; every other window works through them.
+    store::Database& database() const { return *db_; }
+    store::Query& accountList() const { return *xQuery1_; }
+    store::Query& offerList() const { return *xQueryoffre_; }
+    store::Query& purchaseList() const { return *xQueryoffcpt_; }
 
     const AppContext& context() const { return context_; }
     const QString& dataFolder() const { return context_.dataFolder; }
@@ -71,6 +72,14 @@ public:
     void startUp();
     bool startUpPending() const { return startUpPending_; }
 
+    // Opens the four tables, creating missing ones; a failure is shown and
+    // the lists stay empty.
+    void reopenTables();
+    // The lists as the start-up pass fills them.
+    void fillAccountList();
+    void fillOfferList();
+    void fillPurchaseList();
+
     bool readSettings();
     void showSettings();
     void applySettings();
@@ -86,12 +95,21 @@ private slots:
     void BForumQuozeltClick();
     void BPartenaireClick();
 
-    // Commands whose work comes with the backup, value-list and maintenance code.
+    // Accounts page.
+    void acajoutcompteExecute();
+    void acvisumodifcompteExecute();
+    void acsupprimecompteExecute();
+    void acouvrecomptedoc1Execute();
+    void acouvrecomptedoc2Execute();
+
+    // "Opérations Diverses": the remembered value lists.
+    void sdetruiremarquesClick();
+    void sdetruiregestionnaireClick();
+    void sdetruireemaildestinataireClick();
+
+    // Commands whose work comes with the backup and maintenance code.
     void SRechargerClick() {}
     void SSauvegarderClick() {}
-    void sdetruiremarquesClick() {}
-    void sdetruiregestionnaireClick() {}
-    void sdetruireemaildestinataireClick() {}
     void sdetruiretoutedonneeClick() {}
     void SregenereindexClick() {}
     void bregenerernbachatClick() {}
@@ -109,9 +127,17 @@ private:
     void centreOnScreen();
     void restoreGeometryFromSettings();
     void setStartDates();
+    void closeQueriesAndTables();
+    // co_nucpte of the accounts list's current row; 0 when there is none.
+    qint64 currentAccount() const;
 
     AppContext context_;
-    DataHooks hooks_;
+    std::unique_ptr<store::Database> db_;
+    store::Query* xQuery1_;
+    store::Query* xQueryoffre_;
+    store::Query* xQueryoffcpt_;
+    store::Query* xQuerystatcomptes_;
+    store::Query* xqueryfonction_;
     ListState lists_;
     Settings settings_;
     double stampPrice_ = 0;

@@ -21,7 +21,7 @@ void Database::reopenTables() {
     const std::filesystem::path dir = QDir(folder_).absolutePath().toStdString();
     try {
         for (const auto& s : schemas()) {
-            tables_.push_back(openOrCreate(dir, s));
+            tables_.push_back(readOnly_ ? openTable(dir, s, true) : openOrCreate(dir, s));
             engine_.attach(s.name, *tables_.back(), s.keyColumns);
         }
     } catch (...) {
@@ -184,8 +184,8 @@ void forgetValue(Database& db, int kind, const QString& text) {
                         .arg(textLiteral(asStored(text))));
 }
 
-void clearValues(Database& db, int kind) {
-    db.runStatement(QStringLiteral("delete from bdvaleur where b_type=%1").arg(kind));
+bool clearValues(Database& db, int kind) {
+    return db.runStatement(QStringLiteral("delete from bdvaleur where b_type=%1").arg(kind));
 }
 
 } // namespace store

@@ -33,6 +33,9 @@ public:
     // Closes the four tables; errors are ignored.
     void closeTables();
     bool tablesOpen() const { return !tables_.empty(); }
+    // Tables opened from now on refuse every change, as those of a folder
+    // that cannot be written do; missing tables are then not created.
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
     // Every read: the rows of a SELECT (throws sql::Error).
     std::shared_ptr<sql::ResultSet> select(const QString& statement);
@@ -53,6 +56,7 @@ private:
     sql::Engine engine_;
     std::vector<std::unique_ptr<dbase::Table>> tables_;
     QString lastError_;
+    bool readOnly_ = false;
 };
 
 // A query component: one statement and the detached rows it returned, shown
@@ -110,6 +114,7 @@ sql::Value dateValue(const QDate& d);
 void rememberValue(Database& db, int kind, const QString& text);
 QStringList valueList(Database& db, int kind);
 void forgetValue(Database& db, int kind, const QString& text);
-void clearValues(Database& db, int kind);
+// False when the engine refused the DELETE (Database::lastError says why).
+bool clearValues(Database& db, int kind);
 
 } // namespace store

@@ -29,8 +29,9 @@ QString displayDate(const QDate& date, bool blankForNoDate) {
 bool isNumber(const QString& text) {
     if (text.trimmed().isEmpty()) return false;
     bool ok = false;
-    QLocale().toDouble(text, &ok);
-    return ok;
+    double v = QLocale().toDouble(text, &ok);
+    // "inf" and "nan" convert too, but are no amount or position.
+    return ok && std::isfinite(v);
 }
 
 bool isInteger(const QString& text) {

@@ -107,8 +107,9 @@ std::unique_ptr<dbase::Table> openOrCreate(const std::filesystem::path& folder, 
     return openTable(folder, s);
 }
 
-std::unique_ptr<dbase::Table> openTable(const std::filesystem::path& folder, const TableSchema& s) {
-    auto table = dbase::Table::open(tablePath(folder, s), s.codePage);
+std::unique_ptr<dbase::Table> openTable(const std::filesystem::path& folder, const TableSchema& s,
+                                        bool readOnly) {
+    auto table = dbase::Table::open(tablePath(folder, s), {s.codePage, readOnly});
     // A missing, damaged or stale index is written afresh; it never keeps the table shut.
     if (!s.tags.empty()) dbase::ProductionIndex::attach(*table, s.tags);
     return table;

@@ -28,8 +28,10 @@ const TableSchema* schemaFor(std::string_view name); // any case; null when unkn
 std::filesystem::path tablePath(const std::filesystem::path& folder, const TableSchema& s);
 
 // Opens a table of the data folder (its file name in any case), with its
-// production index attached (created or rebuilt as needed).
-std::unique_ptr<dbase::Table> openTable(const std::filesystem::path& folder, const TableSchema& s);
+// production index attached (created or rebuilt as needed). A read-only
+// table refuses every change and repairs nothing.
+std::unique_ptr<dbase::Table> openTable(const std::filesystem::path& folder, const TableSchema& s,
+                                        bool readOnly = false);
 // The same, creating the table empty first when its file is missing.
 std::unique_ptr<dbase::Table> openOrCreate(const std::filesystem::path& folder, const TableSchema& s);
 

@@ -1,12 +1,36 @@
 #include "ui/builders.h"
 
+#include "ui/gradient.h"
+
+#include <QDialog>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace ui {
+
+void modalWindow(QDialog* dialog, const char* name, const QString& caption) {
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(caption);
+    dialog->setModal(true);
+    paintGradientBehind(dialog);
+}
+
+void panelAboveButtons(QDialog* dialog, QWidget* panel, const QList<QPushButton*>& buttons, int spacing) {
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(panel, 1);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (i > 0) row->addSpacing(spacing);
+        row->addWidget(buttons[i]);
+    }
+    row->addStretch();
+    layout->addLayout(row);
+}
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
     auto* b = new QPushButton(caption, parent);

@@ -2,8 +2,10 @@
 // Small constructors for the controls every window builds by hand, each
 // carrying its object name so tests and the data layer find it.
 
+#include <QList>
 #include <QString>
 
+class QDialog;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -11,6 +13,13 @@ class QRadioButton;
 class QWidget;
 
 namespace ui {
+
+// A modal window of the application: its name, caption and the gradient behind it.
+void modalWindow(QDialog* dialog, const char* name, const QString& caption);
+
+// The usual body of a modal window: its panel, and below it a centred row
+// of buttons `spacing` apart.
+void panelAboveButtons(QDialog* dialog, QWidget* panel, const QList<QPushButton*>& buttons, int spacing = 40);
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint = {});
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength);

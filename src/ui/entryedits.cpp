@@ -1,15 +1,11 @@
 #include "ui/entryedits.h"
 
+#include "store/helpers.h"
+
 #include <QKeyEvent>
-#include <QLocale>
 #include <QValidator>
 
 namespace ui {
-
-QChar localeDecimalSeparator() {
-    QString s = QLocale().toString(1.1);
-    return s.size() > 1 ? s.at(1) : QChar('.');
-}
 
 AmountEdit::AmountEdit(QWidget* parent, Keys keys) : QLineEdit(parent), keys_(keys) {}
 
@@ -21,7 +17,7 @@ void AmountEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QKeyEvent swapped(event->type(), Qt::Key_unknown, event->modifiers() & ~Qt::KeypadModifier,
-                      QString(localeDecimalSeparator()), event->isAutoRepeat(), event->count());
+                      QString(store::decimalSeparator()), event->isAutoRepeat(), event->count());
     QLineEdit::keyPressEvent(&swapped);
     event->setAccepted(swapped.isAccepted());
 }

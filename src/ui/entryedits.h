@@ -6,9 +6,6 @@
 
 namespace ui {
 
-// The locale's decimal separator: the second character of 1.1 in its general format.
-QChar localeDecimalSeparator();
-
 class AmountEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "ui/grid.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -32,6 +33,30 @@ QList<int> columnWidths(const QTableView* view, int count) {
 void setColumnWidths(QTableView* view, const QList<int>& widths) {
     for (int i = 0; i < widths.size(); ++i)
         if (widths[i] > 0) view->setColumnWidth(i, widths[i]);
+}
+
+namespace {
+
+class DoubleClickFilter : public QObject {
+public:
+    DoubleClickFilter(QObject* parent, std::function<void()> handler)
+        : QObject(parent), handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick) handler_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> handler_;
+};
+
+} // namespace
+
+void onDoubleClick(QTableView* view, std::function<void()> handler) {
+    // The viewport sees the clicks between and below the rows too.
+    view->viewport()->installEventFilter(new DoubleClickFilter(view, std::move(handler)));
 }
 
 } // namespace ui

@@ -34,6 +34,10 @@ QString withDefaultExtension(QString path, const QString& extension) {
 
 } // namespace
 
+void refusedChange(Prompts& prompts, const QString& what, const QString& engineMessage) {
+    prompts.error(QString::fromUtf8("Opération Impossible"), what + "\n\n" + engineMessage);
+}
+
 void QtPrompts::information(const QString& caption, const QString& text) {
     showBox(PromptIcon::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok);
 }

@@ -36,6 +36,11 @@ public:
     virtual QString saveFile(const FileDialogRequest& request) = 0;
 };
 
+// A change the engine refused (read-only folder, full disk): what could not
+// be done, in French, then the engine's own message, in a box captioned
+// "Opération Impossible".
+void refusedChange(Prompts& prompts, const QString& what, const QString& engineMessage);
+
 // The real boxes, parented to the active window.
 class QtPrompts : public Prompts {
 public:

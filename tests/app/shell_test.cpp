@@ -1,75 +1,27 @@
 // The main window driven as a user would: started on a temporary data folder,
 // controls found by name, message boxes answered by the scripted services.
 
-#include "support/qtprint.h"
-#include "app/datafolder.h"
-#include "app/forms.h"
-#include "app/settings.h"
 #include "app/tfapropos.h"
-#include "app/tfprincip.h"
-#include "support/tempdir.h"
-#include "support/typing.h"
+#include "support/appfixture.h"
 #include "ui/checkeddateedit.h"
-#include "ui/printtarget.h"
-#include "ui/scripted.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTest>
-#include <QTimer>
-
-#include <gtest/gtest.h>
 
 namespace {
 
 using app::Settings;
 
-class Shell : public ::testing::Test {
+class Shell : public testsupport::AppFixture {
 protected:
-    testsupport::TempDir dir;
-    QString folder = app::dataFolderPath(QString::fromStdString(dir.path().string()));
     QString parPath = app::settingsPath(folder);
-    ui::ScriptedPrompts prompts;
-    ui::ScriptedDesktop desktop;
-    ui::PdfFileTarget printer{folder + "impression.pdf"};
-    std::unique_ptr<app::AppForms> forms;
-
-    app::TFprincip* create() {
-        forms = std::make_unique<app::AppForms>(app::AppContext{folder, &prompts, &desktop, &printer, nullptr});
-        return forms->principal();
-    }
-    // Shows the window; its first activation runs the start-up pass.
-    app::TFprincip* start() {
-        app::TFprincip* w = create();
-        w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-        EXPECT_FALSE(w->startUpPending());
-        return w;
-    }
-    void quit() {
-        forms->principal()->findChild<QPushButton*>("SQuitter")->click();
-        EXPECT_FALSE(forms->principal()->isVisible());
-        forms.reset();
-    }
-
-    template <class T = QWidget>
-    T* find(const char* name) {
-        T* w = forms->principal()->findChild<T*>(name);
-        EXPECT_TRUE(w) << name;
-        return w;
-    }
-    QString text(const char* name) { return find<QLineEdit>(name)->text(); }
-    void retype(const char* name, const QString& t) { testsupport::retype(find<QLineEdit>(name), t); }
-    void click(const char* name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
 
     void writeRecord(const Settings& s) { ASSERT_TRUE(app::writeSettingsFile(parPath, s)); }
 
@@ -126,6 +78,15 @@ TEST_F(Shell, FirstStartShowsThePagesInOrderAndTheDefaults) {
     expectDesignGeometry();
     EXPECT_TRUE(prompts.calls().isEmpty());
     EXPECT_FALSE(QFile::exists(parPath)) << "nothing is written before quitting";
+
+    // The four tables and their index files are created, and every list is empty.
+    for (const char* file : {"compte.dbf", "compte.mdx", "offre.dbf", "offre.dbt", "offre.mdx", "offcpt.dbf",
+                             "offcpt.mdx", "bdvaleur.dbf", "bdvaleur.mdx"})
+        EXPECT_TRUE(QFile::exists(folder + file)) << file;
+    for (QTableView* list : {w->accountsGrid(), w->offersGrid(), w->purchasesGrid()}) {
+        EXPECT_EQ(list->model()->rowCount(), 0) << list->objectName().toStdString();
+        EXPECT_TRUE(w->database().tablesOpen());
+    }
 
     // The period pickers start on the current year.
     int year = QDate::currentDate().year();
@@ -280,27 +241,17 @@ TEST_F(Shell, WriteFailureAtShutdownIsReportedAndQuittingGoesOn) {
     EXPECT_EQ(prompts.calls()[0].text, QString::fromUtf8("Il y a eu un problème"));
 }
 
-TEST_F(Shell, StartUpRunsOnceInOrderAndShutdownSavesBeforeClosingTables) {
-    QStringList events;
-    app::TFprincip* w = create();
-    w->setDataHooks({
-        [&] { events << "open:" + text("texprixtimbre"); }, // settings are shown before the tables open
-        [&] { events << "fill"; },
-        [&] { events << QString("close:") + (QFile::exists(parPath) ? "saved" : "unsaved"); },
-    });
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    EXPECT_EQ(events, QStringList({"open:0,45", "fill"}));
+TEST_F(Shell, StartUpRunsOnceAndShutdownSavesAndClosesTheTables) {
+    app::TFprincip* w = start();
+    ASSERT_TRUE(w->database().runStatement(R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (1,"AJOUTE"))"));
 
     // The About window is modal; coming back to the main window runs nothing again.
     QString aboutTitle, product, version;
-    QTimer::singleShot(0, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
-        aboutTitle = modal->windowTitle();
-        product = modal->findChild<QLabel*>("ProductName")->text();
-        version = modal->findChild<QLabel*>("Version")->text();
-        QTest::mouseClick(modal->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+    testsupport::onModal("Tfapropos", [&](QDialog* about) {
+        aboutTitle = about->windowTitle();
+        product = about->findChild<QLabel*>("ProductName")->text();
+        version = about->findChild<QLabel*>("Version")->text();
+        QTest::mouseClick(about->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
     });
     click("SInfos");
     EXPECT_EQ(aboutTitle, QString("A propos"));
@@ -309,11 +260,43 @@ TEST_F(Shell, StartUpRunsOnceInOrderAndShutdownSavesBeforeClosingTables) {
     EXPECT_FALSE(forms->apropos()->isVisible());
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    EXPECT_EQ(events.size(), 2);
+    EXPECT_EQ(w->accountsGrid()->model()->rowCount(), 0) << "the lists are not filled again";
 
+    click("SQuitter");
+    EXPECT_TRUE(QFile::exists(parPath));
+    EXPECT_FALSE(w->database().tablesOpen());
+    EXPECT_EQ(w->accountList().rows().rowCount(), 0u) << "the queries are closed";
+    forms.reset();
+}
+
+TEST_F(Shell, StartUpFillsTheOffersByTypeAndThePurchasesByDate) {
+    start();
+    for (const char* statement : {
+             R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (1,"DUPONT"))",
+             R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_datefin) VALUES (1,"SOR","LU","BN",#01/01/1990#))",
+             R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_datefin) VALUES (2,"ODR","LU","PRINCE",#30/06/2024#))",
+             R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_datefin) VALUES (3,"ODR","DANONE","YAOURT",#30/06/2024#))",
+             R"(INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea,oc_mtp,oc_mtremb) VALUES (1,1,1,#05/03/2004#,1250,0))",
+             R"(INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea,oc_mtp,oc_mtremb) VALUES (2,2,1,#01/02/2004#,300,300))",
+             R"(INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea) VALUES (3,2,9,#01/01/2004#))", // no such account
+         })
+        ASSERT_TRUE(db().runStatement(statement)) << statement << db().lastError().toStdString();
     quit();
-    EXPECT_EQ(events.last(), QString("close:saved"));
-    EXPECT_EQ(events.size(), 3);
+
+    app::TFprincip* w = start();
+    auto rows = [](QTableView* list, QList<int> columns) {
+        QStringList out;
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            QStringList cells;
+            for (int c : columns) cells << list->model()->index(r, c).data().toString();
+            out << cells.join('|');
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(w->offersGrid(), {0, 1, 2, 4}),
+              QStringList({"ODR|DANONE|YAOURT|30/6/2024", "ODR|LU|PRINCE|30/6/2024", "SOR|LU|BN|"}));
+    EXPECT_EQ(rows(w->purchasesGrid(), {0, 1, 2, 3, 4, 6}),
+              QStringList({"1/2/2004|DUPONT|LU|PRINCE|3|3", "5/3/2004|DUPONT|LU|BN|12,5|0"}));
 }
 
 TEST_F(Shell, ClosingBeforeTheStartUpPassLeavesTheSettingsFileAlone) {
@@ -322,12 +305,81 @@ TEST_F(Shell, ClosingBeforeTheStartUpPassLeavesTheSettingsFileAlone) {
     s.smtpServer = "smtp.garde.fr";
     writeRecord(s);
     std::string before = testsupport::readFile(dir / "PALVORITENDA.PAR");
-    app::TFprincip* w = create();
-    bool closed = false;
-    w->setDataHooks({{}, {}, [&] { closed = true; }});
-    w->close();
-    EXPECT_TRUE(closed) << "the shutdown ran";
+    create()->close();
     EXPECT_EQ(testsupport::readFile(dir / "PALVORITENDA.PAR"), before);
+}
+
+TEST_F(Shell, TablesThatCannotBeOpenedAreReportedAndLeftAsTheyWere) {
+    const std::string damaged = "not a table at all";
+    testsupport::writeFile(dir / "compte.dbf", damaged);
+    app::TFprincip* w = start();
+    ASSERT_EQ(prompts.calls().size(), 1);
+    const auto& call = prompts.calls().front();
+    EXPECT_EQ(call.kind, ui::ScriptedPrompts::Kind::Error);
+    EXPECT_TRUE(call.text.startsWith(QString::fromUtf8("Les tables du dossier des données n'ont pas pu être ouvertes")))
+        << call.text.toStdString();
+    EXPECT_TRUE(call.text.contains(QDir::toNativeSeparators(folder)));
+    EXPECT_TRUE(call.text.contains("compte.dbf")) << "the engine's message says which file";
+    EXPECT_FALSE(w->database().tablesOpen());
+    EXPECT_EQ(w->accountsGrid()->model()->rowCount(), 0);
+
+    quit();
+    EXPECT_EQ(testsupport::readFile(dir / "compte.dbf"), damaged);
+    EXPECT_TRUE(QFile::exists(parPath)) << "the settings are still saved";
+}
+
+TEST_F(Shell, ClearingARememberedListAsksThenEmptiesThatListOnly) {
+    start();
+    find<QTabWidget>("PagePrincipal")->setCurrentIndex(4);
+    find<QTabWidget>("PageParametres")->setCurrentIndex(1);
+    struct Case {
+        const char* button;
+        int kind;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"sdetruiremarques", 2, "Supprimer toutes les marques ?"},
+        {"sdetruiregestionnaire", 1, "Supprimer tous les gestionnaires ?"},
+        {"sdetruireemaildestinataire", 3, "Supprimer les emails destinataires ?"},
+    };
+    auto sizes = [&] {
+        QList<qsizetype> n;
+        for (int kind = 1; kind <= 3; ++kind) n << store::valueList(db(), kind).size();
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        for (int kind = 1; kind <= 3; ++kind)
+            for (const char* value : {"UN", "DEUX"}) store::rememberValue(db(), kind, value);
+        prompts.clear();
+        prompts.answerYesNo(false);
+        click(c.button);
+        EXPECT_EQ(sizes(), QList<qsizetype>({2, 2, 2}));
+        ASSERT_EQ(prompts.calls().size(), 1);
+        EXPECT_EQ(prompts.calls()[0].kind, ui::ScriptedPrompts::Kind::YesNo);
+        EXPECT_EQ(prompts.calls()[0].caption, QString("Demande de confirmation"));
+        EXPECT_EQ(prompts.calls()[0].text, QString(c.question));
+
+        prompts.answerYesNo(true);
+        click(c.button);
+        QList<qsizetype> expected = {2, 2, 2};
+        expected[c.kind - 1] = 0;
+        EXPECT_EQ(sizes(), expected);
+        EXPECT_EQ(prompts.calls().size(), 2) << "nothing is shown afterwards";
+    }
+
+    // A folder that refuses the change says so.
+    const QStringList brands = store::valueList(db(), 2);
+    db().closeTables();
+    db().setReadOnly(true);
+    db().reopenTables();
+    prompts.clear();
+    prompts.answerYesNo(true);
+    click("sdetruiremarques");
+    ASSERT_EQ(prompts.calls().size(), 2);
+    EXPECT_EQ(prompts.calls()[1].caption, QString::fromUtf8("Opération Impossible"));
+    EXPECT_EQ(store::valueList(db(), 2), brands);
+    EXPECT_EQ(brands.size(), 2);
 }
 
 TEST_F(Shell, HelpAndLinksGoThroughTheDesktopSilently) {
@@ -354,7 +406,8 @@ TEST(ScreenshotTool, WritesPicturesOfPagesAndWindows) {
                      &status);
     EXPECT_EQ(status, 0);
     for (const char* png : {"principal-01-gestion-des-comptes.png", "principal-05-parametres-01-parametres-generaux.png",
-                            "principal-06-import-quozelt.png", "apropos.png"})
+                            "principal-06-import-quozelt.png", "cremodcpte-creation.png", "cremodcpte-modification.png",
+                            "liste-comptes.png", "liste-offres.png", "apropos.png"})
         EXPECT_EQ(testsupport::readFile(out / png).substr(1, 3), "PNG") << png;
     EXPECT_FALSE(std::filesystem::exists(data / "PALVORITENDA.PAR"));
 }

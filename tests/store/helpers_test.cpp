@@ -46,6 +46,8 @@ TEST_F(French, Numbers) {
     EXPECT_TRUE(isNumber("12,5"));
     EXPECT_FALSE(isNumber(""));
     EXPECT_FALSE(isNumber("abc"));
+    EXPECT_FALSE(isNumber("inf")) << "converts, but is no number a box may hold";
+    EXPECT_FALSE(isNumber("nan"));
     EXPECT_TRUE(isInteger("25"));
     EXPECT_TRUE(isInteger("-7"));
     EXPECT_FALSE(isInteger(""));

@@ -1,6 +1,6 @@
 #pragma once
-// Typing into widgets as a user would, accented letters included
-// (QTest::keyClicks aborts on characters outside ASCII).
+// Typing into and clicking on widgets as a user would, accented letters
+// included (QTest::keyClicks aborts on characters outside ASCII).
 
 #include <QString>
 #include <QTest>
@@ -22,6 +22,15 @@ inline void retype(QWidget* w, const QString& text) {
     QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(w, Qt::Key_Delete);
     typeText(w, text);
+}
+
+// A double-click as the window system delivers it: press and release, then the
+// double-click and its release (QTest::mouseDClick sends the double-click alone,
+// so the first press, which picks the row, would be missing).
+inline void doubleClick(QWidget* w, QPoint pos = {}) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
 }
 
 } // namespace testsupport

@@ -1,11 +1,15 @@
 // palvoritenda-screenshot OUTPUT_FOLDER [DATA_FOLDER]
-// Starts the main window offscreen on the data folder (a temporary one when
-// none is given) and writes one PNG per page and per window.
+// Starts the main window offscreen on the data folder (a temporary one filled
+// with demo data when none is given) and writes one PNG per page and per window.
 
+#include "accounts/tfcremodcpte.h"
+#include "accounts/tfliste.h"
 #include "app/datafolder.h"
 #include "app/forms.h"
 #include "app/tfapropos.h"
 #include "app/tfprincip.h"
+#include "demo_data.h"
+#include "store/database.h"
 #include "ui/printtarget.h"
 #include "ui/scripted.h"
 
@@ -20,8 +24,32 @@
 
 namespace {
 
-// The windows other than the main one: add a line per new window.
+// The windows other than the main one, each made ready as its opener would:
+// add a line per new window (or per mode worth seeing).
 const std::vector<std::pair<const char*, std::function<QWidget*(app::AppForms&)>>> windows = {
+    {"cremodcpte-creation",
+     [](app::AppForms& f) -> QWidget* {
+         f.cremodcpte()->setMode("C");
+         return f.cremodcpte();
+     }},
+    {"cremodcpte-modification",
+     [](app::AppForms& f) -> QWidget* {
+         store::Query& accounts = f.principal()->accountList();
+         accounts.setCurrentRow(1);
+         f.cremodcpte()->setMode("M");
+         f.cremodcpte()->setListQuery(&accounts);
+         return f.cremodcpte();
+     }},
+    {"liste-comptes",
+     [](app::AppForms& f) -> QWidget* {
+         f.liste()->setKind(1);
+         return f.liste();
+     }},
+    {"liste-offres",
+     [](app::AppForms& f) -> QWidget* {
+         f.liste()->setKind(2);
+         return f.liste();
+     }},
     {"apropos", [](app::AppForms& f) -> QWidget* { return f.apropos(); }},
 };
 
@@ -80,6 +108,7 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir temporary;
     QString data = args.size() == 3 ? args[2] : temporary.path();
+    if (args.size() == 2) demo::generate(temporary.path().toStdString(), {.offers = 60, .accounts = 8, .purchases = 150});
 
     ui::ScriptedPrompts prompts;
     ui::ScriptedDesktop desktop;

@@ -1,0 +1,33 @@
+#include "accounts/accounts.h"
+
+#include "store/database.h"
+#include "store/helpers.h"
+#include "ui/desktop.h"
+
+namespace accounts {
+
+QString documentPath(const QString& dataFolder, const QString& name) {
+    return store::documentFolder(dataFolder) + '/' + name;
+}
+
+void openAccountDocument(store::Database& db, ui::Desktop& desktop, qint64 account, int which) {
+    QString name;
+    try {
+        auto rs = db.select(QStringLiteral("select * from compte where co_nucpte=%1").arg(account));
+        if (!rs->isEmpty()) name = store::fieldText(*rs, which == 1 ? "co_word1" : "co_word2");
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!name.isEmpty()) desktop.openFile(documentPath(db.folder(), name));
+}
+
+QString accountTitle(store::Database& db, qint64 account) {
+    try {
+        auto rs = db.select(QStringLiteral("select *   from compte where co_nucpte=%1").arg(account));
+        return rs->isEmpty() ? QString() : store::fieldText(*rs, "co_intit");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace accounts

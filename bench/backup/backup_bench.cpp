@@ -1,7 +1,7 @@
 // Backup and restore of a synthetic data folder against gzip -9 and gunzip of the same
 // bytes, in the same run. Prints throughput and ratios; not a test.
 //
-//   backup_bench [MEGABYTES=100] [REPEAT=1]
+//   bench-backup [MEGABYTES=100] [REPEAT=1]
 
 #include "backup/archive.h"
 

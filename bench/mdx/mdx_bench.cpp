@@ -1,6 +1,6 @@
 // Index figures on a large purchases table: bulk build of both tags over
 // 1,000,000 records, append throughput with and without the tags kept in step,
-// and the cost of a seek. Usage: mdx_bench [RECORDS [FOLDER]]
+// and the cost of a seek. Usage: bench-mdx [RECORDS [FOLDER]]
 
 #include "dbase/index.h"
 #include "store/schema.h"

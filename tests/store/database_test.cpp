@@ -54,12 +54,13 @@ TEST_F(Db, RunStatementKeepsTheEnginesMessage) {
 }
 
 TEST_F(Db, ARefusedWriteIsReported) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only files";
+    // Tables opened as those of a folder that cannot be written.
     db->closeTables();
-    fs::permissions(dir / "compte.dbf", fs::perms::owner_read);
+    db->setReadOnly(true);
     db->reopenTables();
     EXPECT_FALSE(db->runStatement("INSERT INTO compte (co_nucpte,co_intit) VALUES (1,\"A\")"));
     EXPECT_TRUE(db->lastError().contains("read-only")) << db->lastError().toStdString();
+    EXPECT_TRUE(db->select("select * from compte")->isEmpty());
 }
 
 TEST_F(Db, RefreshPurchaseCount) {

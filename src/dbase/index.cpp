@@ -267,6 +267,16 @@ void ProductionIndex::rebuild() {
     stale_ = false;
 }
 
+void ProductionIndex::changing() {
+    if (!file_) return;
+    try {
+        file_->markChanging();
+    } catch (const std::exception&) {
+        // A file that cannot take the mark cannot take the change either:
+        // changed() finds that out and has it rewritten.
+    }
+}
+
 void ProductionIndex::changed(uint32_t recno, std::string_view before, std::string_view after) {
     if (stale_) return;
     const bool had = !before.empty() && before[0] != '*';

@@ -100,6 +100,9 @@ public:
     // A file whose last run of changes did not end cleanly (a crash) cannot be
     // trusted to match its table.
     bool leftChanging() const { return leftChanging_; }
+    // Starts a run of changes: the file is marked as changing (on disk) until
+    // flush(). Done by the first change; may be done earlier.
+    void markChanging();
     // Ends a run of changes: the file is marked consistent again.
     void flush();
 
@@ -127,7 +130,6 @@ private:
     void release(MdxTag& t, uint32_t page);
     void writeTagHeader(const MdxTag& t);
     void writeCounts();
-    void markChanging();
     void trimCache() const;
     [[noreturn]] void damaged(const std::string& what) const;
 

@@ -510,8 +510,13 @@ void Table::notify(uint32_t recno, std::string_view before, std::string_view aft
     for (auto* h : hooks_) h->changed(recno, before, after);
 }
 
+void Table::announce() {
+    for (auto* h : hooks_) h->changing();
+}
+
 uint32_t Table::append(const std::vector<Value>& vals) {
     if (!file_.writable()) throw Error("\"" + path_.string() + "\" is read-only");
+    announce();
     // Memo blocks first (inside encodeRecord), then the record with the end
     // mark after it, then the count in the header.
     std::string rec = encodeRecord(vals);
@@ -540,6 +545,7 @@ void Table::update(uint32_t recno, const std::vector<std::pair<int, Value>>& cha
         encode(i, v, after.data() + 1 + f.offset);
     }
     if (after == before) return;
+    announce();
     if (txn_ && recno <= txn_->count) {
         auto it = std::lower_bound(txn_->touched.begin(), txn_->touched.end(), recno);
         if (it == txn_->touched.end() || *it != recno) {
@@ -556,6 +562,7 @@ void Table::markDeleted(uint32_t recno) {
     std::string before;
     readRecord(recno, before);
     if (before[0] == '*') return;
+    announce();
     if (txn_ && recno <= txn_->count) {
         auto it = std::lower_bound(txn_->touched.begin(), txn_->touched.end(), recno);
         if (it == txn_->touched.end() || *it != recno) {
@@ -585,6 +592,7 @@ void Table::rollback() {
     if (!txn_) return;
     Txn t = std::move(*txn_);
     txn_.reset();
+    announce();
     std::string current;
     for (uint32_t r = count_; r > t.count; --r) {
         readRecord(r, current);

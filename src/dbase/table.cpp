@@ -378,6 +378,7 @@ Value Table::value(std::string_view record, int i) const {
     case 'N': case 'F': return parseNumber(raw, f);
     case 'D': return parseDate(raw);
     case 'L':
+        if (raw.empty()) return {}; // a width of 0 in another program's header
         switch (raw[0]) {
         case 'T': case 't': case 'Y': case 'y': return Value::logical(true);
         case 'F': case 'f': case 'N': case 'n': return Value::logical(false);

@@ -155,15 +155,24 @@ fs::path withSuffix(const fs::path& p, const char* suffix) {
 }
 } // namespace
 
-void recoverPack(const fs::path& dbf) {
+bool recoverPack(const fs::path& dbf) {
     std::error_code ec;
     const fs::path marker = packMarker(dbf);
     const fs::path memo = memoPathFor(dbf);
     const fs::path newDbf = withSuffix(dbf, ".new"), newMemo = withSuffix(memo, ".new");
     if (fs::exists(marker, ec)) {
         // The new files were complete before the marker was written: finish.
-        if (fs::exists(newMemo, ec)) fs::rename(newMemo, memo, ec);
-        if (fs::exists(newDbf, ec)) fs::rename(newDbf, dbf, ec);
+        // A rename that fails stops here and keeps the marker, so the next
+        // open tries again; the memo numbers of either table fit only their
+        // own memo file.
+        if (fs::exists(newMemo, ec)) {
+            fs::rename(newMemo, memo, ec);
+            if (ec) return false;
+        }
+        if (fs::exists(newDbf, ec)) {
+            fs::rename(newDbf, dbf, ec);
+            if (ec) return false;
+        }
         syncFolder(dbf.parent_path());
         fs::remove(marker, ec);
     } else {
@@ -171,6 +180,7 @@ void recoverPack(const fs::path& dbf) {
         fs::remove(newDbf, ec);
         fs::remove(newMemo, ec);
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -262,7 +272,8 @@ std::unique_ptr<Table> Table::open(const fs::path& dbf, OpenOptions options) {
 }
 
 void Table::openFiles(const fs::path& dbf, bool readOnly) {
-    if (!readOnly) recoverPack(dbf);
+    if (!readOnly && !recoverPack(dbf))
+        throw Error("\"" + dbf.string() + "\" is in the middle of a pack that could not be finished");
     path_ = dbf;
     file_ = File(dbf, readOnly ? File::Mode::ReadOnly : File::Mode::ReadWrite);
     unsigned char h[32];
@@ -685,8 +696,7 @@ void Table::pack() {
     file_.close();
     memo_.close();
     const fs::path path = path_;
-    recoverPack(path);
-    openFiles(path);
+    openFiles(path); // finishes the pack, or throws and leaves the table closed
     for (auto* h : hooks_) h->reset();
 }
 

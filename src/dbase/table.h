@@ -185,8 +185,10 @@ private:
     std::unique_ptr<ProductionIndex> index_; // last: closed before the table's files
 };
 
-// Finishes or discards a pack interrupted by a crash; run by open().
-void recoverPack(const std::filesystem::path& dbf);
+// Finishes or discards a pack interrupted by a crash; run by open(). False
+// when a pack could not be finished (a rename failed): the marker stays for
+// the next attempt, and the files must not be used meanwhile.
+bool recoverPack(const std::filesystem::path& dbf);
 
 // The memo file that goes with a table file: same name, ".dbt" in the case of
 // the table's extension.

@@ -1,6 +1,7 @@
 // A process killed in the middle of writing leaves a table that opens, with
 // every record written before it intact.
 
+#include "dbase/error.h"
 #include "dbase/table.h"
 #include "support/tempdir.h"
 
@@ -160,4 +161,40 @@ TEST(Crash, PackIsFinishedOrUndoneOnTheNextOpen) {
         EXPECT_FALSE(fs::exists(dir / "s.dbf.new"));
         EXPECT_FALSE(fs::exists(dir / "s.dbt.new"));
     }
+}
+
+TEST(Crash, APackWhoseRenameFailsKeepsTheTableAndMemoTogether) {
+    // The marker is there but the new memo cannot take the memo's name (here
+    // a folder stands in its place): the packed table must not go in alone,
+    // since its memo numbers belong to the new memo file.
+    TempDir dir, work;
+    {
+        auto t = Table::create(dir / "s.dbf", kFields, CodePage::Windows1252);
+        for (int i = 1; i <= 50; ++i) t->append(recordFor(i));
+        t->markDeleted(1);
+    }
+    fs::copy(dir / "s.dbf", work / "s.dbf");
+    fs::copy(dir / "s.dbt", work / "s.dbt");
+    Table::open(work / "s.dbf")->pack();
+    fs::copy(work / "s.dbf", dir / "s.dbf.new");
+    fs::create_directories(dir / "s.dbt.new" / "in the way");
+    testsupport::writeFile(dir / "s.pack", "");
+    const std::string table = testsupport::readFile(dir / "s.dbf");
+    const std::string memo = testsupport::readFile(dir / "s.dbt");
+
+    EXPECT_THROW(Table::open(dir / "s.dbf", CodePage::Windows1252), Error);
+    EXPECT_EQ(testsupport::readFile(dir / "s.dbf"), table);
+    EXPECT_EQ(testsupport::readFile(dir / "s.dbt"), memo);
+    EXPECT_TRUE(fs::exists(dir / "s.pack")); // tried again at the next open
+
+    // Once the way is clear the pack is finished.
+    fs::remove_all(dir / "s.dbt.new");
+    fs::copy(work / "s.dbt", dir / "s.dbt.new");
+    auto t = Table::open(dir / "s.dbf", CodePage::Windows1252);
+    EXPECT_EQ(t->recordCount(), 49u);
+    for (auto s = t->scan(); s.next();) {
+        int i = static_cast<int>(t->value(s.record(), 0).toInteger());
+        ASSERT_EQ(t->value(s.record(), 2).toText(), recordFor(i)[2].toText());
+    }
+    EXPECT_FALSE(fs::exists(dir / "s.pack"));
 }

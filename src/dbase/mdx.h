@@ -105,6 +105,9 @@ public:
     void markChanging();
     // Ends a run of changes: the file is marked consistent again.
     void flush();
+    // Gives the file up as out of step with its table: the changing mark is
+    // written if it is not there yet and stays when the file is closed.
+    void abandon();
 
     // Walks a tag checking its structure (node sizes, page numbers, key order,
     // separators, one depth for all leaves); calls `entry` for each entry in

@@ -359,6 +359,28 @@ TEST(ProductionIndex, AKillBetweenARecordAndItsIndexEntryLeavesTheIndexMarked) {
     }
 }
 
+// A record changed behind the index's back makes the index give up on the
+// file; when it cannot be written afresh either (a folder in the way of its
+// temporary file), the old file must keep its mark for the next open.
+TEST(ProductionIndex, AnIndexThatCouldNotBeRebuiltIsRebuiltAtTheNextOpen) {
+    Purchases p;
+    const fs::path table = p.dir.path / "offcpt.dbf";
+    {
+        auto t = Table::open(table, p.s.codePage);
+        ProductionIndex::attach(*t, p.s.tags);
+        auto other = Table::open(table, p.s.codePage); // another program, no index
+        other->update(5, {{0, Value::integer(60001)}});
+        fs::create_directories(p.dir.path / "offcpt.mdx.tmp" / "in the way");
+        t->update(5, {{0, Value::integer(60002)}}); // its old key is not in the index
+        t->update(6, {{0, Value::integer(60003)}});
+        EXPECT_THROW(t->index()->file(), Error);
+        for (const auto& tag : p.s.tags) p.want[tag.name] = expected(*t, tag);
+    }
+    fs::remove_all(p.dir.path / "offcpt.mdx.tmp");
+    auto a = p.reopen();
+    EXPECT_EQ(a.outcome, ProductionIndex::Outcome::Rebuilt) << a.reason;
+}
+
 TEST(ProductionIndex, ARolledBackGroupLeavesTheIndexAsItWas) {
     TempDir dir;
     const auto& s = schema("offre");

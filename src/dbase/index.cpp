@@ -261,10 +261,23 @@ std::vector<uint32_t> ProductionIndex::seekEqual(std::string_view tag, const Val
 
 void ProductionIndex::rebuild() {
     stale_ = true;
+    // The old file keeps its mark until the new one has taken its name, so a
+    // rebuild that fails or is cut short is done again at the next open.
+    if (file_) file_->abandon();
     file_.reset();
     writeIndexFile(table_, tags_, exprs_, path_);
     file_ = MdxFile::open(path_, true);
     stale_ = false;
+}
+
+void ProductionIndex::changing() {
+    if (!file_) return;
+    try {
+        file_->markChanging();
+    } catch (const std::exception&) {
+        // A file that cannot take the mark cannot take the change either:
+        // changed() finds that out and has it rewritten.
+    }
 }
 
 void ProductionIndex::changed(uint32_t recno, std::string_view before, std::string_view after) {

@@ -69,6 +69,7 @@ public:
     // Rewrites the file from the table in bulk.
     void rebuild();
 
+    void changing() override;
     void changed(uint32_t recno, std::string_view before, std::string_view after) override;
     void reset() override;
 

@@ -403,6 +403,14 @@ void MdxFile::flush() {
     changing_ = leftChanging_ = false;
 }
 
+void MdxFile::abandon() {
+    try {
+        markChanging();
+    } catch (const std::exception&) {
+    }
+    changing_ = false; // so that closing does not clear the mark
+}
+
 void MdxFile::writeCounts() {
     char b[8];
     put32(b, pageCount_);

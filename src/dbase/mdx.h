@@ -100,8 +100,14 @@ public:
     // A file whose last run of changes did not end cleanly (a crash) cannot be
     // trusted to match its table.
     bool leftChanging() const { return leftChanging_; }
+    // Starts a run of changes: the file is marked as changing (on disk) until
+    // flush(). Done by the first change; may be done earlier.
+    void markChanging();
     // Ends a run of changes: the file is marked consistent again.
     void flush();
+    // Gives the file up as out of step with its table: the changing mark is
+    // written if it is not there yet and stays when the file is closed.
+    void abandon();
 
     // Walks a tag checking its structure (node sizes, page numbers, key order,
     // separators, one depth for all leaves); calls `entry` for each entry in
@@ -127,7 +133,6 @@ private:
     void release(MdxTag& t, uint32_t page);
     void writeTagHeader(const MdxTag& t);
     void writeCounts();
-    void markChanging();
     void trimCache() const;
     [[noreturn]] void damaged(const std::string& what) const;
 

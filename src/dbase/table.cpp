@@ -155,15 +155,24 @@ fs::path withSuffix(const fs::path& p, const char* suffix) {
 }
 } // namespace
 
-void recoverPack(const fs::path& dbf) {
+bool recoverPack(const fs::path& dbf) {
     std::error_code ec;
     const fs::path marker = packMarker(dbf);
     const fs::path memo = memoPathFor(dbf);
     const fs::path newDbf = withSuffix(dbf, ".new"), newMemo = withSuffix(memo, ".new");
     if (fs::exists(marker, ec)) {
         // The new files were complete before the marker was written: finish.
-        if (fs::exists(newMemo, ec)) fs::rename(newMemo, memo, ec);
-        if (fs::exists(newDbf, ec)) fs::rename(newDbf, dbf, ec);
+        // A rename that fails stops here and keeps the marker, so the next
+        // open tries again; the memo numbers of either table fit only their
+        // own memo file.
+        if (fs::exists(newMemo, ec)) {
+            fs::rename(newMemo, memo, ec);
+            if (ec) return false;
+        }
+        if (fs::exists(newDbf, ec)) {
+            fs::rename(newDbf, dbf, ec);
+            if (ec) return false;
+        }
         syncFolder(dbf.parent_path());
         fs::remove(marker, ec);
     } else {
@@ -171,6 +180,7 @@ void recoverPack(const fs::path& dbf) {
         fs::remove(newDbf, ec);
         fs::remove(newMemo, ec);
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -262,7 +272,8 @@ std::unique_ptr<Table> Table::open(const fs::path& dbf, OpenOptions options) {
 }
 
 void Table::openFiles(const fs::path& dbf, bool readOnly) {
-    if (!readOnly) recoverPack(dbf);
+    if (!readOnly && !recoverPack(dbf))
+        throw Error("\"" + dbf.string() + "\" is in the middle of a pack that could not be finished");
     path_ = dbf;
     file_ = File(dbf, readOnly ? File::Mode::ReadOnly : File::Mode::ReadWrite);
     unsigned char h[32];
@@ -378,6 +389,7 @@ Value Table::value(std::string_view record, int i) const {
     case 'N': case 'F': return parseNumber(raw, f);
     case 'D': return parseDate(raw);
     case 'L':
+        if (raw.empty()) return {}; // a width of 0 in another program's header
         switch (raw[0]) {
         case 'T': case 't': case 'Y': case 'y': return Value::logical(true);
         case 'F': case 'f': case 'N': case 'n': return Value::logical(false);
@@ -510,8 +522,13 @@ void Table::notify(uint32_t recno, std::string_view before, std::string_view aft
     for (auto* h : hooks_) h->changed(recno, before, after);
 }
 
+void Table::announce() {
+    for (auto* h : hooks_) h->changing();
+}
+
 uint32_t Table::append(const std::vector<Value>& vals) {
     if (!file_.writable()) throw Error("\"" + path_.string() + "\" is read-only");
+    announce();
     // Memo blocks first (inside encodeRecord), then the record with the end
     // mark after it, then the count in the header.
     std::string rec = encodeRecord(vals);
@@ -540,6 +557,7 @@ void Table::update(uint32_t recno, const std::vector<std::pair<int, Value>>& cha
         encode(i, v, after.data() + 1 + f.offset);
     }
     if (after == before) return;
+    announce();
     if (txn_ && recno <= txn_->count) {
         auto it = std::lower_bound(txn_->touched.begin(), txn_->touched.end(), recno);
         if (it == txn_->touched.end() || *it != recno) {
@@ -556,6 +574,7 @@ void Table::markDeleted(uint32_t recno) {
     std::string before;
     readRecord(recno, before);
     if (before[0] == '*') return;
+    announce();
     if (txn_ && recno <= txn_->count) {
         auto it = std::lower_bound(txn_->touched.begin(), txn_->touched.end(), recno);
         if (it == txn_->touched.end() || *it != recno) {
@@ -585,6 +604,7 @@ void Table::rollback() {
     if (!txn_) return;
     Txn t = std::move(*txn_);
     txn_.reset();
+    announce();
     std::string current;
     for (uint32_t r = count_; r > t.count; --r) {
         readRecord(r, current);
@@ -676,8 +696,7 @@ void Table::pack() {
     file_.close();
     memo_.close();
     const fs::path path = path_;
-    recoverPack(path);
-    openFiles(path);
+    openFiles(path); // finishes the pack, or throws and leaves the table closed
     for (auto* h : hooks_) h->reset();
 }
 

@@ -34,6 +34,10 @@ class RecordHook {
 public:
     virtual ~RecordHook() = default;
     virtual void changed(uint32_t recno, std::string_view before, std::string_view after) = 0;
+    // Called before a change touches the table's files, so that a file kept
+    // in step can mark itself unfinished first: a process killed between the
+    // record and the hook must not leave the hook's file looking whole.
+    virtual void changing() {}
     // Records were renumbered or rewritten wholesale (pack): start again from the table.
     virtual void reset() = 0;
 };
@@ -159,6 +163,7 @@ private:
     void openFiles(const std::filesystem::path& dbf, bool readOnly = false);
     void writeCount();
     void notify(uint32_t recno, std::string_view before, std::string_view after);
+    void announce();
     std::string encodeRecord(const std::vector<Value>& values);
 
     std::filesystem::path path_, memoPath_;
@@ -180,8 +185,10 @@ private:
     std::unique_ptr<ProductionIndex> index_; // last: closed before the table's files
 };
 
-// Finishes or discards a pack interrupted by a crash; run by open().
-void recoverPack(const std::filesystem::path& dbf);
+// Finishes or discards a pack interrupted by a crash; run by open(). False
+// when a pack could not be finished (a rename failed): the marker stays for
+// the next attempt, and the files must not be used meanwhile.
+bool recoverPack(const std::filesystem::path& dbf);
 
 // The memo file that goes with a table file: same name, ".dbt" in the case of
 // the table's extension.

@@ -104,7 +104,10 @@ std::string positionedMessage(std::string_view message, std::string_view s, size
     size_t lineStart = 0;
     for (size_t k = 0; k < offset; ++k)
         if (s[k] == '\n') ++line, lineStart = k + 1;
-    int column = static_cast<int>(offset - lineStart) + 1;
+    // Characters, not bytes: a UTF-8 continuation byte does not start one.
+    int column = 1;
+    for (size_t k = lineStart; k < offset; ++k)
+        if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) ++column;
     size_t b = offset;
     while (b < s.size() && isBlank(s[b])) ++b;
     size_t e = b;

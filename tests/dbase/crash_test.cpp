@@ -1,6 +1,7 @@
 // A process killed in the middle of writing leaves a table that opens, with
 // every record written before it intact.
 
+#include "dbase/error.h"
 #include "dbase/table.h"
 #include "support/tempdir.h"
 
@@ -131,33 +132,72 @@ TEST(Crash, KilledWhilePacking) {
     }
 }
 
+namespace {
+
+// A table of 50 records with the first deleted in `dir`, and in `work` the
+// same table packed; its packed .dbf already lies in `dir` as "s.dbf.new".
+void tableWithPackedCopy(const TempDir& dir, const TempDir& work) {
+    {
+        auto t = Table::create(dir / "s.dbf", kFields, CodePage::Windows1252);
+        for (int i = 1; i <= 50; ++i) t->append(recordFor(i));
+        t->markDeleted(1);
+    }
+    fs::copy(dir / "s.dbf", work / "s.dbf");
+    fs::copy(dir / "s.dbt", work / "s.dbt");
+    Table::open(work / "s.dbf")->pack();
+    fs::copy(work / "s.dbf", dir / "s.dbf.new");
+}
+
+void expectOwnMemos(const Table& t) {
+    for (auto s = t.scan(); s.next();) {
+        int i = static_cast<int>(t.value(s.record(), 0).toInteger());
+        ASSERT_EQ(t.value(s.record(), 2).toText(), recordFor(i)[2].toText());
+    }
+}
+
+} // namespace
+
 TEST(Crash, PackIsFinishedOrUndoneOnTheNextOpen) {
     // The three moments a pack can stop at, rebuilt from a real packed copy.
     enum Stage { NewFilesOnly, MarkerWritten, MemoRenamed };
     for (Stage stage : {NewFilesOnly, MarkerWritten, MemoRenamed}) {
         SCOPED_TRACE(stage);
         TempDir dir, work;
-        {
-            auto t = Table::create(dir / "s.dbf", kFields, CodePage::Windows1252);
-            for (int i = 1; i <= 50; ++i) t->append(recordFor(i));
-            t->markDeleted(1);
-        }
-        fs::copy(dir / "s.dbf", work / "s.dbf");
-        fs::copy(dir / "s.dbt", work / "s.dbt");
-        Table::open(work / "s.dbf")->pack();
-        fs::copy(work / "s.dbf", dir / "s.dbf.new");
+        tableWithPackedCopy(dir, work);
         if (stage == MemoRenamed) fs::copy(work / "s.dbt", dir / "s.dbt", fs::copy_options::overwrite_existing);
         else fs::copy(work / "s.dbt", dir / "s.dbt.new");
         if (stage != NewFilesOnly) testsupport::writeFile(dir / "s.pack", "");
 
         auto t = Table::open(dir / "s.dbf", CodePage::Windows1252);
         EXPECT_EQ(t->recordCount(), stage == NewFilesOnly ? 50u : 49u);
-        for (auto s = t->scan(); s.next();) {
-            int i = static_cast<int>(t->value(s.record(), 0).toInteger());
-            ASSERT_EQ(t->value(s.record(), 2).toText(), recordFor(i)[2].toText());
-        }
+        expectOwnMemos(*t);
         EXPECT_FALSE(fs::exists(dir / "s.pack"));
         EXPECT_FALSE(fs::exists(dir / "s.dbf.new"));
         EXPECT_FALSE(fs::exists(dir / "s.dbt.new"));
     }
+}
+
+TEST(Crash, APackWhoseRenameFailsKeepsTheTableAndMemoTogether) {
+    // The marker is there but the new memo cannot take the memo's name (here
+    // a folder stands in its place): the packed table must not go in alone,
+    // since its memo numbers belong to the new memo file.
+    TempDir dir, work;
+    tableWithPackedCopy(dir, work);
+    fs::create_directories(dir / "s.dbt.new" / "in the way");
+    testsupport::writeFile(dir / "s.pack", "");
+    const std::string table = testsupport::readFile(dir / "s.dbf");
+    const std::string memo = testsupport::readFile(dir / "s.dbt");
+
+    EXPECT_THROW(Table::open(dir / "s.dbf", CodePage::Windows1252), Error);
+    EXPECT_EQ(testsupport::readFile(dir / "s.dbf"), table);
+    EXPECT_EQ(testsupport::readFile(dir / "s.dbt"), memo);
+    EXPECT_TRUE(fs::exists(dir / "s.pack")); // tried again at the next open
+
+    // Once the way is clear the pack is finished.
+    fs::remove_all(dir / "s.dbt.new");
+    fs::copy(work / "s.dbt", dir / "s.dbt.new");
+    auto t = Table::open(dir / "s.dbf", CodePage::Windows1252);
+    EXPECT_EQ(t->recordCount(), 49u);
+    expectOwnMemos(*t);
+    EXPECT_FALSE(fs::exists(dir / "s.pack"));
 }

@@ -330,6 +330,37 @@ TEST(Table, Errors) {
     EXPECT_THROW(ro->append({Value::text("b")}), Error);
 }
 
+// Another program's table whose logical field claims no width: its last record
+// ends exactly where the file (and a page) ends, with no end mark after it.
+TEST(Table, AZeroWidthFieldReadsEmptyWithoutReadingPastTheRecord) {
+    TempDir dir;
+    const uint32_t records = 600, recordLength = 6, headerLength = 4096 - records * recordLength;
+    std::string b(headerLength, '\0');
+    b[0] = 0x03;
+    b[4] = char(records & 0xFF), b[5] = char(records >> 8);
+    b[8] = char(headerLength & 0xFF), b[9] = char(headerLength >> 8);
+    b[10] = char(recordLength);
+    b.replace(32, 1, "N"), b[32 + 11] = 'C', b[32 + 16] = 5;
+    b.replace(64, 1, "L"), b[64 + 11] = 'L', b[64 + 16] = 0;
+    b[96] = 0x0D;
+    for (uint32_t r = 1; r <= records; ++r) {
+        char rec[8];
+        std::snprintf(rec, sizeof rec, " %-5u", r);
+        b.append(rec, recordLength);
+    }
+    ASSERT_EQ(b.size(), 4096u);
+    writeFile(dir / "f.dbf", b);
+
+    auto t = Table::open(dir / "f.dbf", CodePage::Windows1252);
+    ASSERT_EQ(t->fields().size(), 2u);
+    uint32_t seen = 0;
+    for (auto s = t->scan(); s.next(); ++seen) {
+        EXPECT_EQ(t->value(s.record(), 0).toText(), std::to_string(s.recno()));
+        EXPECT_TRUE(t->value(s.record(), 1).isEmpty());
+    }
+    EXPECT_EQ(seen, records);
+}
+
 TEST(Table, AccentedTextIsStoredInTheTablesCodePage) {
     TempDir dir;
     const std::string text = "CRÈME BRÛLÉE à 5 €";

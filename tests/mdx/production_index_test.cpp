@@ -305,6 +305,82 @@ TEST(ProductionIndex, AnIndexLeftByACrashIsRebuilt) {
     EXPECT_NE(a.reason.find("middle of a change"), std::string::npos) << a.reason;
 }
 
+// Copies the table's files the moment its first change reaches the records,
+// before the index hears of it: what a process killed there leaves behind.
+class SnapshotAtFirstChange : public RecordHook {
+public:
+    SnapshotAtFirstChange(fs::path from, fs::path to) : from_(std::move(from)), to_(std::move(to)) {}
+    void changed(uint32_t, std::string_view, std::string_view) override {
+        if (taken_) return;
+        taken_ = true;
+        for (const char* f : {"offcpt.dbf", "offcpt.mdx"})
+            fs::copy_file(from_ / f, to_ / f, fs::copy_options::overwrite_existing);
+    }
+    void reset() override {}
+
+private:
+    fs::path from_, to_;
+    bool taken_ = false;
+};
+
+TEST(ProductionIndex, AKillBetweenARecordAndItsIndexEntryLeavesTheIndexMarked) {
+    struct Case {
+        const char* what;
+        std::function<void(Table&)> change;
+    } cases[] = {
+        {"key changed", [](Table& t) { t.update(3, {{0, Value::integer(77777)}}); }},
+        {"key changed in a group", [](Table& t) {
+             t.begin();
+             t.update(4, {{1, Value::integer(4321)}});
+             t.commit();
+         }},
+        {"record deleted", [](Table& t) { t.markDeleted(6); }},
+        {"record added", [](Table& t) {
+             std::mt19937 rng(21);
+             t.append(randomRecord("offcpt", 88888, rng));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Purchases p;
+        const fs::path killed = p.dir.path / "killed";
+        fs::create_directory(killed);
+        {
+            auto t = Table::open(p.dir.path / "offcpt.dbf", p.s.codePage);
+            SnapshotAtFirstChange snapshot(p.dir.path, killed);
+            t->addHook(&snapshot); // told before the index
+            ProductionIndex::attach(*t, p.s.tags);
+            c.change(*t);
+            t->removeHook(&snapshot);
+        }
+        auto t = Table::open(killed / "offcpt.dbf", p.s.codePage);
+        ProductionIndex::attach(*t, p.s.tags);
+        expectInStep(*t, p.s);
+    }
+}
+
+// A record changed behind the index's back makes the index give up on the
+// file; when it cannot be written afresh either (a folder in the way of its
+// temporary file), the old file must keep its mark for the next open.
+TEST(ProductionIndex, AnIndexThatCouldNotBeRebuiltIsRebuiltAtTheNextOpen) {
+    Purchases p;
+    const fs::path table = p.dir.path / "offcpt.dbf";
+    {
+        auto t = Table::open(table, p.s.codePage);
+        ProductionIndex::attach(*t, p.s.tags);
+        auto other = Table::open(table, p.s.codePage); // another program, no index
+        other->update(5, {{0, Value::integer(60001)}});
+        fs::create_directories(p.dir.path / "offcpt.mdx.tmp" / "in the way");
+        t->update(5, {{0, Value::integer(60002)}}); // its old key is not in the index
+        t->update(6, {{0, Value::integer(60003)}});
+        EXPECT_THROW(t->index()->file(), Error);
+        for (const auto& tag : p.s.tags) p.want[tag.name] = expected(*t, tag);
+    }
+    fs::remove_all(p.dir.path / "offcpt.mdx.tmp");
+    auto a = p.reopen();
+    EXPECT_EQ(a.outcome, ProductionIndex::Outcome::Rebuilt) << a.reason;
+}
+
 TEST(ProductionIndex, ARolledBackGroupLeavesTheIndexAsItWas) {
     TempDir dir;
     const auto& s = schema("offre");

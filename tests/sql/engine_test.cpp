@@ -144,6 +144,9 @@ TEST(Engine, ErrorsCarryTheEnginesMessageAndPosition) {
          "near \"bye\": syntax error at line : 2, Column: 25, token: bye"},
         {"select nosuch from offre", "no such column: nosuch at line : 1, Column: 8, token: nosuch"},
         {"select * from nowhere", "no such table: nowhere at line : 1, Column: 15, token: nowhere"},
+        // Columns count characters, accented ones included.
+        {"update compte set co_intit=\"ÉLÈVE\", nosuch=1",
+         "no such column: nosuch at line : 1, Column: 37, token: nosuch"},
         {"select * from offre; delete from offre",
          "Only one statement can be run at a time at line : 1, Column: 22, token: delete"},
         {"", "SQL statement cannot be empty"},

@@ -36,6 +36,8 @@ TEST(Translate, ErrorsCarryTheirPosition) {
         {"select *\nfrom offre\nwhere o_datefin=#31/02/2004#",
          "Invalid date at line : 3, Column: 17, token: #31/02/2004#"},
         {"select * from offre where o_datefin=#12/2004#", "Invalid date at line : 1, Column: 37, token: #12/2004#"},
+        {"select * from offre where o_marque=\"Évian\" and o_datefin=#12/2004#",
+         "Invalid date at line : 1, Column: 58, token: #12/2004#"},
     };
     for (const auto& c : cases) {
         try {

@@ -55,6 +55,13 @@ MemoFile MemoFile::open(const std::filesystem::path& path, Kind kind, bool readO
     return m;
 }
 
+void MemoFile::reserveBlocks(uint32_t blocks) {
+    if (file_.size() < uint64_t(blocks) * blockSize_) file_.truncate(uint64_t(blocks) * blockSize_);
+    unsigned char next[4];
+    put32(next, blocks);
+    file_.writeAt(0, next, 4);
+}
+
 uint32_t MemoFile::blocksFor(size_t len) const {
     size_t total = kind_ == Kind::DBase4 ? len + 8 : len + 2;
     return static_cast<uint32_t>((total + blockSize_ - 1) / blockSize_);
@@ -76,12 +83,13 @@ std::string_view MemoFile::view(uint32_t block, std::string& scratch) const {
         len = len < 8 ? 0 : len - 8;
         return file_.view(off + 8, static_cast<size_t>(len)); // clipped to the file
     }
-    // dBASE III style: text up to 0x1A or the end of the file.
+    // dBASE III style: text up to 0x1A (or a zero byte: a block never
+    // written) or the end of the file.
     std::string& text = scratch;
     text.clear();
     for (uint64_t pos = off;; pos += 65536) {
         std::string_view part = file_.view(pos, 65536);
-        size_t end = part.find('\x1A');
+        size_t end = part.find_first_of(std::string_view("\x1A\0", 2));
         text.append(part.substr(0, end));
         if (end != std::string_view::npos || part.size() < 65536) break;
     }

@@ -34,6 +34,9 @@ public:
     // Writes a memo after everything else in the file (never over a block in
     // use, so a crash cannot damage an existing memo) and returns its block.
     uint32_t append(std::string_view text);
+    // Makes the file at least `blocks` blocks long (zeros, read as empty
+    // memos), so the next memo goes after them.
+    void reserveBlocks(uint32_t blocks);
     // Block count a memo of `len` bytes occupies.
     uint32_t blocksFor(size_t len) const;
     // Whether the memo at `block` looks structurally sound (for checks).

@@ -253,6 +253,16 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
             fs::path mp = dbf;
             std::string ext = dbf.extension().string();
             mp.replace_extension(!ext.empty() && std::isupper(static_cast<unsigned char>(ext.back())) ? ".DBT" : ".dbt");
+            // A memo file left without its table may still hold texts someone
+            // wants back: it is put aside, not overwritten.
+            std::error_code ec;
+            fs::path found = findNoCase(mp);
+            if (fs::exists(found, ec)) {
+                fs::path aside = withSuffix(found, ".orphan");
+                for (int n = 1; fs::exists(aside, ec); ++n) aside = withSuffix(found, (".orphan" + std::to_string(n)).c_str());
+                fs::rename(found, aside, ec);
+                if (ec) throw Error("Could not create \"" + dbf.string() + "\"");
+            }
             MemoFile::create(mp, MemoFile::Kind::DBase4, dbf.stem().string());
         }
         File f(dbf, File::Mode::Create);
@@ -328,8 +338,16 @@ void Table::openFiles(const fs::path& dbf, bool readOnly) {
         if (fs::exists(memoPath_, ec)) {
             memo_ = MemoFile::open(memoPath_, kind, readOnly);
         } else if (file_.writable()) {
-            // The memo texts are gone already; a fresh file keeps the table usable.
+            // The memo texts are gone already; a fresh file keeps the table
+            // usable. New memos go after every block the records still point
+            // to, so an old pointer never shows another record's text.
             memo_ = MemoFile::create(memoPath_, kind, dbf.stem().string());
+            uint32_t highest = 0;
+            for (auto sc = scanAll(); sc.next();)
+                for (size_t i = 0; i < fields_.size(); ++i)
+                    if (fields_[i].type == 'M')
+                        highest = std::max(highest, memoBlock(rawField(sc.record(), static_cast<int>(i))));
+            if (highest > 0) memo_.reserveBlocks(highest + 1);
         }
     }
 }
@@ -593,11 +611,16 @@ void Table::begin() {
     txn_ = Txn{count_, {}, {}};
 }
 
+void Table::prepareCommit() {
+    if (!txn_ || txn_->countWritten || count_ == txn_->count) return;
+    writeCount();
+    txn_->countWritten = true;
+}
+
 void Table::commit() {
     if (!txn_) return;
-    bool grew = count_ != txn_->count;
+    prepareCommit();
     txn_.reset();
-    if (grew) writeCount();
 }
 
 void Table::rollback() {
@@ -611,6 +634,7 @@ void Table::rollback() {
         notify(r, current, {});
     }
     count_ = t.count;
+    if (t.countWritten) writeCount();
     uint64_t end = headerLength_ + uint64_t(count_) * recordLength_;
     file_.writeAt(end, "\x1A", 1);
     file_.truncate(end + 1);

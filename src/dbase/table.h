@@ -143,6 +143,9 @@ public:
     // Groups of changes that stand or fall together. Inside a group the
     // on-disk record count moves only at commit, so a crash leaves none of it.
     void begin();
+    // Writes what the group still owes the file (the record count); may
+    // throw, and the group can then be rolled back.
+    void prepareCommit();
     void commit();
     void rollback();
     bool inTransaction() const { return txn_.has_value(); }
@@ -179,6 +182,7 @@ private:
         uint32_t count;
         std::vector<std::pair<uint32_t, std::string>> originals; // first image of each changed record
         std::vector<uint32_t> touched;                            // sorted record numbers in originals
+        bool countWritten = false;
     };
     std::optional<Txn> txn_;
     std::vector<RecordHook*> hooks_;

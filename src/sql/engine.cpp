@@ -539,7 +539,16 @@ int xBegin(sqlite3_vtab* vtab) {
     return SQLITE_OK;
 }
 
-int xSync(sqlite3_vtab*) { return SQLITE_OK; }
+// The table's count is written here: SQLite still rolls back after a failed
+// sync, while what xCommit returns is not looked at.
+int xSync(sqlite3_vtab* vtab) {
+    try {
+        static_cast<VTable*>(vtab)->source->table->prepareCommit();
+    } catch (const std::exception& e) {
+        return setError(vtab, e.what());
+    }
+    return SQLITE_OK;
+}
 
 int xCommit(sqlite3_vtab* vtab) {
     try {

@@ -374,3 +374,49 @@ TEST(Table, AccentedTextIsStoredInTheTablesCodePage) {
     EXPECT_EQ(a->values(1)[1].toText(), text);
     EXPECT_EQ(o->values(1)[0].toText(), "CRÈME BRÛLÉE à 5 ?");
 }
+
+TEST(Table, AGroupRolledBackAfterItsCountWasWrittenPutsTheCountBack) {
+    TempDir dir;
+    auto t = Table::create(dir / "c.dbf", {{"A", 'C', 4, 0}}, CodePage::Windows1252);
+    t->append({Value::text("a")});
+    t->begin();
+    t->append({Value::text("b")});
+    t->append({Value::text("c")});
+    t->prepareCommit();
+    EXPECT_EQ(uint8_t(readFile(dir / "c.dbf")[4]), 3);
+    t->rollback();
+    EXPECT_EQ(uint8_t(readFile(dir / "c.dbf")[4]), 1);
+    EXPECT_EQ(t->recordCount(), 1u);
+    EXPECT_EQ(fs::file_size(dir / "c.dbf"), t->headerLength() + t->recordLength() + 1);
+}
+
+TEST(Table, ALostMemoFileNeverLendsOldPointersNewTexts) {
+    TempDir dir;
+    {
+        auto t = Table::create(dir / "m.dbf", {{"N", 'N', 4, 0}, {"M", 'M', 10, 0}}, CodePage::Windows1252);
+        for (int i = 1; i <= 3; ++i) t->append({Value::integer(i), Value::text(std::string(700, char('a' + i)))});
+    }
+    fs::remove(dir / "m.dbt");
+    auto t = Table::open(dir / "m.dbf", CodePage::Windows1252);
+    for (uint32_t r = 1; r <= 3; ++r) EXPECT_EQ(t->values(r)[1], Value::text("")) << r;
+    t->append({Value::integer(4), Value::text("new text")});
+    t->update(1, {{1, Value::text("first again")}});
+    EXPECT_EQ(t->values(2)[1], Value::text("")) << "an old pointer reads empty, not a new memo";
+    EXPECT_EQ(t->values(3)[1], Value::text(""));
+    EXPECT_EQ(t->values(4)[1], Value::text("new text"));
+    EXPECT_EQ(t->values(1)[1], Value::text("first again"));
+}
+
+TEST(Table, AMemoFileLeftWithoutItsTableIsPutAside) {
+    TempDir dir;
+    {
+        auto t = Table::create(dir / "m.dbf", {{"M", 'M', 10, 0}}, CodePage::Windows1252);
+        t->append({Value::text("keep me")});
+    }
+    const std::string old = readFile(dir / "m.dbt");
+    fs::remove(dir / "m.dbf");
+    auto t = Table::create(dir / "m.dbf", {{"M", 'M', 10, 0}}, CodePage::Windows1252);
+    EXPECT_EQ(t->recordCount(), 0u);
+    EXPECT_EQ(readFile(dir / "m.dbt.orphan"), old);
+    EXPECT_EQ(fs::file_size(dir / "m.dbt"), 512u);
+}

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     const char* only = std::getenv("BENCH_ONLY");
     for (const auto& c : cases) {
         if (only && !std::strstr(c.name, only)) continue;
-        const int runs = only ? 20 : c.list ? 3 : 20;
+        const int runs = only ? 3 : c.list ? 3 : 20;
         auto ours = best(runs, [&] { return engine.query(c.statement)->rowCount(); });
         std::string translated = sql::translate(c.statement).text;
         auto theirs = best(runs, [&] {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <optional>
 
 namespace sql {
@@ -379,80 +380,93 @@ int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* out) {
     return SQLITE_OK;
 }
 
-// Fast paths for the common field types; everything else through the engine.
+// One field of a raw record as the engine reads it: C and M as text without
+// trailing blanks, N as an integer (blank reads 0; real with decimals), D as
+// yyyymmdd or null. Both the virtual tables and the wide-row reader below go
+// through here, so they cannot disagree.
+template <class Sink> void emitField(const dbase::Table& t, std::string_view record, int col, Sink& sink) {
+    const auto& f = t.fields()[col];
+    std::string_view raw = t.rawField(record, col);
+    // Text as it lies in the file when it is plain ASCII, else converted once.
+    auto text = [&](std::string_view bytes) {
+        if (isAscii(bytes)) return sink.text(bytes);
+        thread_local std::string utf8;
+        dbase::toUtf8(bytes, t.codePage(), utf8);
+        sink.text(utf8);
+    };
+    switch (f.type) {
+    case 'C':
+        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
+        return text(raw);
+    case 'M': {
+        thread_local std::string scratch;
+        return text(t.memoBytes(raw, scratch));
+    }
+    case 'N':
+        if (f.decimals == 0) {
+            std::string_view s = raw;
+            while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+            int64_t v = 0;
+            auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+            if (s.empty() || (ec == std::errc() && p == s.data() + s.size())) return sink.integer(v);
+        }
+        break;
+    case 'D': {
+        // Eight digits, or blank: the two forms a date field takes.
+        int ymd = 0;
+        bool digits = raw.size() == 8;
+        for (size_t i = 0; digits && i < 8; ++i) {
+            if (raw[i] < '0' || raw[i] > '9') digits = false;
+            else ymd = ymd * 10 + (raw[i] - '0');
+        }
+        if (digits && ymd >= 10101) {
+            auto d = dbase::Date::fromYmd(ymd);
+            if (dbase::Date::isValid(d.year, d.month, d.day)) return sink.date(ymd);
+        }
+        break;
+    }
+    default: break;
+    }
+    dbase::Value v = t.value(record, col);
+    switch (v.kind()) {
+    case dbase::Value::Kind::Empty:
+        if (f.type == 'N' || f.type == 'F') return sink.integer(0); // a blank number reads 0
+        if (f.type == 'C' || f.type == 'M') return sink.text({});
+        return sink.null();
+    case dbase::Value::Kind::Integer: return sink.integer(v.toInteger());
+    case dbase::Value::Kind::Double: return sink.real(v.toDouble());
+    case dbase::Value::Kind::Date: return sink.date(v.date().ymd());
+    case dbase::Value::Kind::Logical: return sink.integer(v.logical() ? 1 : 0);
+    case dbase::Value::Kind::Text: return sink.text(v.textRef());
+    }
+}
+
+struct ContextSink {
+    sqlite3_context* ctx;
+    void integer(int64_t v) { sqlite3_result_int64(ctx, v); }
+    void real(double v) { sqlite3_result_double(ctx, v); }
+    void date(int32_t ymd) { sqlite3_result_int64(ctx, ymd); }
+    void null() { sqlite3_result_null(ctx); }
+    void text(std::string_view s) {
+        sqlite3_result_text(ctx, s.empty() ? "" : s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+};
+
+struct RowSink {
+    ResultSet& rs;
+    void integer(int64_t v) { rs.addInteger(v); }
+    void real(double v) { rs.addReal(v); }
+    void date(int32_t ymd) { rs.addDate(ymd); }
+    void null() { rs.addEmpty(); }
+    void text(std::string_view s) { rs.addText(s); }
+};
+
 int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
     auto* c = static_cast<Cursor*>(cur);
-    auto& t = tableOf(cur);
-    const auto& f = t.fields()[col];
     if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK; // an UPDATE that does not assign it
-    std::string_view raw = t.rawField(c->record, col);
-    // Text as it lies in the file when it is plain ASCII, else converted once.
-    auto resultText = [&](std::string_view bytes) {
-        if (isAscii(bytes)) {
-            sqlite3_result_text(ctx, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-        } else {
-            thread_local std::string utf8;
-            dbase::toUtf8(bytes, t.codePage(), utf8);
-            sqlite3_result_text(ctx, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-        }
-    };
     try {
-        switch (f.type) {
-        case 'C':
-            while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
-            resultText(raw);
-            return SQLITE_OK;
-        case 'M': {
-            thread_local std::string scratch;
-            resultText(t.memoBytes(raw, scratch));
-            return SQLITE_OK;
-        }
-        case 'N':
-            if (f.decimals == 0) {
-                std::string_view s = raw;
-                while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-                int64_t v = 0;
-                auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-                if (s.empty() || (ec == std::errc() && p == s.data() + s.size())) {
-                    sqlite3_result_int64(ctx, v);
-                    return SQLITE_OK;
-                }
-            }
-            break;
-        case 'D': {
-            // Eight digits, or blank: the two forms a date field takes.
-            int ymd = 0;
-            bool digits = raw.size() == 8;
-            for (size_t i = 0; digits && i < 8; ++i) {
-                if (raw[i] < '0' || raw[i] > '9') digits = false;
-                else ymd = ymd * 10 + (raw[i] - '0');
-            }
-            if (digits && ymd >= 10101) {
-                auto d = dbase::Date::fromYmd(ymd);
-                if (dbase::Date::isValid(d.year, d.month, d.day)) {
-                    sqlite3_result_int64(ctx, ymd);
-                    return SQLITE_OK;
-                }
-            }
-            break;
-        }
-        default: break;
-        }
-        dbase::Value v = t.value(c->record, col);
-        switch (v.kind()) {
-        case dbase::Value::Kind::Empty:
-            if (f.type == 'N' || f.type == 'F') sqlite3_result_int64(ctx, 0); // a blank number reads 0
-            else if (f.type == 'C' || f.type == 'M') sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
-            else sqlite3_result_null(ctx);
-            break;
-        case dbase::Value::Kind::Integer: sqlite3_result_int64(ctx, v.toInteger()); break;
-        case dbase::Value::Kind::Double: sqlite3_result_double(ctx, v.toDouble()); break;
-        case dbase::Value::Kind::Date: sqlite3_result_int64(ctx, v.date().ymd()); break;
-        case dbase::Value::Kind::Logical: sqlite3_result_int(ctx, v.logical()); break;
-        case dbase::Value::Kind::Text:
-            sqlite3_result_text(ctx, v.textRef().data(), static_cast<int>(v.textRef().size()), SQLITE_TRANSIENT);
-            break;
-        }
+        ContextSink sink{ctx};
+        emitField(tableOf(cur), c->record, col, sink);
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
         return SQLITE_ERROR;
@@ -619,6 +633,63 @@ std::optional<size_t> namedOffset(const std::string& msg, std::string_view state
     return std::nullopt;
 }
 
+// The tables of a plain "select * from a, b, c [where ...] [order by ...]"
+// (translated text), and where its star stands; nothing for any other form
+// (aliases, joins, grouping, unions, sub-selects, ordering by position).
+std::optional<std::vector<std::string>> plainSelectStar(const std::string& sql, size_t& star) {
+    std::vector<std::pair<std::string, size_t>> tokens; // lower-case text, offset
+    for (size_t i = 0; i < sql.size();) {
+        unsigned char c = static_cast<unsigned char>(sql[i]);
+        if (std::isspace(c)) {
+            ++i;
+        } else if (c == '\'') {
+            size_t k = i + 1;
+            while (k < sql.size() && !(sql[k] == '\'' && (k + 1 >= sql.size() || sql[k + 1] != '\''))) k += sql[k] == '\'' ? 2 : 1;
+            tokens.emplace_back("'", i);
+            i = k + 1;
+        } else if (std::isalnum(c) || c == '_' || c >= 0x80) {
+            size_t k = i;
+            while (k < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[k])) || sql[k] == '_' ||
+                                      static_cast<unsigned char>(sql[k]) >= 0x80))
+                ++k;
+            tokens.emplace_back(lower(sql.substr(i, k - i)), i);
+            i = k;
+        } else {
+            tokens.emplace_back(std::string(1, static_cast<char>(c)), i);
+            ++i;
+        }
+    }
+    if (tokens.size() < 4 || tokens[0].first != "select" || tokens[1].first != "*" || tokens[2].first != "from")
+        return std::nullopt;
+    std::vector<std::string> tables;
+    size_t k = 3;
+    for (;;) {
+        if (k >= tokens.size()) return std::nullopt;
+        const std::string& name = tokens[k].first;
+        if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return std::nullopt;
+        tables.push_back(sql.substr(tokens[k].second, name.size()));
+        ++k;
+        if (k < tokens.size() && tokens[k].first == ",") {
+            ++k;
+            continue;
+        }
+        if (k < tokens.size() && tokens[k].first != "where" && tokens[k].first != "order" && tokens[k].first != ";")
+            return std::nullopt; // an alias or a join
+        break;
+    }
+    bool inOrder = false;
+    for (size_t i = 3; i < tokens.size(); ++i) {
+        const std::string& t = tokens[i].first;
+        if (t == "select" || t == "group" || t == "union" || t == "intersect" || t == "except" || t == "distinct" ||
+            t == "having" || t == "join" || t == "limit")
+            return std::nullopt;
+        if (t == "order") inOrder = true;
+        else if (inOrder && std::isdigit(static_cast<unsigned char>(t[0]))) return std::nullopt;
+    }
+    star = tokens[1].second;
+    return tables;
+}
+
 } // namespace
 
 std::shared_ptr<ResultSet> collectRows(sqlite3_stmt* stmt) {
@@ -723,8 +794,67 @@ void Engine::detachAll() {
 
 bool Engine::isAttached(const std::string& name) const { return d->tables.count(lower(name)) != 0; }
 
+// A plain select * whose rows are read from the tables after SQLite has
+// filtered and ordered their record numbers: sorting a few numbers rather
+// than every column of every row. Null when the statement is not of that form.
+std::shared_ptr<ResultSet> Engine::wideSelect(const std::string& sql) {
+    size_t star = 0;
+    auto names = plainSelectStar(sql, star);
+    if (!names) return nullptr;
+    std::vector<const dbase::Table*> tables;
+    for (const auto& n : *names) {
+        auto it = d->tables.find(lower(n));
+        if (it == d->tables.end()) return nullptr;
+        for (const auto* seen : tables)
+            if (seen == it->second.table) return nullptr;
+        tables.push_back(it->second.table);
+    }
+    std::string rowids;
+    for (size_t i = 0; i < names->size(); ++i) rowids += (i ? ", " : "") + (*names)[i] + ".rowid";
+    const std::string rewritten = sql.substr(0, star) + rowids + sql.substr(star + 1);
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(d->db, rewritten.c_str(), static_cast<int>(rewritten.size()), &stmt, &tail) != SQLITE_OK ||
+        !stmt || (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos)) {
+        sqlite3_finalize(stmt);
+        return nullptr; // the usual road will say what is wrong
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+    std::vector<ResultSet::Column> cols;
+    for (const auto* t : tables)
+        for (const auto& f : t->fields()) cols.push_back({lower(f.name), columnType(declaredType(f).c_str())});
+    auto rs = std::make_shared<ResultSet>(std::move(cols));
+    RowSink sink{*rs};
+    // The joined tables' records come back many times (an offer for each of
+    // its purchases): their cells are decoded once and copied after that.
+    std::vector<std::unordered_map<uint32_t, std::string>> seen(tables.size());
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        rs->beginRow();
+        for (size_t k = 0; k < tables.size(); ++k) {
+            const auto recno = static_cast<uint32_t>(sqlite3_column_int64(stmt, static_cast<int>(k)));
+            if (k > 0) {
+                if (auto it = seen[k].find(recno); it != seen[k].end()) {
+                    rs->addCells(it->second);
+                    continue;
+                }
+            }
+            const size_t mark = rs->mark();
+            std::string_view record = tables[k]->recordView(recno);
+            for (size_t f = 0; f < tables[k]->fields().size(); ++f) emitField(*tables[k], record, static_cast<int>(f), sink);
+            if (k > 0) seen[k].emplace(recno, rs->cellsSince(mark));
+        }
+        rs->endRow();
+    }
+    if (rc != SQLITE_DONE) throw Error(sqlite3_errmsg(d->db));
+    return rs;
+}
+
 Engine::Result Engine::run(std::string_view statement) {
     Translation tr = translate(statement);
+    if (wideReads_) {
+        if (auto rows = wideSelect(tr.text)) return Result{rows, 0};
+    }
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(d->db, tr.text.c_str(), static_cast<int>(tr.text.size()), &stmt, &tail);

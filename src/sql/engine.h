@@ -47,7 +47,14 @@ public:
     // The connection, for benchmarks that compare with native tables.
     sqlite3* handle() const;
 
+    // Plain "select * from a, b ..." statements read their rows from the
+    // tables once SQLite has filtered and sorted the record numbers (on by
+    // default; tests turn it off to compare both roads).
+    void setWideReads(bool on) { wideReads_ = on; }
+
 private:
+    std::shared_ptr<ResultSet> wideSelect(const std::string& translated);
+    bool wideReads_ = true;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

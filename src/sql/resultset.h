@@ -67,6 +67,11 @@ public:
     void addDate(int32_t ymd);
     void addLogical(bool v);
     void endRow() { rows_.push_back(store()); }
+    // The cells added to the current row since `mark`, to add again to a
+    // later row of this same set (a record met again in a join).
+    size_t mark() const { return scratch_.size(); }
+    std::string_view cellsSince(size_t mark) const { return std::string_view(scratch_).substr(mark); }
+    void addCells(std::string_view cells) { scratch_ += cells; }
 
 private:
     uint64_t encode(const std::vector<Value>& values);

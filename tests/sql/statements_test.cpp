@@ -229,3 +229,30 @@ TEST(Statements, ChangesDoWhatTheySay) {
         }
     }
 }
+
+TEST(Statements, WideReadsGiveTheSameRowsAsTheEngine) {
+    // Plain select * statements read their rows after SQLite ordered the
+    // record numbers; every value must be what the engine itself returns.
+    DataFolder db;
+    db.fill();
+    db.run("update offre set o_cb=\"\", o_datefin=\"\" where o_nuoffre=5");
+    std::vector<std::string> statements;
+    for (const auto& c : readCases()) statements.push_back(c.statement);
+    statements.push_back("select * from offcpt, offre, compte where oc_nuoffre=o_nuoffre and oc_nucpt=co_nucpte "
+                         "order by o_marque desc, oc_nu");
+    statements.push_back("select * from offre where o_nuoffre in (1, 2) order by o_nuoffre desc");
+    for (const auto& st : statements) {
+        SCOPED_TRACE(st);
+        db.engine().setWideReads(true);
+        auto wide = db.engine().query(st);
+        db.engine().setWideReads(false);
+        auto plain = db.engine().query(st);
+        ASSERT_EQ(wide->columnCount(), plain->columnCount());
+        ASSERT_EQ(wide->rowCount(), plain->rowCount());
+        for (int c = 0; c < wide->columnCount(); ++c) {
+            EXPECT_EQ(wide->column(c).name, plain->column(c).name);
+            EXPECT_EQ(wide->column(c).type, plain->column(c).type) << wide->column(c).name;
+        }
+        for (size_t r = 0; r < wide->rowCount(); ++r) EXPECT_EQ(wide->row(r), plain->row(r)) << "row " << r;
+    }
+}

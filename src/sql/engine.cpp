@@ -853,7 +853,11 @@ std::shared_ptr<ResultSet> Engine::wideSelect(const std::string& sql) {
 Engine::Result Engine::run(std::string_view statement) {
     Translation tr = translate(statement);
     if (wideReads_) {
-        if (auto rows = wideSelect(tr.text)) return Result{rows, 0};
+        try {
+            if (auto rows = wideSelect(tr.text)) return Result{rows, 0};
+        } catch (const dbase::Error& e) {
+            throw Error(e.what()); // a damaged file: the engine's own kind of error
+        }
     }
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;

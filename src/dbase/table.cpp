@@ -576,15 +576,18 @@ void Table::update(uint32_t recno, const std::vector<std::pair<int, Value>>& cha
     }
     if (after == before) return;
     announce();
-    if (txn_ && recno <= txn_->count) {
-        auto it = std::lower_bound(txn_->touched.begin(), txn_->touched.end(), recno);
-        if (it == txn_->touched.end() || *it != recno) {
-            txn_->touched.insert(it, recno);
-            txn_->originals.emplace_back(recno, before);
-        }
-    }
+    keepFirstImage(recno, before);
     file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, after);
     notify(recno, before, after);
+}
+
+// Inside a change group, the record as it was before the group touched it.
+void Table::keepFirstImage(uint32_t recno, const std::string& before) {
+    if (!txn_ || recno > txn_->count) return; // a record the group added goes with the count
+    auto it = std::lower_bound(txn_->touched.begin(), txn_->touched.end(), recno);
+    if (it != txn_->touched.end() && *it == recno) return;
+    txn_->touched.insert(it, recno);
+    txn_->originals.emplace_back(recno, before);
 }
 
 void Table::markDeleted(uint32_t recno) {
@@ -593,13 +596,7 @@ void Table::markDeleted(uint32_t recno) {
     readRecord(recno, before);
     if (before[0] == '*') return;
     announce();
-    if (txn_ && recno <= txn_->count) {
-        auto it = std::lower_bound(txn_->touched.begin(), txn_->touched.end(), recno);
-        if (it == txn_->touched.end() || *it != recno) {
-            txn_->touched.insert(it, recno);
-            txn_->originals.emplace_back(recno, before);
-        }
-    }
+    keepFirstImage(recno, before);
     file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, "*", 1);
     std::string after = before;
     after[0] = '*';

@@ -165,6 +165,7 @@ private:
     Table() = default;
     void openFiles(const std::filesystem::path& dbf, bool readOnly = false);
     void writeCount();
+    void keepFirstImage(uint32_t recno, const std::string& before);
     void notify(uint32_t recno, std::string_view before, std::string_view after);
     void announce();
     std::string encodeRecord(const std::vector<Value>& values);

@@ -29,17 +29,33 @@ std::vector<Value> recordFor(int i, int version = 0) {
             Value::text(memo)};
 }
 
-// Runs `work` in a child process and kills it after `delay`.
+// Runs `work` in a child process and kills it `delay` after the work says it
+// is under way (through `ready`), so a slow machine still kills it midway.
 template <class F> void killedMidway(F work, std::chrono::milliseconds delay) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        ::close(fds[0]);
+        bool told = false;
+        auto ready = [&] {
+            if (told) return;
+            told = true;
+            char c = 1;
+            if (::write(fds[1], &c, 1) != 1) ::_exit(1);
+        };
         try {
-            work();
+            work(ready);
         } catch (...) {
         }
+        ready();
         ::_exit(0);
     }
+    ::close(fds[1]);
+    char c;
+    (void)!::read(fds[0], &c, 1);
+    ::close(fds[0]);
     std::this_thread::sleep_for(delay);
     ::kill(pid, SIGKILL);
     int status = 0;
@@ -68,9 +84,12 @@ TEST(Crash, KilledWhileAppending) {
         auto path = dir / "c.dbf";
         Table::create(path, kFields, CodePage::Windows1252);
         killedMidway(
-            [&] {
+            [&](auto ready) {
                 auto t = Table::open(path, CodePage::Windows1252);
-                for (int i = 1;; ++i) t->append(recordFor(i));
+                for (int i = 1;; ++i) {
+                    t->append(recordFor(i));
+                    ready();
+                }
             },
             std::chrono::milliseconds(delay));
         expectIntact(path, 1, 0);
@@ -91,12 +110,13 @@ TEST(Crash, KilledWhileUpdating) {
         for (int i = 1; i <= 300; ++i) t->append(recordFor(i));
     }
     killedMidway(
-        [&] {
+        [&](auto ready) {
             auto t = Table::open(path, CodePage::Windows1252);
             for (int round = 1;; ++round)
                 for (uint32_t r = 1; r <= 300; ++r) {
                     auto v = recordFor(static_cast<int>(r), 1);
                     t->update(r, {{1, v[1]}, {2, v[2]}});
+                    ready();
                 }
         },
         std::chrono::milliseconds(30));
@@ -115,8 +135,13 @@ TEST(Crash, KilledWhilePacking) {
                 if (r % 3 == 0) t->markDeleted(r);
                 else live.push_back(static_cast<int>(r));
         }
-        killedMidway([&] { Table::open(path, CodePage::Windows1252)->pack(); },
-                     std::chrono::milliseconds(delay));
+        killedMidway(
+            [&](auto ready) {
+                auto t = Table::open(path, CodePage::Windows1252);
+                ready();
+                t->pack();
+            },
+            std::chrono::milliseconds(delay));
         // Whether the pack finished or not, the live records are all there.
         auto t = Table::open(path, CodePage::Windows1252);
         std::vector<int> seen;

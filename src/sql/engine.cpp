@@ -543,43 +543,35 @@ int xUpdate(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* r
     return SQLITE_OK;
 }
 
-int xBegin(sqlite3_vtab* vtab) {
+// Runs a change-group step on the virtual table's table; an exception becomes
+// the table's error message.
+template <class F> int onTable(sqlite3_vtab* vtab, F step) {
     try {
-        auto& t = *static_cast<VTable*>(vtab)->source->table;
-        if (!t.inTransaction()) t.begin();
+        step(*static_cast<VTable*>(vtab)->source->table);
     } catch (const std::exception& e) {
         return setError(vtab, e.what());
     }
     return SQLITE_OK;
+}
+
+int xBegin(sqlite3_vtab* vtab) {
+    return onTable(vtab, [](dbase::Table& t) {
+        if (!t.inTransaction()) t.begin();
+    });
 }
 
 // The table's count is written here: SQLite still rolls back after a failed
 // sync, while what xCommit returns is not looked at.
 int xSync(sqlite3_vtab* vtab) {
-    try {
-        static_cast<VTable*>(vtab)->source->table->prepareCommit();
-    } catch (const std::exception& e) {
-        return setError(vtab, e.what());
-    }
-    return SQLITE_OK;
+    return onTable(vtab, [](dbase::Table& t) { t.prepareCommit(); });
 }
 
 int xCommit(sqlite3_vtab* vtab) {
-    try {
-        static_cast<VTable*>(vtab)->source->table->commit();
-    } catch (const std::exception& e) {
-        return setError(vtab, e.what());
-    }
-    return SQLITE_OK;
+    return onTable(vtab, [](dbase::Table& t) { t.commit(); });
 }
 
 int xRollback(sqlite3_vtab* vtab) {
-    try {
-        static_cast<VTable*>(vtab)->source->table->rollback();
-    } catch (const std::exception& e) {
-        return setError(vtab, e.what());
-    }
-    return SQLITE_OK;
+    return onTable(vtab, [](dbase::Table& t) { t.rollback(); });
 }
 
 sqlite3_module makeModule() {

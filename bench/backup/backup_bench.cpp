@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,7 +32,8 @@ public:
                                           "tu", "se", "ri", "bo", "ga", "le", "fo", "xi"};
         for (int i = 0; i < 400; ++i) {
             std::string w;
-            for (int s = 0, n = 2 + int(gen_() % 3); s < n; ++s) w += syllables[gen_() % 16];
+            for (int s = 0, n = 2 + int(gen_() % 3); s < n; ++s)
+                w += syllables[gen_() % 16];
             words_.push_back(w);
         }
     }
@@ -40,7 +41,8 @@ public:
     std::string pick(const std::vector<std::string>& v) { return v[zipf(v.size())]; }
     std::string word() { return pick(words_); }
     std::string upper(std::string s) {
-        for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+        for (auto& c : s)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
         return s;
     }
     std::string text(std::size_t width, std::string s) {
@@ -67,18 +69,21 @@ public:
     }
     std::string digits(std::size_t n) {
         std::string s;
-        while (s.size() < n) s += char('0' + gen_() % 10);
+        while (s.size() < n)
+            s += char('0' + gen_() % 10);
         return s;
     }
     std::string phrase(std::size_t width) {
         std::string s;
-        while (s.size() + 8 < width && gen_() % 6) s += word() + ' ';
+        while (s.size() + 8 < width && gen_() % 6)
+            s += word() + ' ';
         return text(width, s);
     }
     bool coin(unsigned oneIn) { return gen_() % oneIn == 0; }
 
     // Record-oriented table: a header, then records from the given maker.
-    void writeTable(const fs::path& file, std::size_t bytes, const std::function<std::string()>& record) {
+    void writeTable(const fs::path& file, std::size_t bytes,
+                    const std::function<std::string()>& record) {
         std::ofstream out(file, std::ios::binary);
         std::string head(32 + 32 * 20 + 1, '\0');
         for (std::size_t i = 32; i + 32 <= head.size(); i += 32)
@@ -100,7 +105,8 @@ public:
         while (written < bytes) {
             std::string page(512, '\0');
             std::vector<std::string> keys;
-            for (int i = 0; i < 20; ++i) keys.push_back(text(16, upper(word()) + " " + digits(3)));
+            for (int i = 0; i < 20; ++i)
+                keys.push_back(text(16, upper(word()) + " " + digits(3)));
             std::sort(keys.begin(), keys.end());
             std::size_t p = 8;
             for (auto& k : keys) {
@@ -120,7 +126,8 @@ public:
         std::size_t written = 0;
         while (written < bytes) {
             std::string block = phrase(200 + gen_() % 300);
-            while (block.size() && block.back() == ' ') block.pop_back();
+            while (block.size() && block.back() == ' ')
+                block.pop_back();
             block += "\x1a\x1a";
             block.resize(512, '\0');
             out << block;
@@ -144,17 +151,18 @@ void makeDataFolder(const fs::path& dir, std::size_t megabytes) {
     Tables t(42);
     const std::size_t mb = 1 << 20, total = megabytes * mb;
     std::vector<std::string> brands, towns;
-    for (int i = 0; i < 120; ++i) brands.push_back(t.upper(t.word()));
-    for (int i = 0; i < 300; ++i) towns.push_back(t.upper(t.word() + " " + t.word()));
+    for (int i = 0; i < 120; ++i)
+        brands.push_back(t.upper(t.word()));
+    for (int i = 0; i < 300; ++i)
+        towns.push_back(t.upper(t.word() + " " + t.word()));
     auto offer = [&] {
         static const char* types[] = {"ODR", "SOR", "PR ", "AU ", "PAR"};
         return std::string(types[t.coin(3) ? 0 : 1 + t.number(1, 4)[0] - '0']) +
                t.text(30, t.pick(brands)) + t.phrase(60) + t.digits(13) +
                (t.coin(3) ? t.digits(13) : std::string(13, ' ')) + t.date() + t.date() +
-               t.phrase(120) + t.text(40, t.pick(towns)) + t.digits(5) +
-               (t.coin(2) ? "O" : "N") + (t.coin(3) ? "O" : "N") + t.text(30, t.pick(brands)) +
-               t.text(20, t.word()) + t.number(8, 200000) + t.number(4, 30) +
-               (t.coin(5) ? "X" : " ");
+               t.phrase(120) + t.text(40, t.pick(towns)) + t.digits(5) + (t.coin(2) ? "O" : "N") +
+               (t.coin(3) ? "O" : "N") + t.text(30, t.pick(brands)) + t.text(20, t.word()) +
+               t.number(8, 200000) + t.number(4, 30) + (t.coin(5) ? "X" : " ");
     };
     auto purchase = [&] {
         return t.number(8, 900000) + t.number(8, 200000) + t.number(6, 500) + t.date() +
@@ -208,7 +216,8 @@ void shell(const std::string& command) {
 
 std::uintmax_t sizeOf(const std::vector<fs::path>& files) {
     std::uintmax_t n = 0;
-    for (auto& f : files) n += fs::file_size(f);
+    for (auto& f : files)
+        n += fs::file_size(f);
     return n;
 }
 
@@ -230,7 +239,8 @@ int main(int argc, char** argv) {
     std::sort(files.begin(), files.end());
     const double input = double(sizeOf(files)), mb = 1 << 20;
     std::string fileList;
-    for (auto& f : files) fileList += " '" + f.string() + "'";
+    for (auto& f : files)
+        fileList += " '" + f.string() + "'";
 
     backup::BackupFile archive;
     archive.options.compressionLevel = backup::clMax;

@@ -27,17 +27,18 @@ static std::vector<Value> purchase(int i, std::mt19937& rng) {
     int y = 2004 + static_cast<int>(rng() % 20), m = 1 + static_cast<int>(rng() % 12),
         d = 1 + static_cast<int>(rng() % 28);
     bool refunded = rng() % 3 != 0;
-    return {Value::integer(i),
-            Value::integer(1 + static_cast<int>(rng() % 100000)),
-            Value::integer(1 + static_cast<int>(rng() % 200)),
-            Value::date({y, m, d}),
-            Value::integer(mtp),
-            Value::integer(mtp),
-            Value::integer(refunded ? mtp : 0),
-            Value::date(refunded ? dbase::Date{y, m, std::min(28, d + 1)} : dbase::Date{1990, 1, 1}),
-            Value::text(refunded ? "O" : "N"),
-            Value::text(comments[rng() % 6]),
-            Value::text(rng() % 4 ? "" : "Offre trouvée en magasin, preuve d'achat envoyée")};
+    return {
+        Value::integer(i),
+        Value::integer(1 + static_cast<int>(rng() % 100000)),
+        Value::integer(1 + static_cast<int>(rng() % 200)),
+        Value::date({y, m, d}),
+        Value::integer(mtp),
+        Value::integer(mtp),
+        Value::integer(refunded ? mtp : 0),
+        Value::date(refunded ? dbase::Date{y, m, std::min(28, d + 1)} : dbase::Date{1990, 1, 1}),
+        Value::text(refunded ? "O" : "N"),
+        Value::text(comments[rng() % 6]),
+        Value::text(rng() % 4 ? "" : "Offre trouvée en magasin, preuve d'achat envoyée")};
 }
 
 static double catSeconds(const fs::path& p) {
@@ -49,7 +50,8 @@ static double catSeconds(const fs::path& p) {
 
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "palvoritenda-bench-dbase";
+    fs::path dir =
+        argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "palvoritenda-bench-dbase";
     fs::remove_all(dir);
     fs::create_directories(dir);
     const auto* schema = store::schemaFor("offcpt");
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
     {
         auto t = dbase::Table::create(path, schema->fields, schema->codePage);
         auto start = Clock::now();
-        for (int i = 1; i <= n; ++i) t->append(purchase(i, rng));
+        for (int i = 1; i <= n; ++i)
+            t->append(purchase(i, rng));
         double s = since(start);
         std::printf("append, one record at a time : %8.2f s  %10.0f records/s\n", s, n / s);
     }
@@ -70,7 +73,8 @@ int main(int argc, char** argv) {
         std::mt19937 rng2(42);
         auto start = Clock::now();
         t->begin();
-        for (int i = 1; i <= n; ++i) t->append(purchase(i, rng2));
+        for (int i = 1; i <= n; ++i)
+            t->append(purchase(i, rng2));
         t->commit();
         double s = since(start);
         std::printf("append, one change group     : %8.2f s  %10.0f records/s\n", s, n / s);
@@ -91,10 +95,11 @@ int main(int argc, char** argv) {
             ++records;
         }
         double s = since(start);
-        std::printf("full read of every field     : %8.2f s  %10.0f records/s  %7.1f MB/s  (%zu)\n", s,
-                    records / s, mb / s, check % 10);
+        std::printf("full read of every field     : %8.2f s  %10.0f records/s  %7.1f MB/s  (%zu)\n",
+                    s, records / s, mb / s, check % 10);
     }
-    std::printf("cat FILE > /dev/null         : %8.2f s  %29.1f MB/s  (%.1f MB)\n", cat, mb / cat, mb);
+    std::printf("cat FILE > /dev/null         : %8.2f s  %29.1f MB/s  (%.1f MB)\n", cat, mb / cat,
+                mb);
     fs::remove_all(dir);
     return 0;
 }

@@ -17,12 +17,15 @@ using dbase::Value;
 
 namespace {
 
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 // Purchases as a collector's folder holds them: tens of thousands of offers,
 // a handful of accounts, amounts in cents, dates over five years.
 std::vector<Value> purchase(uint32_t n, std::mt19937& rng) {
-    static const char* comments[] = {"", "", "envoyé", "relance", "reçu chèque", "dossier incomplet"};
+    static const char* comments[] = {
+        "", "", "envoyé", "relance", "reçu chèque", "dossier incomplet"};
     dbase::Date bought{2020 + int(rng() % 5), 1 + int(rng() % 12), 1 + int(rng() % 28)};
     bool refunded = rng() % 3 != 0;
     int64_t paid = 150 + rng() % 4850;
@@ -33,14 +36,16 @@ std::vector<Value> purchase(uint32_t n, std::mt19937& rng) {
             Value::integer(paid),
             Value::integer(paid + (rng() % 2 ? 108 : 0)),
             Value::integer(refunded ? paid : 0),
-            Value::date(refunded ? dbase::Date{bought.year, bought.month, 28} : dbase::Date{1990, 1, 1}),
+            Value::date(refunded ? dbase::Date{bought.year, bought.month, 28}
+                                 : dbase::Date{1990, 1, 1}),
             Value::text(refunded ? "O" : "N"),
             Value::text(comments[rng() % std::size(comments)]),
             Value::text("")};
 }
 
 std::unique_ptr<dbase::Table> fresh(const fs::path& dir, const store::TableSchema& s) {
-    for (const char* ext : {".dbf", ".mdx"}) fs::remove(dir / (s.name + ext));
+    for (const char* ext : {".dbf", ".mdx"})
+        fs::remove(dir / (s.name + ext));
     return dbase::Table::create(store::tablePath(dir, s), s.fields, s.codePage);
 }
 
@@ -49,7 +54,8 @@ double appendRate(const fs::path& dir, const store::TableSchema& s, uint32_t cou
     if (indexed) dbase::ProductionIndex::attach(*t, s.tags);
     std::mt19937 rng(2);
     auto start = Clock::now();
-    for (uint32_t i = 1; i <= count; ++i) t->append(purchase(i, rng));
+    for (uint32_t i = 1; i <= count; ++i)
+        t->append(purchase(i, rng));
     t.reset(); // the index's closing write counts too
     return count / seconds(start);
 }
@@ -58,7 +64,8 @@ double appendRate(const fs::path& dir, const store::TableSchema& s, uint32_t cou
 
 int main(int argc, char** argv) {
     const uint32_t records = argc > 1 ? uint32_t(std::atol(argv[1])) : 1000000;
-    const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "palvoritenda-mdx-bench";
+    const fs::path dir =
+        argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "palvoritenda-mdx-bench";
     fs::create_directories(dir);
     const auto& s = *store::schemaFor("offcpt");
 
@@ -67,9 +74,11 @@ int main(int argc, char** argv) {
     {
         auto t = fresh(dir, s);
         std::mt19937 rng(1);
-        for (uint32_t i = 1; i <= records; ++i) t->append(purchase(i, rng));
+        for (uint32_t i = 1; i <= records; ++i)
+            t->append(purchase(i, rng));
     }
-    std::printf("table written: %.2f s (%.0f records/s, no index)\n", seconds(start), records / seconds(start));
+    std::printf("table written: %.2f s (%.0f records/s, no index)\n", seconds(start),
+                records / seconds(start));
 
     auto t = dbase::Table::open(store::tablePath(dir, s), s.codePage);
     const fs::path mdx = dbase::indexPathFor(t->path());
@@ -81,20 +90,24 @@ int main(int argc, char** argv) {
     start = Clock::now();
     auto a = dbase::ProductionIndex::attach(*t, s.tags);
     std::printf("open with index check: %.2f s (%s)\n", seconds(start),
-                a.outcome == dbase::ProductionIndex::Outcome::Opened ? "index accepted" : a.reason.c_str());
+                a.outcome == dbase::ProductionIndex::Outcome::Opened ? "index accepted"
+                                                                     : a.reason.c_str());
 
     const int seeks = 200000;
     std::mt19937 rng(3);
     size_t found = 0;
     start = Clock::now();
-    for (int i = 0; i < seeks; ++i) found += t->index()->seekEqual("NU", Value::integer(1 + rng() % records)).size();
+    for (int i = 0; i < seeks; ++i)
+        found += t->index()->seekEqual("NU", Value::integer(1 + rng() % records)).size();
     double nu = seconds(start) * 1e6 / seeks;
     start = Clock::now();
     size_t offers = 0;
-    for (int i = 0; i < seeks; ++i) offers += t->index()->seekEqual("OFFCPT", Value::integer(1 + rng() % 40000)).size();
+    for (int i = 0; i < seeks; ++i)
+        offers += t->index()->seekEqual("OFFCPT", Value::integer(1 + rng() % 40000)).size();
     double offcpt = seconds(start) * 1e6 / seeks;
     std::printf("seek NU (one record): %.2f us per seek (%zu found of %d)\n", nu, found, seeks);
-    std::printf("seek OFFCPT by offer (%.1f records each): %.2f us per seek\n", double(offers) / seeks, offcpt);
+    std::printf("seek OFFCPT by offer (%.1f records each): %.2f us per seek\n",
+                double(offers) / seeks, offcpt);
     t.reset();
 
     const uint32_t appends = std::min<uint32_t>(records, 200000);
@@ -102,7 +115,8 @@ int main(int argc, char** argv) {
     fs::create_directories(side);
     double plain = appendRate(side, s, appends, false);
     double indexed = appendRate(side, s, appends, true);
-    std::printf("appends, %u records: %.0f/s without index, %.0f/s with NU and OFFCPT kept (%.2fx the time)\n",
+    std::printf("appends, %u records: %.0f/s without index, %.0f/s with NU and OFFCPT kept (%.2fx "
+                "the time)\n",
                 appends, plain, indexed, plain / indexed);
     fs::remove_all(dir);
     return 0;

@@ -25,7 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double seconds(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -46,8 +48,10 @@ void copyTable(sql::Engine& engine, sqlite3* native, const store::TableSchema& s
     }
     check(sqlite3_exec(native, (ddl + ")").c_str(), nullptr, nullptr, nullptr), native);
     for (const auto& k : s.keyColumns)
-        check(sqlite3_exec(native, ("CREATE INDEX " + s.name + "_" + k + " ON " + s.name + "(" + k + ")").c_str(),
-                           nullptr, nullptr, nullptr),
+        check(sqlite3_exec(
+                  native,
+                  ("CREATE INDEX " + s.name + "_" + k + " ON " + s.name + "(" + k + ")").c_str(),
+                  nullptr, nullptr, nullptr),
               native);
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(native, (ins + ")").c_str(), -1, &st, nullptr), native);
@@ -56,11 +60,20 @@ void copyTable(sql::Engine& engine, sqlite3* native, const store::TableSchema& s
         for (int c = 0; c < rs->columnCount(); ++c) {
             auto v = rs->value(r, c);
             switch (v.kind()) {
-            case sql::Value::Kind::Integer: sqlite3_bind_int64(st, c + 1, v.toInteger()); break;
-            case sql::Value::Kind::Double: sqlite3_bind_double(st, c + 1, v.toDouble()); break;
-            case sql::Value::Kind::Date: sqlite3_bind_int64(st, c + 1, v.date().ymd()); break;
-            case sql::Value::Kind::Empty: sqlite3_bind_null(st, c + 1); break;
-            default: sqlite3_bind_text(st, c + 1, v.textRef().c_str(), -1, SQLITE_TRANSIENT);
+            case sql::Value::Kind::Integer:
+                sqlite3_bind_int64(st, c + 1, v.toInteger());
+                break;
+            case sql::Value::Kind::Double:
+                sqlite3_bind_double(st, c + 1, v.toDouble());
+                break;
+            case sql::Value::Kind::Date:
+                sqlite3_bind_int64(st, c + 1, v.date().ymd());
+                break;
+            case sql::Value::Kind::Empty:
+                sqlite3_bind_null(st, c + 1);
+                break;
+            default:
+                sqlite3_bind_text(st, c + 1, v.textRef().c_str(), -1, SQLITE_TRANSIENT);
             }
         }
         check(sqlite3_step(st), native);
@@ -89,8 +102,10 @@ int main(int argc, char** argv) {
     sz.offers = argc > 1 ? std::atoi(argv[1]) : 100000;
     sz.accounts = argc > 2 ? std::atoi(argv[2]) : 200;
     sz.purchases = argc > 3 ? std::atoi(argv[3]) : 1000000;
-    fs::path dir = argc > 4 ? fs::path(argv[4]) : fs::temp_directory_path() / "palvoritenda-bench-sql";
-    std::printf("data folder: %d offers, %d accounts, %d purchases\n", sz.offers, sz.accounts, sz.purchases);
+    fs::path dir =
+        argc > 4 ? fs::path(argv[4]) : fs::temp_directory_path() / "palvoritenda-bench-sql";
+    std::printf("data folder: %d offers, %d accounts, %d purchases\n", sz.offers, sz.accounts,
+                sz.purchases);
     auto t0 = Clock::now();
     demo::generate(dir, sz);
     std::printf("generated in %.1f s\n", seconds(t0));
@@ -102,10 +117,12 @@ int main(int argc, char** argv) {
         engine.attach(s.name, *tables.back(), s.keyColumns);
     }
     sqlite3* native = nullptr;
-    sqlite3_open_v2(":memory:", &native, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_open_v2(":memory:", &native,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     sql::prepareConnection(native);
     t0 = Clock::now();
-    for (const auto& s : store::schemas()) copyTable(engine, native, s);
+    for (const auto& s : store::schemas())
+        copyTable(engine, native, s);
     std::printf("native copy made in %.1f s\n\n", seconds(t0));
 
     struct Case {
@@ -115,24 +132,31 @@ int main(int argc, char** argv) {
     };
     const int someSite = 947 + sz.offers / 2;
     const std::vector<Case> cases = {
-        {"offers list, default sort", "select * from offre order by  o_type  ,   o_marque   ,  o_produit ", true},
+        {"offers list, default sort",
+         "select * from offre order by  o_type  ,   o_marque   ,  o_produit ", true},
         {"offers list, brand prefix",
-         "select * from offre where  upper(o_marque) like \"B%\" order by  o_type  ,   o_marque   ,  o_produit ",
+         "select * from offre where  upper(o_marque) like \"B%\" order by  o_type  ,   o_marque   "
+         ",  o_produit ",
          true},
         {"purchases list (join)",
-         "select * from offcpt , offre , compte  where offcpt.oc_nuoffre=offre.o_nuoffre  and offcpt.oc_nucpt= "
+         "select * from offcpt , offre , compte  where offcpt.oc_nuoffre=offre.o_nuoffre  and "
+         "offcpt.oc_nucpt= "
          "compte.co_nucpte order by oc_datea ",
          true},
         {"statistics per account",
-         "select oc_nucpt,co_intit, count(oc_nuoffre) as nbachat, sum(oc_mtp) as mtachat ,  sum(oc_mtremb) as mtremb "
-         " from offcpt, compte where  compte.co_nucpte=offcpt.oc_nucpt  and (oc_datea between #01/01/2022# and "
+         "select oc_nucpt,co_intit, count(oc_nuoffre) as nbachat, sum(oc_mtp) as mtachat ,  "
+         "sum(oc_mtremb) as mtremb "
+         " from offcpt, compte where  compte.co_nucpte=offcpt.oc_nucpt  and (oc_datea between "
+         "#01/01/2022# and "
          "#31/12/2022# )  group by co_intit  order by co_intit ",
          true},
         {"nextKey (max of oc_nu)", "select max(oc_nu) as nb from offcpt", false},
-        {"look-up by o_numzelt", "select * from offre where o_numzelt=" + std::to_string(someSite), false},
+        {"look-up by o_numzelt", "select * from offre where o_numzelt=" + std::to_string(someSite),
+         false},
     };
 
-    std::printf("%-28s %10s %12s %12s %7s\n", "statement", "rows", "ours (ms)", "native (ms)", "ratio");
+    std::printf("%-28s %10s %12s %12s %7s\n", "statement", "rows", "ours (ms)", "native (ms)",
+                "ratio");
     // BENCH_ONLY=text runs only the statements whose name holds it (for profiling).
     const char* only = std::getenv("BENCH_ONLY");
     for (const auto& c : cases) {
@@ -147,9 +171,10 @@ int main(int argc, char** argv) {
             sqlite3_finalize(st);
             return n;
         });
-        if (ours.second != theirs.second) std::printf("  (row counts differ: %zu / %zu)\n", ours.second, theirs.second);
-        std::printf("%-28s %10zu %12.2f %12.2f %7.2f\n", c.name, ours.second, ours.first, theirs.first,
-                    ours.first / theirs.first);
+        if (ours.second != theirs.second)
+            std::printf("  (row counts differ: %zu / %zu)\n", ours.second, theirs.second);
+        std::printf("%-28s %10zu %12.2f %12.2f %7.2f\n", c.name, ours.second, ours.first,
+                    theirs.first, ours.first / theirs.first);
     }
     sqlite3_close(native);
     return 0;

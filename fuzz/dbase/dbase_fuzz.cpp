@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 
 static fs::path folder() {
     static fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("palvoritenda-fuzz-dbase-" + std::to_string(::getpid()));
+        fs::path d =
+            fs::temp_directory_path() / ("palvoritenda-fuzz-dbase-" + std::to_string(::getpid()));
         fs::create_directories(d);
         return d;
     }();

@@ -15,7 +15,8 @@
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fs::path path = fs::temp_directory_path() / ("fuzz-mdx-" + std::to_string(::getpid()) + ".mdx");
+    static const fs::path path =
+        fs::temp_directory_path() / ("fuzz-mdx-" + std::to_string(::getpid()) + ".mdx");
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             try {
                 int n = 0;
-                for (auto c = f->first(tag); c.valid() && n < 100000; c.next(), ++n) (void)c.recno();
+                for (auto c = f->first(tag); c.valid() && n < 100000; c.next(), ++n)
+                    (void)c.recno();
             } catch (const dbase::Error&) {
             }
             std::string key(t.keyLength, t.type == dbase::KeyType::Character ? 'M' : '\0');
@@ -41,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             } catch (const dbase::Error&) {
             }
             try {
-                for (uint32_t r = 1; r <= 40; ++r) f->insert(tag, key, r);
-                for (uint32_t r = 1; r <= 40; r += 2) f->remove(tag, key, r);
+                for (uint32_t r = 1; r <= 40; ++r)
+                    f->insert(tag, key, r);
+                for (uint32_t r = 1; r <= 40; r += 2)
+                    f->remove(tag, key, r);
             } catch (const dbase::Error&) {
             }
         }

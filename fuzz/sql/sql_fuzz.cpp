@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 struct World {
-    fs::path dir = fs::temp_directory_path() / ("palvoritenda-fuzz-sql-" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::temp_directory_path() / ("palvoritenda-fuzz-sql-" + std::to_string(::getpid()));
     std::vector<std::unique_ptr<dbase::Table>> tables;
     sql::Engine engine;
     World() {

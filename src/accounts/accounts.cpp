@@ -23,7 +23,8 @@ void openAccountDocument(store::Database& db, ui::Desktop& desktop, qint64 accou
 
 QString accountTitle(store::Database& db, qint64 account) {
     try {
-        auto rs = db.select(QStringLiteral("select *   from compte where co_nucpte=%1").arg(account));
+        auto rs =
+            db.select(QStringLiteral("select *   from compte where co_nucpte=%1").arg(account));
         return rs->isEmpty() ? QString() : store::fieldText(*rs, "co_intit");
     } catch (const std::exception&) {
         return {};

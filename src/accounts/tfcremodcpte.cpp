@@ -9,19 +9,20 @@
 #include "ui/prompts.h"
 
 #include <QEvent>
-#include <QShowEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 
 namespace accounts {
 
 namespace {
 
-QPushButton* documentButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint) {
+QPushButton* documentButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon,
+                            const QString& hint) {
     // Small picture buttons beside the box; their hints say what they do.
     auto* b = ui::button(parent, name, QString(), hint);
     b->setIcon(parent->style()->standardIcon(icon));
@@ -32,7 +33,8 @@ QPushButton* documentButton(QWidget* parent, const char* name, QStyle::StandardP
 
 } // namespace
 
-Tfcremodcpte::Tfcremodcpte(store::Database& db, ui::Prompts& prompts, ui::Desktop& desktop, QWidget* parent)
+Tfcremodcpte::Tfcremodcpte(store::Database& db, ui::Prompts& prompts, ui::Desktop& desktop,
+                           QWidget* parent)
     : QDialog(parent), db_(db), prompts_(prompts), desktop_(desktop) {
     ui::modalWindow(this, "Tfcremodcpte", "Creation / Modification / Visu Compte");
 
@@ -48,7 +50,8 @@ Tfcremodcpte::Tfcremodcpte(store::Database& db, ui::Prompts& prompts, ui::Deskto
     ead1_ = ui::lineEdit(panel, "ead1", 50);
     ead2_ = ui::lineEdit(panel, "ead2", 50);
     ead3_ = ui::lineEdit(panel, "ead3", 50);
-    for (QLineEdit* e : {ead1_, ead2_, ead3_}) e->setToolTip("adresse du titulaire du compte");
+    for (QLineEdit* e : {ead1_, ead2_, ead3_})
+        e->setToolTip("adresse du titulaire du compte");
     erb_ = ui::lineEdit(panel, "erb", 5);
     era_ = ui::lineEdit(panel, "era", 6);
     ecpte_ = ui::lineEdit(panel, "ecpte", 12);
@@ -97,8 +100,8 @@ Tfcremodcpte::Tfcremodcpte(store::Database& db, ui::Prompts& prompts, ui::Deskto
     auto* bank = new QGridLayout;
     bank->setHorizontalSpacing(10);
     int column = 0;
-    for (auto [caption, box] : {std::pair{"Banque", erb_}, std::pair{"Guichet", era_}, std::pair{"Compte", ecpte_},
-                                std::pair{"Clé", ecle_}}) {
+    for (auto [caption, box] : {std::pair{"Banque", erb_}, std::pair{"Guichet", era_},
+                                std::pair{"Compte", ecpte_}, std::pair{"Clé", ecle_}}) {
         bank->addWidget(label(QString::fromUtf8(caption)), 0, column);
         bank->addWidget(box, 1, column++);
     }
@@ -118,7 +121,8 @@ Tfcremodcpte::Tfcremodcpte(store::Database& db, ui::Prompts& prompts, ui::Deskto
     g->setColumnStretch(2, 1);
     g->setRowStretch(row, 1);
 
-    boutok_ = ui::button(this, "boutok", "Valider", QString::fromUtf8("Valider la création ou la modification"));
+    boutok_ = ui::button(this, "boutok", "Valider",
+                         QString::fromUtf8("Valider la création ou la modification"));
     boutok_->setDefault(true);
     sretour_ = ui::button(this, "sretour", "Retour", "Annuler la saisie ou la modification");
     sretour_->setAutoDefault(false);
@@ -152,13 +156,15 @@ void Tfcremodcpte::showEvent(QShowEvent* event) {
 
 void Tfcremodcpte::FormShow() {
     const bool modify = mode_ == "M" && listQuery_ && !listQuery_->rows().eof();
-    for (const Box& b : boxes()) b.edit->setText(modify ? store::fieldText(listQuery_->rows(), b.field) : QString());
+    for (const Box& b : boxes())
+        b.edit->setText(modify ? store::fieldText(listQuery_->rows(), b.field) : QString());
     if (modify) accountNumber_ = store::fieldInt(listQuery_->rows(), "co_nucpte");
     eintit_->setFocus();
 }
 
 bool Tfcremodcpte::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick && (watched == eWord1_ || watched == Eword2_)) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == eWord1_ || watched == Eword2_)) {
         static_cast<QLineEdit*>(watched)->clear();
         return true;
     }
@@ -177,12 +183,15 @@ void Tfcremodcpte::boutokClick() {
 }
 
 QString Tfcremodcpte::insertStatement(qint64 number) const {
-    QString st = QStringLiteral("INSERT INTO COMPTE (co_nucpte,co_intit,co_nomb,co_ad1,co_ad2,co_ad3,co_rb,co_ra,"
-                                "co_cpte,co_cle,co_word1,co_word2)") +
-                 QStringLiteral(" VALUES (") + QString::number(number) + ',' + store::textLiteral(eintit_->text()) +
-                 ',';
+    QString st =
+        QStringLiteral(
+            "INSERT INTO COMPTE (co_nucpte,co_intit,co_nomb,co_ad1,co_ad2,co_ad3,co_rb,co_ra,"
+            "co_cpte,co_cle,co_word1,co_word2)") +
+        QStringLiteral(" VALUES (") + QString::number(number) + ',' +
+        store::textLiteral(eintit_->text()) + ',';
     const auto all = boxes();
-    for (size_t i = 1; i + 1 < all.size(); ++i) st += store::textLiteral(all[i].edit->text()) + ", ";
+    for (size_t i = 1; i + 1 < all.size(); ++i)
+        st += store::textLiteral(all[i].edit->text()) + ", ";
     return st + store::textLiteral(Eword2_->text()) + " )";
 }
 
@@ -200,21 +209,26 @@ bool Tfcremodcpte::save() {
     if (mode_ == "C") {
         const qint64 number = db_.nextKey("co_nucpte", "compte");
         if (!db_.runStatement(insertStatement(number))) {
-            ui::refusedChange(prompts_, QString::fromUtf8("Le compte n'a pas pu être créé."), db_.lastError());
+            ui::refusedChange(prompts_, QString::fromUtf8("Le compte n'a pas pu être créé."),
+                              db_.lastError());
             return false;
         }
         accountNumber_ = number;
         return true;
     }
     if (!db_.runStatement(updateStatement())) {
-        ui::refusedChange(prompts_, QString::fromUtf8("Les modifications du compte n'ont pas pu être enregistrées."),
-                          db_.lastError());
+        ui::refusedChange(
+            prompts_,
+            QString::fromUtf8("Les modifications du compte n'ont pas pu être enregistrées."),
+            db_.lastError());
         return false;
     }
     // The list shows the change without being filled again.
     if (listQuery_ && !listQuery_->rows().eof()) {
-        std::vector<std::pair<std::string, sql::Value>> changes{{"co_nucpte", sql::Value::integer(accountNumber_)}};
-        for (const Box& b : boxes()) changes.emplace_back(b.field, store::textValue(b.edit->text()));
+        std::vector<std::pair<std::string, sql::Value>> changes{
+            {"co_nucpte", sql::Value::integer(accountNumber_)}};
+        for (const Box& b : boxes())
+            changes.emplace_back(b.field, store::textValue(b.edit->text()));
         listQuery_->patchCurrent(changes);
     }
     return true;

@@ -28,7 +28,8 @@ public:
     static constexpr int DesignWidth = 646;
     static constexpr int DesignHeight = 450;
 
-    Tfcremodcpte(store::Database& db, ui::Prompts& prompts, ui::Desktop& desktop, QWidget* parent = nullptr);
+    Tfcremodcpte(store::Database& db, ui::Prompts& prompts, ui::Desktop& desktop,
+                 QWidget* parent = nullptr);
 
     // "C" creates an account from empty boxes; "M" changes the current row of
     // the list query (whose co_nucpte is the account number).

@@ -19,7 +19,8 @@ TFliste::TFliste(store::Database& db, QWidget* parent)
     ui::modalWindow(this, "TFliste", "Liste");
 
     erecherche_ = ui::lineEdit(this, "erecherche", 30);
-    auto* sprecherche = ui::button(this, "sprecherche", "Rechercher", QString::fromUtf8("Réafficher la liste"));
+    auto* sprecherche =
+        ui::button(this, "sprecherche", "Rechercher", QString::fromUtf8("Réafficher la liste"));
     // Enter in the search box searches rather than closing the window.
     sprecherche->setDefault(true);
     connect(sprecherche, &QPushButton::clicked, this, [this] { fill(erecherche_->text()); });
@@ -62,7 +63,9 @@ void TFliste::fill(const QString& filter) {
     QString statement;
     const QString prefix = store::textLiteral(filter + '%');
     if (kind_ == 2) {
-        columns = {{QString::fromUtf8("N°"), 40, "o_nuoffre"}, {"Marque", 124, "o_marque"}, {"Produit", 124, "o_produit"}};
+        columns = {{QString::fromUtf8("N°"), 40, "o_nuoffre"},
+                   {"Marque", 124, "o_marque"},
+                   {"Produit", 124, "o_produit"}};
         statement = "select * from offre ";
         if (!filter.isEmpty()) statement += " where o_marque like " + prefix;
         statement += " order by o_marque,o_produit";
@@ -73,7 +76,8 @@ void TFliste::fill(const QString& filter) {
         statement += " order by co_intit";
     }
     model_->setColumns(columns);
-    for (int i = 0; i < columns.size(); ++i) DBGrid1_->setColumnWidth(i, columns[i].width);
+    for (int i = 0; i < columns.size(); ++i)
+        DBGrid1_->setColumnWidth(i, columns[i].width);
     try {
         store::openQuery(*xqueryliste_, statement);
     } catch (const std::exception&) {

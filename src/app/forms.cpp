@@ -14,7 +14,8 @@ AppForms::AppForms(AppContext context) {
     principal_ = std::make_unique<TFprincip>(context);
     forms_.principal = principal_.get();
     store::Database& db = principal_->database();
-    cremodcpte_ = std::make_unique<accounts::Tfcremodcpte>(db, *context.prompts, *context.desktop, principal_.get());
+    cremodcpte_ = std::make_unique<accounts::Tfcremodcpte>(db, *context.prompts, *context.desktop,
+                                                           principal_.get());
     forms_.cremodcpte = cremodcpte_.get();
     // Later here: Tfoffre, TFachat.
     liste_ = std::make_unique<accounts::TFliste>(db, principal_.get());

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     ui::QtPrompts prompts;
     ui::QtDesktop desktop;
     ui::DefaultPrinterTarget printer;
-    app::AppForms forms({app::dataFolderPath(store::programFolder()), &prompts, &desktop, &printer, nullptr});
+    app::AppForms forms(
+        {app::dataFolderPath(store::programFolder()), &prompts, &desktop, &printer, nullptr});
     forms.principal()->show();
     return application.exec();
 }

@@ -105,9 +105,12 @@ QByteArray Settings::toRecord() const {
     w.int32(Top, top);
     w.int32(Width, width);
     w.int32(Height, height);
-    for (size_t i = 0; i < accountColumns.size(); ++i) w.int32(AccountColumns + 4 * int(i), accountColumns[i]);
-    for (size_t i = 0; i < offerColumns.size(); ++i) w.int32(OfferColumns + 4 * int(i), offerColumns[i]);
-    for (size_t i = 0; i < purchaseColumns.size(); ++i) w.int32(PurchaseColumns + 4 * int(i), purchaseColumns[i]);
+    for (size_t i = 0; i < accountColumns.size(); ++i)
+        w.int32(AccountColumns + 4 * int(i), accountColumns[i]);
+    for (size_t i = 0; i < offerColumns.size(); ++i)
+        w.int32(OfferColumns + 4 * int(i), offerColumns[i]);
+    for (size_t i = 0; i < purchaseColumns.size(); ++i)
+        w.int32(PurchaseColumns + 4 * int(i), purchaseColumns[i]);
     b[AskBackup] = askBackupOnExit ? 1 : 0;
     return b;
 }
@@ -129,9 +132,12 @@ Settings Settings::fromRecord(const QByteArray& bytes) {
     s.top = r.int32(Top);
     s.width = r.int32(Width);
     s.height = r.int32(Height);
-    for (size_t i = 0; i < s.accountColumns.size(); ++i) s.accountColumns[i] = r.int32(AccountColumns + 4 * int(i));
-    for (size_t i = 0; i < s.offerColumns.size(); ++i) s.offerColumns[i] = r.int32(OfferColumns + 4 * int(i));
-    for (size_t i = 0; i < s.purchaseColumns.size(); ++i) s.purchaseColumns[i] = r.int32(PurchaseColumns + 4 * int(i));
+    for (size_t i = 0; i < s.accountColumns.size(); ++i)
+        s.accountColumns[i] = r.int32(AccountColumns + 4 * int(i));
+    for (size_t i = 0; i < s.offerColumns.size(); ++i)
+        s.offerColumns[i] = r.int32(OfferColumns + 4 * int(i));
+    for (size_t i = 0; i < s.purchaseColumns.size(); ++i)
+        s.purchaseColumns[i] = r.int32(PurchaseColumns + 4 * int(i));
     s.askBackupOnExit = bytes[AskBackup] != 0;
     return s;
 }

@@ -17,7 +17,10 @@ struct Settings {
     static constexpr int SenderNameCapacity = 50;
 
     enum Origin : std::int32_t { FrenchSite = 1, BelgianSite = 2 }; // anything else reads as French
-    enum Orientation : std::int32_t { Horizontal = 0, Vertical = 1 }; // anything but 1 is horizontal
+    enum Orientation : std::int32_t {
+        Horizontal = 0,
+        Vertical = 1
+    }; // anything but 1 is horizontal
 
     std::int32_t marker = 0; // offset 4: 1 after the defaults, otherwise carried along
     double stampPrice = 0;   // euros

@@ -17,12 +17,13 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-
 namespace app {
 
 namespace {
 
-QString generalNumber(double v) { return QLocale().toString(v, 'g', 15); }
+QString generalNumber(double v) {
+    return QLocale().toString(v, 'g', 15);
+}
 
 // A box holding a number sets the value; anything else leaves it as it was.
 void takeNumber(const QString& text, double& value) {
@@ -31,7 +32,8 @@ void takeNumber(const QString& text, double& value) {
 
 } // namespace
 
-SettingsPage::SettingsPage(ui::Prompts* prompts, QWidget* parent) : QWidget(parent), prompts_(prompts) {
+SettingsPage::SettingsPage(ui::Prompts* prompts, QWidget* parent)
+    : QWidget(parent), prompts_(prompts) {
     // Envelope printing: position and orientation.
     auto* envelope = new QGroupBox("Impression enveloppe", this);
     envelope->setObjectName("grenveloppe");
@@ -81,7 +83,8 @@ SettingsPage::SettingsPage(ui::Prompts* prompts, QWidget* parent) : QWidget(pare
     texNomexpediteur_ = ui::lineEdit(mail, "texNomexpediteur", 50);
     Texsmtpport_ = ui::lineEdit(mail, "Texsmtpport", 10);
     Texsmtpport_->installEventFilter(this);
-    for (QLineEdit* number : {texEnvposX_, texEnvposy_, static_cast<QLineEdit*>(texprixtimbre_), Texsmtpport_})
+    for (QLineEdit* number :
+         {texEnvposX_, texEnvposy_, static_cast<QLineEdit*>(texprixtimbre_), Texsmtpport_})
         number->setMaximumWidth(90);
     auto* mailGrid = new QGridLayout(mail);
     mailGrid->addWidget(new QLabel("Serveur smtp  ", mail), 0, 0);
@@ -95,10 +98,10 @@ SettingsPage::SettingsPage(ui::Prompts* prompts, QWidget* parent) : QWidget(pare
     mailGrid->addWidget(new QLabel("(25 generalement)", mail), 3, 2);
     mailGrid->setColumnStretch(2, 1);
 
-    auto* reminder = new QLabel(
-        "Pour valider vos modifications, n'oubliez pas de cliquez sur le bouton "
-        "\"APPLIQUER LES MODIFICATIONS\"",
-        this);
+    auto* reminder =
+        new QLabel("Pour valider vos modifications, n'oubliez pas de cliquez sur le bouton "
+                   "\"APPLIQUER LES MODIFICATIONS\"",
+                   this);
     reminder->setObjectName("labrappelappliquer");
     reminder->setStyleSheet("color: red;");
     reminder->setWordWrap(true);
@@ -144,14 +147,16 @@ void SettingsPage::applySettings(Settings& settings, double& stampPrice) const {
     settings.smtpServer = texserveursmtp_->text().left(Settings::SmtpServerCapacity);
     settings.senderAddress = texemailexpediteur_->text().left(Settings::SenderAddressCapacity);
     settings.senderName = texNomexpediteur_->text().left(Settings::SenderNameCapacity);
-    if (store::isInteger(Texsmtpport_->text())) settings.smtpPort = Texsmtpport_->text().trimmed().toInt();
+    if (store::isInteger(Texsmtpport_->text()))
+        settings.smtpPort = Texsmtpport_->text().trimmed().toInt();
 }
 
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Texsmtpport_ && event->type() == QEvent::FocusOut) {
         // Leaving the window is not leaving the box.
         auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) TexsmtpportExit();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            TexsmtpportExit();
     }
     return QWidget::eventFilter(watched, event);
 }

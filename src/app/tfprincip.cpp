@@ -1,8 +1,8 @@
 #include "app/tfprincip.h"
 
-#include "app/settingspage.h"
 #include "accounts/accounts.h"
 #include "accounts/tfcremodcpte.h"
+#include "app/settingspage.h"
 #include "app/tfapropos.h"
 #include "store/database.h"
 #include "store/helpers.h"
@@ -46,7 +46,8 @@ QWidget* page(const char* name) {
     return w;
 }
 
-QTableView* grid(QWidget* parent, const char* name, store::Query& query, const QList<ui::GridColumn>& columns) {
+QTableView* grid(QWidget* parent, const char* name, store::Query& query,
+                 const QList<ui::GridColumn>& columns) {
     auto* view = new QTableView(parent);
     view->setObjectName(name);
     ui::bindGrid(view, query, columns);
@@ -68,7 +69,8 @@ void separatorAction(QWidget* owner) {
 
 // A picker with a "Ne pas tenir compte" box beside it, in its own group.
 QGroupBox* ignorableDate(QWidget* parent, const QString& title, ui::CheckedDateEdit** picker,
-                         const char* pickerName, QCheckBox** box, const char* boxName, const QString& hint = {}) {
+                         const char* pickerName, QCheckBox** box, const char* boxName,
+                         const QString& hint = {}) {
     auto* group = new QGroupBox(title, parent);
     *picker = new ui::CheckedDateEdit(group);
     (*picker)->setObjectName(pickerName);
@@ -85,7 +87,8 @@ QGroupBox* ignorableDate(QWidget* parent, const QString& title, ui::CheckedDateE
 // captions of the page control fit the design width without scroll arrows.
 class CompactTabStyle : public QProxyStyle {
 public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
         int value = QProxyStyle::pixelMetric(metric, option, widget);
         return metric == PM_TabBarTabHSpace ? value / 2 : value;
     }
@@ -99,12 +102,14 @@ void fill(store::Query& query, const QString& statement) {
     }
 }
 
-const QString SortHint = QString::fromUtf8("En cliquant sur les entetes de colonnes vous pouvez trier la liste affichée");
+const QString SortHint = QString::fromUtf8(
+    "En cliquant sur les entetes de colonnes vous pouvez trier la liste affichée");
 
 } // namespace
 
 TFprincip::TFprincip(const AppContext& context, QWidget* parent)
-    : QMainWindow(parent), context_(context), db_(std::make_unique<store::Database>(context.dataFolder)) {
+    : QMainWindow(parent), context_(context),
+      db_(std::make_unique<store::Database>(context.dataFolder)) {
     setObjectName("TFprincip");
     xQuery1_ = new store::Query("xQuery1", *db_, this);
     xQueryoffre_ = new store::Query("xQueryoffre", *db_, this);
@@ -122,7 +127,8 @@ TFprincip::TFprincip(const AppContext& context, QWidget* parent)
     auto* sSauvegarder = ui::button(central, "SSauvegarder", "Faire Une sauvegarde");
     auto* sInfos = ui::button(central, "SInfos", "Infos");
     auto* sAide = ui::button(central, "SAide", "Aide");
-    for (auto* b : {sRecharger, sSauvegarder, sInfos, sAide}) topRow->addWidget(b);
+    for (auto* b : {sRecharger, sSauvegarder, sInfos, sAide})
+        topRow->addWidget(b);
     topRow->addStretch();
     connect(sRecharger, &QPushButton::clicked, this, &TFprincip::SRechargerClick);
     connect(sSauvegarder, &QPushButton::clicked, this, &TFprincip::SSauvegarderClick);
@@ -150,7 +156,7 @@ TFprincip::TFprincip(const AppContext& context, QWidget* parent)
     auto* bottomRow = new QHBoxLayout;
     auto* forum = ui::button(central, "BForumQuozelt", "Aller sur le forum Quozelt");
     auto* partner = ui::button(central, "BPartenaire", "Bons plans remboursement",
-                           "Ouvrir le site partenaire dans le navigateur");
+                               "Ouvrir le site partenaire dans le navigateur");
     auto* quit = ui::button(central, "SQuitter", "Quitter", "Quitter le Logiciel");
     bottomRow->addWidget(forum);
     bottomRow->addWidget(partner);
@@ -180,7 +186,8 @@ TFprincip::~TFprincip() = default;
 
 QWidget* TFprincip::buildAccountsPage() {
     QWidget* w = page("tabcomptes");
-    DBGrid1_ = grid(w, "DBGrid1", *xQuery1_, {{"INTITULE", 200, "co_intit"}, {"TITULAIRE", 250, "co_nomb"}});
+    DBGrid1_ = grid(w, "DBGrid1", *xQuery1_,
+                    {{"INTITULE", 200, "co_intit"}, {"TITULAIRE", 250, "co_nomb"}});
 
     auto* acajoutcompte = action(DBGrid1_, "acajoutcompte", "Ajouter Compte");
     auto* acvisumodifcompte = action(DBGrid1_, "acvisumodifcompte", "Voir/Modifier Compte");
@@ -191,7 +198,8 @@ QWidget* TFprincip::buildAccountsPage() {
     separatorAction(DBGrid1_);
     // The bank-detail pages come with the printing code.
     action(DBGrid1_, "acimprimerib", "Imprimer page rib");
-    action(DBGrid1_, "acimprimeribcoord", QString::fromUtf8("Imprimer page avec rib et coordonnées"));
+    action(DBGrid1_, "acimprimeribcoord",
+           QString::fromUtf8("Imprimer page avec rib et coordonnées"));
     DBGrid1_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(acajoutcompte, &QAction::triggered, this, &TFprincip::acajoutcompteExecute);
     connect(acvisumodifcompte, &QAction::triggered, this, &TFprincip::acvisumodifcompteExecute);
@@ -207,9 +215,10 @@ QWidget* TFprincip::buildAccountsPage() {
     connect(change, &QPushButton::clicked, acvisumodifcompte, &QAction::trigger);
     connect(remove, &QPushButton::clicked, acsupprimecompte, &QAction::trigger);
 
-    auto* help = new QLabel(QString::fromUtf8("En cliquant avec le bouton droit de la souris sur un compte, "
-                                              "vous accederez à certaines fonctions (impression ...)"),
-                            w);
+    auto* help =
+        new QLabel(QString::fromUtf8("En cliquant avec le bouton droit de la souris sur un compte, "
+                                     "vous accederez à certaines fonctions (impression ...)"),
+                   w);
     help->setObjectName("labaidecomptes");
 
     auto* buttons = new QHBoxLayout;
@@ -246,7 +255,8 @@ QWidget* TFprincip::buildOffersPage() {
     dbgridoffre_->setToolTip(SortHint);
     auto* counter = new QLabel(w);
     counter->setObjectName("labnboffre");
-    auto* types = new QLabel(QString::fromUtf8("TYPE: SOR : Satisfait ou Remboursé , ODR : 100% remboursé"), w);
+    auto* types = new QLabel(
+        QString::fromUtf8("TYPE: SOR : Satisfait ou Remboursé , ODR : 100% remboursé"), w);
     types->setObjectName("labtypes");
     auto* layout = new QVBoxLayout(w);
     layout->addWidget(dbgridoffre_, 1);
@@ -257,15 +267,21 @@ QWidget* TFprincip::buildOffersPage() {
 
 QWidget* TFprincip::buildPurchasesPage() {
     QWidget* w = page("tabachats");
-    auto* criteria = new QGroupBox(
-        QString::fromUtf8("Restreindre l'affichage aux achats/remboursements correspondants aux critères suivants"), w);
+    auto* criteria =
+        new QGroupBox(QString::fromUtf8("Restreindre l'affichage aux achats/remboursements "
+                                        "correspondants aux critères suivants"),
+                      w);
     criteria->setObjectName("grcriteresachat");
-    auto* from = ignorableDate(criteria, QString::fromUtf8("Date d'achat de début"), &dtdateachatdeb_, "dtdateachatdeb", &chdateachatdeb_,
-                               "chdateachatdeb",
-                               QString::fromUtf8("Cocher la case pour ne pas tenir compte de la date d'achat de début saisie"));
-    auto* to = ignorableDate(criteria, "Date d'achat de fin", &dtdateachatfin_, "dtdateachatfin", &chdateachatfin_,
-                             "chdateachatfin",
-                             QString::fromUtf8("Cocher la case pour ne pas tenir compte de la date d'achat de fin saisie"));
+    auto* from = ignorableDate(
+        criteria, QString::fromUtf8("Date d'achat de début"), &dtdateachatdeb_, "dtdateachatdeb",
+        &chdateachatdeb_, "chdateachatdeb",
+        QString::fromUtf8(
+            "Cocher la case pour ne pas tenir compte de la date d'achat de début saisie"));
+    auto* to = ignorableDate(
+        criteria, "Date d'achat de fin", &dtdateachatfin_, "dtdateachatfin", &chdateachatfin_,
+        "chdateachatfin",
+        QString::fromUtf8(
+            "Cocher la case pour ne pas tenir compte de la date d'achat de fin saisie"));
     chdateachatdeb_->setChecked(true);
     chdateachatfin_->setChecked(true);
     auto* criteriaRow = new QHBoxLayout(criteria);
@@ -279,10 +295,12 @@ QWidget* TFprincip::buildPurchasesPage() {
                          {"Compte", 110, "co_intit", QColor(0xEAECAA)},
                          {"Marque", 110, "o_marque", QColor(0xE6DE7D)},
                          {"Produit", 150, "o_produit", QColor(0xF8E789)},
-                         {QString::fromUtf8("Mt Payé"), 60, "oc_mtp", QColor(0xECEEB9), CellFormat::Cents, ui::AmountBlue},
-                         {QString::fromUtf8("Rb Prévu"), 60, "oc_mtrb", QColor(0xEEDC5B), CellFormat::Cents, ui::AmountBlue},
-                         {"Mt Remb", 60, "oc_mtremb", QColor(0xF0E699), CellFormat::Cents, ui::AmountBlue,
-                          ui::NothingReceivedRed},
+                         {QString::fromUtf8("Mt Payé"), 60, "oc_mtp", QColor(0xECEEB9),
+                          CellFormat::Cents, ui::AmountBlue},
+                         {QString::fromUtf8("Rb Prévu"), 60, "oc_mtrb", QColor(0xEEDC5B),
+                          CellFormat::Cents, ui::AmountBlue},
+                         {"Mt Remb", 60, "oc_mtremb", QColor(0xF0E699), CellFormat::Cents,
+                          ui::AmountBlue, ui::NothingReceivedRed},
                          {"Date Remb", 72, "oc_dater", QColor(0xF8EB49), CellFormat::Date}});
     DBGridachat_->setToolTip(SortHint);
     auto* layout = new QVBoxLayout(w);
@@ -297,21 +315,25 @@ QWidget* TFprincip::buildStatisticsPage() {
     criteria->setObjectName("grcriteresstat");
 
     auto [which, raDateachat, raDateremb] =
-        ui::radioPair(criteria, QString::fromUtf8("Date à prendre en compte"), "raDateachat", "Date d'achat",
-                      "raDateremb", "Date de remboursement");
+        ui::radioPair(criteria, QString::fromUtf8("Date à prendre en compte"), "raDateachat",
+                      "Date d'achat", "raDateremb", "Date de remboursement");
     raDateachat->setChecked(true);
-    raDateachat->setToolTip(QString::fromUtf8("Cocher cette case pour que la date prise en compte dans le critère "
-                                              "d'intervalle de dates soit la date d'achat"));
-    raDateremb->setToolTip(QString::fromUtf8("Cocher cette case pour que la date prise en compte dans le critère "
-                                             "d'intervalle de dates soit la date de remboursement"));
+    raDateachat->setToolTip(
+        QString::fromUtf8("Cocher cette case pour que la date prise en compte dans le critère "
+                          "d'intervalle de dates soit la date d'achat"));
+    raDateremb->setToolTip(
+        QString::fromUtf8("Cocher cette case pour que la date prise en compte dans le critère "
+                          "d'intervalle de dates soit la date de remboursement"));
 
     QCheckBox* ignoreFrom = nullptr;
     QCheckBox* ignoreTo = nullptr;
-    auto* from = ignorableDate(criteria, QString::fromUtf8("Date de début"), &edatedebstat_, "edatedebstat",
-                               &ignoreFrom, "Chdatedebstat");
-    auto* to = ignorableDate(criteria, "Date de fin", &edatefinstat_, "edatefinstat", &ignoreTo, "chdatefinstat");
-    auto* show = ui::button(criteria, "saffichestatgene", "Afficher",
-                        QString::fromUtf8("Afficher les statistiques par rapport aux critères choisis"));
+    auto* from = ignorableDate(criteria, QString::fromUtf8("Date de début"), &edatedebstat_,
+                               "edatedebstat", &ignoreFrom, "Chdatedebstat");
+    auto* to = ignorableDate(criteria, "Date de fin", &edatefinstat_, "edatefinstat", &ignoreTo,
+                             "chdatefinstat");
+    auto* show =
+        ui::button(criteria, "saffichestatgene", "Afficher",
+                   QString::fromUtf8("Afficher les statistiques par rapport aux critères choisis"));
 
     auto* criteriaRow = new QHBoxLayout(criteria);
     criteriaRow->addWidget(which);
@@ -358,28 +380,36 @@ QWidget* TFprincip::buildMaintenancePage() {
 
     auto* lists = new QGroupBox("Listes de choix", w);
     auto* brands = ui::button(lists, "sdetruiremarques", "Detruire le choix des  marques");
-    auto* handlers = ui::button(lists, "sdetruiregestionnaire", "Detruire le choix des  gestionnaires");
-    auto* recipients = ui::button(lists, "sdetruireemaildestinataire", "Detruire le choix des destinataires",
-                              "Detruire la liste des emails des destinataires (pour la fonction d'envoi d'emails)");
+    auto* handlers =
+        ui::button(lists, "sdetruiregestionnaire", "Detruire le choix des  gestionnaires");
+    auto* recipients = ui::button(
+        lists, "sdetruireemaildestinataire", "Detruire le choix des destinataires",
+        "Detruire la liste des emails des destinataires (pour la fonction d'envoi d'emails)");
     auto* listRows = new QVBoxLayout(lists);
-    for (auto* b : {brands, handlers, recipients}) listRows->addWidget(b);
+    for (auto* b : {brands, handlers, recipients})
+        listRows->addWidget(b);
     connect(brands, &QPushButton::clicked, this, &TFprincip::sdetruiremarquesClick);
     connect(handlers, &QPushButton::clicked, this, &TFprincip::sdetruiregestionnaireClick);
     connect(recipients, &QPushButton::clicked, this, &TFprincip::sdetruireemaildestinataireClick);
 
     auto* tables = new QGroupBox("Fichiers de la base", w);
-    auto* reindex = ui::button(tables, "Sregenereindex", QString::fromUtf8("Regénerer les fichiers index (MDX)"));
-    auto* recount = ui::button(tables, "bregenerernbachat", QString::fromUtf8("Regénerer nb achat dans les offres"),
-                           QString::fromUtf8("Régénerer l'information 'nombre d'achats' dans chacune des fiches offre"));
+    auto* reindex = ui::button(tables, "Sregenereindex",
+                               QString::fromUtf8("Regénerer les fichiers index (MDX)"));
+    auto* recount = ui::button(
+        tables, "bregenerernbachat", QString::fromUtf8("Regénerer nb achat dans les offres"),
+        QString::fromUtf8(
+            "Régénerer l'information 'nombre d'achats' dans chacune des fiches offre"));
     auto* pack = ui::button(tables, "bcompressebase", "Compression de la base");
     auto* tableRows = new QVBoxLayout(tables);
-    for (auto* b : {reindex, recount, pack}) tableRows->addWidget(b);
+    for (auto* b : {reindex, recount, pack})
+        tableRows->addWidget(b);
     connect(reindex, &QPushButton::clicked, this, &TFprincip::SregenereindexClick);
     connect(recount, &QPushButton::clicked, this, &TFprincip::bregenerernbachatClick);
     connect(pack, &QPushButton::clicked, this, &TFprincip::bcompressebaseClick);
 
     auto* exceptional = new QGroupBox(QString::fromUtf8("Opération exceptionnelle"), w);
-    auto* wipe = ui::button(exceptional, "sdetruiretoutedonnee", QString::fromUtf8("Reinitialiser toutes les données"));
+    auto* wipe = ui::button(exceptional, "sdetruiretoutedonnee",
+                            QString::fromUtf8("Reinitialiser toutes les données"));
     (new QVBoxLayout(exceptional))->addWidget(wipe);
     connect(wipe, &QPushButton::clicked, this, &TFprincip::sdetruiretoutedonneeClick);
 
@@ -399,10 +429,12 @@ QWidget* TFprincip::buildMaintenancePage() {
     purgeGrid->addWidget(new QLabel("Date de fin maximum ", purge), 0, 0);
     purgeGrid->addWidget(purgeDate, 0, 1);
     purgeGrid->addWidget(launch, 0, 2);
-    purgeGrid->addWidget(new QLabel(QString::fromUtf8("Seules les offres dont la date de fin est inferieure à la date "
-                                                      "saisie et dont tous les achats ont ete remboursés"),
-                                    purge),
-                         1, 0, 1, 4);
+    purgeGrid->addWidget(
+        new QLabel(
+            QString::fromUtf8("Seules les offres dont la date de fin est inferieure à la date "
+                              "saisie et dont tous les achats ont ete remboursés"),
+            purge),
+        1, 0, 1, 4);
     purgeGrid->addWidget(new QLabel(QString::fromUtf8("seront supprimées"), purge), 2, 0, 1, 4);
     purgeGrid->addWidget(progress, 3, 0, 1, 2);
     purgeGrid->setColumnStretch(3, 1);
@@ -423,13 +455,15 @@ QWidget* TFprincip::buildImportPage() {
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    auto* note = new QLabel(QString::fromUtf8("Les offres de type 'bon plan' ne sont pas importées"), w);
+    auto* note =
+        new QLabel(QString::fromUtf8("Les offres de type 'bon plan' ne sont pas importées"), w);
     QFont italic = note->font();
     italic.setItalic(true);
     note->setFont(italic);
 
-    auto [origin, france, belgium] = ui::radioPair(w, "ORIGINE DES OFFRES", "raoffrefrance", "Offres Francaises",
-                                                   "raoffrebelgique", "Offres Belges");
+    auto [origin, france, belgium] =
+        ui::radioPair(w, "ORIGINE DES OFFRES", "raoffrefrance", "Offres Francaises",
+                      "raoffrebelgique", "Offres Belges");
     origin->setObjectName("grorigine");
     raoffrefrance_ = france;
     raoffrebelgique_ = belgium;
@@ -482,14 +516,18 @@ void TFprincip::reopenTables() {
         // Nothing was written: the files stay as they were for another try.
         context_.prompts->error(
             "Erreur",
-            QString::fromUtf8("Les tables du dossier des données n'ont pas pu être ouvertes :\n%1\n\n%2\n\n"
-                              "Aucune donnée n'a été modifiée. Vérifiez que le dossier est accessible en "
-                              "écriture et que ses fichiers ne sont pas endommagés, puis relancez le logiciel.")
-                .arg(QDir::toNativeSeparators(context_.dataFolder), QString::fromStdString(e.what())));
+            QString::fromUtf8(
+                "Les tables du dossier des données n'ont pas pu être ouvertes :\n%1\n\n%2\n\n"
+                "Aucune donnée n'a été modifiée. Vérifiez que le dossier est accessible en "
+                "écriture et que ses fichiers ne sont pas endommagés, puis relancez le logiciel.")
+                .arg(QDir::toNativeSeparators(context_.dataFolder),
+                     QString::fromStdString(e.what())));
     }
 }
 
-void TFprincip::fillAccountList() { fill(*xQuery1_, "select * from compte order by co_nucpte"); }
+void TFprincip::fillAccountList() {
+    fill(*xQuery1_, "select * from compte order by co_nucpte");
+}
 
 void TFprincip::fillOfferList() {
     fill(*xQueryoffre_, "select * from offre order by  o_type  ,   o_marque   ,  o_produit ");
@@ -497,12 +535,13 @@ void TFprincip::fillOfferList() {
 
 void TFprincip::fillPurchaseList() {
     fill(*xQueryoffcpt_, QStringLiteral("select * from offcpt ") + ", offre , compte " +
-                             " where offcpt.oc_nuoffre=offre.o_nuoffre " + " and offcpt.oc_nucpt= compte.co_nucpte" +
-                             " order by oc_datea ");
+                             " where offcpt.oc_nuoffre=offre.o_nuoffre " +
+                             " and offcpt.oc_nucpt= compte.co_nucpte" + " order by oc_datea ");
 }
 
 void TFprincip::closeQueriesAndTables() {
-    for (store::Query* q : {xQuery1_, xQueryoffcpt_, xQueryoffre_, xQuerystatcomptes_}) q->close();
+    for (store::Query* q : {xQuery1_, xQueryoffcpt_, xQueryoffre_, xQuerystatcomptes_})
+        q->close();
     db_->closeTables();
 }
 
@@ -553,7 +592,8 @@ void TFprincip::applySettings() {
 
 bool TFprincip::saveSettings() {
     settings_.stampPrice = stampPrice_;
-    const bool special = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    const bool special =
+        windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     QRect client = special ? normalGeometry() : geometry();
     QPoint frameOffset = geometry().topLeft() - pos();
     settings_.left = client.x() - frameOffset.x();
@@ -561,7 +601,8 @@ bool TFprincip::saveSettings() {
     settings_.width = client.width();
     settings_.height = client.height();
     auto store = [](auto& stored, const QList<int>& widths) {
-        for (size_t i = 0; i < stored.size(); ++i) stored[i] = widths[int(i)];
+        for (size_t i = 0; i < stored.size(); ++i)
+            stored[i] = widths[int(i)];
     };
     store(settings_.accountColumns, ui::columnWidths(DBGrid1_, 2));
     store(settings_.offerColumns, ui::columnWidths(dbgridoffre_, 8));
@@ -569,7 +610,8 @@ bool TFprincip::saveSettings() {
 
     if (writeSettingsFile(settingsPath(context_.dataFolder), settings_)) return true;
     QApplication::beep();
-    context_.prompts->error(QString::fromUtf8("Fichier non sauvegardé !!"), QString::fromUtf8("Il y a eu un problème"));
+    context_.prompts->error(QString::fromUtf8("Fichier non sauvegardé !!"),
+                            QString::fromUtf8("Il y a eu un problème"));
     return false;
 }
 
@@ -593,9 +635,13 @@ void TFprincip::SAideClick() {
     context_.desktop->openFile(context_.dataFolder + HelpFileName); // silent when it fails
 }
 
-void TFprincip::BForumQuozeltClick() { context_.desktop->openAddress(ForumAddress); }
+void TFprincip::BForumQuozeltClick() {
+    context_.desktop->openAddress(ForumAddress);
+}
 
-void TFprincip::BPartenaireClick() { context_.desktop->openAddress(PartnerAddress); }
+void TFprincip::BPartenaireClick() {
+    context_.desktop->openAddress(PartnerAddress);
+}
 
 // ---------------------------------------------------------------------------
 // Accounts page.
@@ -633,11 +679,14 @@ void TFprincip::acsupprimecompteExecute() {
     // The purchases go only once their account has gone, so that a refused
     // delete leaves both.
     if (!db_->runStatement(QStringLiteral("delete from compte where co_nucpte=%1").arg(account)))
-        ui::refusedChange(*context_.prompts, QString::fromUtf8("Le compte n'a pas pu être supprimé."),
-                          db_->lastError());
-    else if (!db_->runStatement(QStringLiteral("delete from offcpt where oc_nucpt=%1").arg(account)))
         ui::refusedChange(*context_.prompts,
-                          QString::fromUtf8("Le compte a été supprimé, mais pas ses achats."), db_->lastError());
+                          QString::fromUtf8("Le compte n'a pas pu être supprimé."),
+                          db_->lastError());
+    else if (!db_->runStatement(
+                 QStringLiteral("delete from offcpt where oc_nucpt=%1").arg(account)))
+        ui::refusedChange(*context_.prompts,
+                          QString::fromUtf8("Le compte a été supprimé, mais pas ses achats."),
+                          db_->lastError());
     fillAccountList();
 }
 
@@ -652,10 +701,16 @@ void TFprincip::acouvrecomptedoc2Execute() {
 // ---------------------------------------------------------------------------
 // "Opérations Diverses".
 
-void TFprincip::sdetruiremarquesClick() { ui::clearValueList(*context_.prompts, *db_, 2); }
+void TFprincip::sdetruiremarquesClick() {
+    ui::clearValueList(*context_.prompts, *db_, 2);
+}
 
-void TFprincip::sdetruiregestionnaireClick() { ui::clearValueList(*context_.prompts, *db_, 1); }
+void TFprincip::sdetruiregestionnaireClick() {
+    ui::clearValueList(*context_.prompts, *db_, 1);
+}
 
-void TFprincip::sdetruireemaildestinataireClick() { ui::clearValueList(*context_.prompts, *db_, 3); }
+void TFprincip::sdetruireemaildestinataireClick() {
+    ui::clearValueList(*context_.prompts, *db_, 3);
+}
 
 } // namespace app

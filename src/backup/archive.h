@@ -51,10 +51,10 @@ struct DiskRequest {
 };
 
 struct Options {
-    std::string title;                 // header title; the application leaves it empty
-    int compressionLevel = clFastest;  // the application sets clMax before each backup
-    std::int64_t maxSize = 0;          // volume size limit in bytes; 0 means one volume
-    unsigned threads = 0;              // compressing threads; 0 means one per core
+    std::string title;                // header title; the application leaves it empty
+    int compressionLevel = clFastest; // the application sets clMax before each backup
+    std::int64_t maxSize = 0;         // volume size limit in bytes; 0 means one volume
+    unsigned threads = 0;             // compressing threads; 0 means one per core
 };
 
 // All events run on the thread that called backup(), restore() or list().
@@ -66,9 +66,9 @@ struct Events {
 };
 
 struct ListedFile {
-    std::string name;        // as archived: full path, lower case
+    std::string name; // as archived: full path, lower case
     std::uint32_t dosTime = 0;
-    std::uint64_t size = 0;  // bytes after decompression
+    std::uint64_t size = 0; // bytes after decompression
     int firstVolume = 1;
     int lastVolume = 1;
 };

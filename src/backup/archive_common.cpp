@@ -6,14 +6,22 @@ namespace backup {
 
 const char* errorMessage(ErrorCode code) {
     switch (code) {
-    case ErrorCode::None: return "";
-    case ErrorCode::CannotReadFile: return "Cannot read file";
-    case ErrorCode::OverwritingFileFailed: return "Overwriting file failed";
-    case ErrorCode::CannotReadArchive: return "Cannot read archive";
-    case ErrorCode::CannotWriteArchive: return "Cannot write to archive";
-    case ErrorCode::InvalidArchiveType: return "Invalid archive type";
-    case ErrorCode::CompressionError: return "Compression error";
-    case ErrorCode::CannotCreateIdFile: return "Cannot create temporary file to save the file IDs";
+    case ErrorCode::None:
+        return "";
+    case ErrorCode::CannotReadFile:
+        return "Cannot read file";
+    case ErrorCode::OverwritingFileFailed:
+        return "Overwriting file failed";
+    case ErrorCode::CannotReadArchive:
+        return "Cannot read archive";
+    case ErrorCode::CannotWriteArchive:
+        return "Cannot write to archive";
+    case ErrorCode::InvalidArchiveType:
+        return "Invalid archive type";
+    case ErrorCode::CompressionError:
+        return "Compression error";
+    case ErrorCode::CannotCreateIdFile:
+        return "Cannot create temporary file to save the file IDs";
     }
     return "";
 }
@@ -53,7 +61,8 @@ bool wildcardMatch(std::string_view mask, std::string_view name) {
             return false;
         }
     }
-    while (m < mask.size() && mask[m] == '*') ++m;
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
     return m == mask.size();
 }
 

@@ -121,6 +121,7 @@ public:
         committed_ = !ec;
         return committed_;
     }
+
 private:
     RestoredFile(fs::path target, std::uint32_t dosTime)
         : target_(std::move(target)), dosTime_(dosTime) {}
@@ -140,8 +141,8 @@ public:
         if (!in_.open(archive_)) run_.raise(ErrorCode::CannotReadArchive);
         std::int32_t titleLength = 0, total = 0, count = 0;
         std::string title;
-        if (!in_.readI32(titleLength) || !in_.readText(titleLength, title) ||
-            !in_.readI32(total) || !in_.readI32(count))
+        if (!in_.readI32(titleLength) || !in_.readText(titleLength, title) || !in_.readI32(total) ||
+            !in_.readI32(count))
             run_.raise(ErrorCode::CannotReadArchive);
         run_.setTotal(static_cast<std::uint32_t>(total));
         if (listing_) {
@@ -227,8 +228,7 @@ private:
             if (length == 0) return true;
             // Neither form of a block ever holds more than one chunk.
             std::int64_t size = length < 0 ? -std::int64_t(length) : length;
-            if (size > std::int64_t(format::kChunk))
-                return run_.fail(ErrorCode::CannotReadArchive);
+            if (size > std::int64_t(format::kChunk)) return run_.fail(ErrorCode::CannotReadArchive);
             if (!in_.read(block_.data(), std::size_t(size)))
                 return run_.fail(ErrorCode::CannotReadArchive);
             const unsigned char* data = block_.data();

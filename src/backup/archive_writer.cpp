@@ -80,7 +80,8 @@ public:
             stopping_ = true;
         }
         wake_.notify_all();
-        for (auto& t : workers_) t.join();
+        for (auto& t : workers_)
+            t.join();
     }
     void submit(std::shared_ptr<Job> job) {
         {
@@ -290,8 +291,7 @@ bool BackupFile::backup(const std::vector<fs::path>& patterns, const fs::path& a
         if (item.kind == Item::FileStart) {
             unsigned char stamp[4];
             storeI32(stamp, static_cast<std::int32_t>(item.dosTime));
-            if (!out.putText(item.name) || !out.put(stamp, 4) ||
-                !out.put(format::kBlockMark, 4)) {
+            if (!out.putText(item.name) || !out.put(stamp, 4) || !out.put(format::kBlockMark, 4)) {
                 writeFailed();
                 break;
             }

@@ -27,7 +27,9 @@ std::int32_t Deflater::encode(const unsigned char* in, std::size_t n, unsigned c
     return 0;
 }
 
-Inflater::Inflater() : z_(new z_stream{}) { ready_ = inflateInit(z_) == Z_OK; }
+Inflater::Inflater() : z_(new z_stream{}) {
+    ready_ = inflateInit(z_) == Z_OK;
+}
 
 Inflater::~Inflater() {
     if (ready_) inflateEnd(z_);

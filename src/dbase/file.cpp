@@ -62,11 +62,14 @@ File& File::operator=(File&& o) noexcept {
     return *this;
 }
 
-File::~File() { close(); }
+File::~File() {
+    close();
+}
 
 void File::unmapAll() const {
     if (map_) ::munmap(const_cast<char*>(map_), mapLen_);
-    for (auto& [p, n] : retired_) ::munmap(const_cast<char*>(p), n);
+    for (auto& [p, n] : retired_)
+        ::munmap(const_cast<char*>(p), n);
     retired_.clear();
     map_ = nullptr;
     mapLen_ = 0;
@@ -97,8 +100,8 @@ std::string_view File::view(uint64_t off, size_t n) const {
 }
 
 void File::fail(const char* what) const {
-    throw Error(std::string("Could not ") + what + " \"" + path_.string() + "\": " +
-                std::strerror(errno));
+    throw Error(std::string("Could not ") + what + " \"" + path_.string() +
+                "\": " + std::strerror(errno));
 }
 
 uint64_t File::size() const {

@@ -12,10 +12,12 @@ namespace fs = std::filesystem;
 namespace dbase {
 namespace {
 
-std::vector<KeyExpression> compileAll(const std::vector<TagDef>& tags, const std::vector<Field>& fields) {
+std::vector<KeyExpression> compileAll(const std::vector<TagDef>& tags,
+                                      const std::vector<Field>& fields) {
     std::vector<KeyExpression> out;
     out.reserve(tags.size());
-    for (const auto& t : tags) out.emplace_back(t.expression, fields);
+    for (const auto& t : tags)
+        out.emplace_back(t.expression, fields);
     return out;
 }
 
@@ -86,13 +88,16 @@ void writeIndexFile(const Table& table, const std::vector<TagDef>& tags,
 
 } // namespace
 
-fs::path indexPathFor(const fs::path& dbf) { return companionPath(dbf, ".mdx"); }
+fs::path indexPathFor(const fs::path& dbf) {
+    return companionPath(dbf, ".mdx");
+}
 
 void buildIndex(const Table& table, const std::vector<TagDef>& tags, const fs::path& mdx) {
     writeIndexFile(table, tags, compileAll(tags, table.fields()), mdx);
 }
 
-bool tagsMatch(const MdxFile& mdx, const std::vector<TagDef>& tags, const std::vector<Field>& fields) {
+bool tagsMatch(const MdxFile& mdx, const std::vector<TagDef>& tags,
+               const std::vector<Field>& fields) {
     if (mdx.tags().size() != tags.size()) return false;
     for (const auto& def : tags) {
         int i = mdx.tagIndex(def.name);
@@ -127,18 +132,24 @@ std::vector<std::string> checkIndex(const Table& table, const MdxFile& mdx, bool
         auto entryProblem = [&](const std::string& s) {
             if (bad++ < 5) problems.push_back(where + s);
         };
-        auto structure = mdx.verify(static_cast<int>(ti), [&](std::string_view key, uint32_t recno) {
-            ++total;
-            if (recno == 0 || recno > count) entryProblem("an entry points to record " + std::to_string(recno) + ", beyond the table");
-            else if (!live[recno]) entryProblem("an entry points to deleted record " + std::to_string(recno));
-            else if (seen[recno]++) entryProblem("record " + std::to_string(recno) + " has several entries");
-            if (compareKeys) entries.emplace_back(key, recno);
-        });
-        for (const auto& p : structure) problems.push_back(where + p);
+        auto structure =
+            mdx.verify(static_cast<int>(ti), [&](std::string_view key, uint32_t recno) {
+                ++total;
+                if (recno == 0 || recno > count)
+                    entryProblem("an entry points to record " + std::to_string(recno) +
+                                 ", beyond the table");
+                else if (!live[recno])
+                    entryProblem("an entry points to deleted record " + std::to_string(recno));
+                else if (seen[recno]++)
+                    entryProblem("record " + std::to_string(recno) + " has several entries");
+                if (compareKeys) entries.emplace_back(key, recno);
+            });
+        for (const auto& p : structure)
+            problems.push_back(where + p);
         if (!structure.empty()) continue;
         if (total != liveCount)
-            problems.push_back(where + std::to_string(total) + " entries for " + std::to_string(liveCount) +
-                               " live records");
+            problems.push_back(where + std::to_string(total) + " entries for " +
+                               std::to_string(liveCount) + " live records");
         if (!compareKeys || bad) continue;
 
         std::unique_ptr<KeyExpression> e;
@@ -149,9 +160,10 @@ std::vector<std::string> checkIndex(const Table& table, const MdxFile& mdx, bool
             continue;
         }
         if (e->type() != t.type || e->length() != t.keyLength) {
-            problems.push_back(where + "the expression gives " + std::string(1, char(e->type())) + " keys of " +
-                               std::to_string(e->length()) + " bytes, the tag holds " +
-                               std::string(1, char(t.type)) + " keys of " + std::to_string(t.keyLength));
+            problems.push_back(where + "the expression gives " + std::string(1, char(e->type())) +
+                               " keys of " + std::to_string(e->length()) +
+                               " bytes, the tag holds " + std::string(1, char(t.type)) +
+                               " keys of " + std::to_string(t.keyLength));
             continue;
         }
         std::vector<std::string> expected(size_t(count) + 1);
@@ -160,7 +172,8 @@ std::vector<std::string> checkIndex(const Table& table, const MdxFile& mdx, bool
         for (const auto& [key, recno] : entries) {
             if (recno == 0 || recno > count || !live[recno]) continue;
             if (dbase::compareKeys(t.type, key, expected[recno]) != 0) {
-                entryProblem("the key of record " + std::to_string(recno) + " differs from the record's");
+                entryProblem("the key of record " + std::to_string(recno) +
+                             " differs from the record's");
             }
         }
     }
@@ -169,8 +182,8 @@ std::vector<std::string> checkIndex(const Table& table, const MdxFile& mdx, bool
 
 // ---------------------------------------------------------------------------
 
-ProductionIndex::ProductionIndex(Table& table, std::vector<TagDef> tags, std::vector<KeyExpression> exprs,
-                                 fs::path path)
+ProductionIndex::ProductionIndex(Table& table, std::vector<TagDef> tags,
+                                 std::vector<KeyExpression> exprs, fs::path path)
     : table_(table), tags_(std::move(tags)), exprs_(std::move(exprs)), path_(std::move(path)) {}
 
 ProductionIndex::~ProductionIndex() {
@@ -185,7 +198,8 @@ ProductionIndex::~ProductionIndex() {
 
 ProductionIndex::Attached ProductionIndex::attach(Table& table, std::vector<TagDef> tags) {
     for (auto& t : tags)
-        for (auto& c : t.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (auto& c : t.name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::vector<KeyExpression> exprs;
     try {
         exprs = compileAll(tags, table.fields());
@@ -203,16 +217,20 @@ ProductionIndex::Attached ProductionIndex::attach(Table& table, std::vector<TagD
     } else {
         try {
             file = MdxFile::open(path, writable);
-            if (file->leftChanging()) reason = "it was left in the middle of a change";
-            else if (!tagsMatch(*file, tags, table.fields())) reason = "its tags differ from the table's";
-            else if (auto p = checkIndex(table, *file, false); !p.empty()) reason = p.front();
+            if (file->leftChanging())
+                reason = "it was left in the middle of a change";
+            else if (!tagsMatch(*file, tags, table.fields()))
+                reason = "its tags differ from the table's";
+            else if (auto p = checkIndex(table, *file, false); !p.empty())
+                reason = p.front();
         } catch (const Error& e) {
             reason = e.what();
         }
         if (!reason.empty()) outcome = Outcome::Rebuilt, file.reset();
     }
     if (!file) {
-        if (!writable) return {Outcome::Unavailable, reason.empty() ? "the table is read-only" : reason};
+        if (!writable)
+            return {Outcome::Unavailable, reason.empty() ? "the table is read-only" : reason};
         try {
             writeIndexFile(table, tags, exprs, path);
             file = MdxFile::open(path, true);
@@ -226,7 +244,8 @@ ProductionIndex::Attached ProductionIndex::attach(Table& table, std::vector<TagD
         } catch (const Error&) {
         }
     }
-    std::unique_ptr<ProductionIndex> index(new ProductionIndex(table, std::move(tags), std::move(exprs), path));
+    std::unique_ptr<ProductionIndex> index(
+        new ProductionIndex(table, std::move(tags), std::move(exprs), path));
     index->file_ = std::move(file);
     table.attachIndex(std::move(index));
     return {outcome, reason};

@@ -22,7 +22,8 @@ namespace dbase {
 std::filesystem::path indexPathFor(const std::filesystem::path& dbf);
 
 // Writes a fresh index file for `tags` from the live records of `table`.
-void buildIndex(const Table& table, const std::vector<TagDef>& tags, const std::filesystem::path& mdx);
+void buildIndex(const Table& table, const std::vector<TagDef>& tags,
+                const std::filesystem::path& mdx);
 
 // Problems of an index file against its table, one line each: the structure of
 // every tag, entries that are not exactly one per live record, and with
@@ -31,7 +32,8 @@ void buildIndex(const Table& table, const std::vector<TagDef>& tags, const std::
 std::vector<std::string> checkIndex(const Table& table, const MdxFile& mdx, bool compareKeys);
 
 // Whether the file's tags are `tags` (names, expressions, key types and lengths).
-bool tagsMatch(const MdxFile& mdx, const std::vector<TagDef>& tags, const std::vector<Field>& fields);
+bool tagsMatch(const MdxFile& mdx, const std::vector<TagDef>& tags,
+               const std::vector<Field>& fields);
 
 class ProductionIndex final : public RecordHook {
 public:

@@ -21,7 +21,8 @@ struct Decimal {
 
 __int128 pow10(int n) {
     __int128 r = 1;
-    while (n-- > 0) r *= 10;
+    while (n-- > 0)
+        r *= 10;
     return r;
 }
 
@@ -39,14 +40,16 @@ Decimal add(Decimal a, Decimal b) {
 std::string digitsOf(__int128 v) {
     if (v == 0) return "0";
     std::string s;
-    while (v > 0) s.push_back(static_cast<char>('0' + int(v % 10))), v /= 10;
+    while (v > 0)
+        s.push_back(static_cast<char>('0' + int(v % 10))), v /= 10;
     std::reverse(s.begin(), s.end());
     return s;
 }
 
 std::optional<Decimal> parsePlain(std::string_view s) {
     bool neg = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) neg = s.front() == '-', s.remove_prefix(1);
+    if (!s.empty() && (s.front() == '-' || s.front() == '+'))
+        neg = s.front() == '-', s.remove_prefix(1);
     Decimal d;
     bool point = false, any = false;
     for (char c : s) {
@@ -77,8 +80,10 @@ Decimal fromDouble(double x) {
 
 // A numeric field's stored text; blank and "*" overflow read 0, as the table does.
 Decimal parseNumericField(std::string_view raw) {
-    while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\0')) raw.remove_prefix(1);
-    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
+    while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\0'))
+        raw.remove_prefix(1);
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
+        raw.remove_suffix(1);
     if (raw.empty()) return {};
     if (auto d = parsePlain(raw)) return *d;
     double x = 0;
@@ -88,9 +93,12 @@ Decimal parseNumericField(std::string_view raw) {
 
 Decimal fromValue(const Value& v) {
     switch (v.kind()) {
-    case Value::Kind::Integer: return Decimal{v.toInteger(), 0};
-    case Value::Kind::Text: return parseNumericField(v.textRef());
-    default: return fromDouble(v.toDouble());
+    case Value::Kind::Integer:
+        return Decimal{v.toInteger(), 0};
+    case Value::Kind::Text:
+        return parseNumericField(v.textRef());
+    default:
+        return fromDouble(v.toDouble());
     }
 }
 
@@ -128,7 +136,8 @@ void formatStr(Decimal d, int len, int dec, char* out) {
 void putDouble(double v, char* out) {
     uint64_t bits;
     std::memcpy(&bits, &v, 8);
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 
 void dateKeyOfRaw(std::string_view raw, char* out) {
@@ -139,16 +148,23 @@ void dateKeyOfRaw(std::string_view raw, char* out) {
         v = v * 10 + (raw[i] - '0');
     }
     Date d = Date::fromYmd(v);
-    if (ok && Date::isValid(d.year, d.month, d.day)) putDouble(double(d.julianDay()), out);
-    else putDouble(1.0e300, out);
+    if (ok && Date::isValid(d.year, d.month, d.day))
+        putDouble(double(d.julianDay()), out);
+    else
+        putDouble(1.0e300, out);
 }
 
-bool isIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isIdent(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool isIdentStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool isIdent(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 std::string upper(std::string_view s) {
     std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : r)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return r;
 }
 
@@ -158,8 +174,10 @@ std::string upper(std::string_view s) {
 // Encodings
 
 std::string numericKey(bool negative, std::string_view digits, int pointPos) {
-    while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1), --pointPos;
-    while (!digits.empty() && digits.back() == '0') digits.remove_suffix(1);
+    while (!digits.empty() && digits.front() == '0')
+        digits.remove_prefix(1), --pointPos;
+    while (!digits.empty() && digits.back() == '0')
+        digits.remove_suffix(1);
     std::string key(12, '\0');
     if (digits.empty()) {
         key[0] = 0x34, key[1] = 0x01;
@@ -179,8 +197,12 @@ std::string numericKey(bool negative, std::string_view digits, int pointPos) {
     return key;
 }
 
-std::string numericKey(double v) { return numericKeyOf(fromDouble(v)); }
-std::string numericKey(int64_t v) { return numericKeyOf(Decimal{v, 0}); }
+std::string numericKey(double v) {
+    return numericKeyOf(fromDouble(v));
+}
+std::string numericKey(int64_t v) {
+    return numericKeyOf(Decimal{v, 0});
+}
 
 namespace {
 bool numericIsZero(std::string_view k) {
@@ -200,7 +222,8 @@ std::string numericDigits(std::string_view k) {
         d.push_back(static_cast<char>('0' + std::min(9, b >> 4)));
         d.push_back(static_cast<char>('0' + std::min(9, b & 15)));
     }
-    while (!d.empty() && d.back() == '0') d.pop_back();
+    while (!d.empty() && d.back() == '0')
+        d.pop_back();
     return d;
 }
 } // namespace
@@ -243,7 +266,8 @@ std::string blankDateKey() {
 double dateKeyValue(std::string_view k) {
     if (k.size() < 8) return 0;
     uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(k[i]);
+    for (int i = 7; i >= 0; --i)
+        bits = (bits << 8) | static_cast<unsigned char>(k[i]);
     double v;
     std::memcpy(&v, &bits, 8);
     return v;
@@ -264,7 +288,8 @@ int compareKeys(KeyType type, std::string_view a, std::string_view b) {
         double x = dateKeyValue(a), y = dateKeyValue(b);
         return x < y ? -1 : x > y;
     }
-    case KeyType::Character: break;
+    case KeyType::Character:
+        break;
     }
     size_t n = std::min(a.size(), b.size());
     int r = std::memcmp(a.data(), b.data(), n);
@@ -275,26 +300,30 @@ int compareKeys(KeyType type, std::string_view a, std::string_view b) {
 // ---------------------------------------------------------------------------
 // Expressions
 
-KeyExpression::KeyExpression(std::string_view text, const std::vector<Field>& fields) : text_(text) {
+KeyExpression::KeyExpression(std::string_view text, const std::vector<Field>& fields)
+    : text_(text) {
     auto fail = [&](const std::string& why) -> Error {
         return Error("Cannot use the key expression \"" + std::string(text) + "\": " + why);
     };
     size_t pos = 0;
     auto skip = [&] {
-        while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+        while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
+            ++pos;
     };
     auto ident = [&]() -> std::string {
         skip();
         size_t b = pos;
         if (pos < text.size() && isIdentStart(text[pos]))
-            while (pos < text.size() && isIdent(text[pos])) ++pos;
+            while (pos < text.size() && isIdent(text[pos]))
+                ++pos;
         if (b == pos) throw fail("a name is expected at position " + std::to_string(b + 1));
         return upper(text.substr(b, pos - b));
     };
     auto expect = [&](char c) {
         skip();
         if (pos >= text.size() || text[pos] != c)
-            throw fail(std::string("'") + c + "' is expected at position " + std::to_string(pos + 1));
+            throw fail(std::string("'") + c + "' is expected at position " +
+                       std::to_string(pos + 1));
         ++pos;
     };
     auto number = [&]() -> int {
@@ -348,10 +377,18 @@ KeyExpression::KeyExpression(std::string_view text, const std::vector<Field>& fi
             const Field& f = field(name);
             Term t = makeTerm(Term::Field, f);
             switch (f.type) {
-            case 'C': anyChar = true; break;
-            case 'N': case 'F': anyNum = true; break;
-            case 'D': anyDate = true; break;
-            default: throw fail("fields of type " + std::string(1, f.type) + " cannot be keys");
+            case 'C':
+                anyChar = true;
+                break;
+            case 'N':
+            case 'F':
+                anyNum = true;
+                break;
+            case 'D':
+                anyDate = true;
+                break;
+            default:
+                throw fail("fields of type " + std::string(1, f.type) + " cannot be keys");
             }
             terms_.push_back(t);
         }
@@ -378,13 +415,17 @@ void KeyExpression::key(std::string_view record, char* out) const {
     switch (type_) {
     case KeyType::Numeric: {
         Decimal sum;
-        for (const auto& t : terms_) sum = add(sum, parseNumericField(raw(t)));
+        for (const auto& t : terms_)
+            sum = add(sum, parseNumericField(raw(t)));
         std::string k = numericKeyOf(sum);
         std::memcpy(out, k.data(), 12);
         return;
     }
-    case KeyType::Date: dateKeyOfRaw(raw(terms_[0]), out); return;
-    case KeyType::Character: break;
+    case KeyType::Date:
+        dateKeyOfRaw(raw(terms_[0]), out);
+        return;
+    case KeyType::Character:
+        break;
     }
     for (const auto& t : terms_) {
         switch (t.kind) {
@@ -414,7 +455,8 @@ std::string KeyExpression::key(std::string_view record) const {
 std::string KeyExpression::leadingKey(const Value& v, CodePage cp) const {
     const Term& t = terms_[0];
     switch (type_) {
-    case KeyType::Numeric: return numericKeyOf(fromValue(v));
+    case KeyType::Numeric:
+        return numericKeyOf(fromValue(v));
     case KeyType::Date:
         if (v.kind() == Value::Kind::Date) return dateKey(v.date());
         if (v.isEmpty()) return blankDateKey();
@@ -424,7 +466,8 @@ std::string KeyExpression::leadingKey(const Value& v, CodePage cp) const {
             dateKeyOfRaw(s, k.data());
             return k;
         }
-    case KeyType::Character: break;
+    case KeyType::Character:
+        break;
     }
     switch (t.kind) {
     case Term::Str: {
@@ -437,7 +480,8 @@ std::string KeyExpression::leadingKey(const Value& v, CodePage cp) const {
         s.resize(8, ' ');
         return s;
     }
-    case Term::Field: break;
+    case Term::Field:
+        break;
     }
     std::string k = fromUtf8(v.toText(), cp);
     k.resize(t.width, ' ');

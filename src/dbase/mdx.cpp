@@ -35,9 +35,12 @@ uint16_t get16(const char* p) {
     return static_cast<uint16_t>(u[0] | (u[1] << 8));
 }
 void put32(char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
-void put16(char* p, uint32_t v) { p[0] = static_cast<char>(v & 0xFF), p[1] = static_cast<char>((v >> 8) & 0xFF); }
+void put16(char* p, uint32_t v) {
+    p[0] = static_cast<char>(v & 0xFF), p[1] = static_cast<char>((v >> 8) & 0xFF);
+}
 
 void todayYmd(char* p) {
     std::time_t now = std::time(nullptr);
@@ -47,7 +50,9 @@ void todayYmd(char* p) {
     p[2] = static_cast<char>(tm.tm_mday);
 }
 
-int itemLengthFor(int keyLength) { return (keyLength + 4 + 3) / 4 * 4; }
+int itemLengthFor(int keyLength) {
+    return (keyLength + 4 + 3) / 4 * 4;
+}
 
 // Node layout: u32 count, u32 (left neighbour / free link), items of
 // (u32 pointer, key, padding), then the extra pointer: 0 in a leaf, the
@@ -81,7 +86,8 @@ Branch decodeBranch(const MdxTag& t, const std::string& b) {
     return br;
 }
 
-std::string encodeBranch(const MdxTag& t, const Branch& br, uint32_t blockSize, uint32_t neighbour) {
+std::string encodeBranch(const MdxTag& t, const Branch& br, uint32_t blockSize,
+                         uint32_t neighbour) {
     std::string b(blockSize, '\0');
     put32(b.data(), static_cast<uint32_t>(br.keys.size()));
     put32(b.data() + 4, neighbour);
@@ -118,11 +124,13 @@ std::vector<Threading> threadTags(const std::vector<TagContent>& tags) {
 
 std::string upper(std::string_view s) {
     std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : r)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return r;
 }
 
-std::string tagHeaderBlock(const TagContent& c, uint32_t root, uint32_t nodePages, uint32_t firstLeaf) {
+std::string tagHeaderBlock(const TagContent& c, uint32_t root, uint32_t nodePages,
+                           uint32_t firstLeaf) {
     std::string h(kBlockSize, '\0');
     const int item = itemLengthFor(c.keyLength);
     put32(h.data(), root);
@@ -199,10 +207,13 @@ std::unique_ptr<MdxFile> MdxFile::open(const fs::path& path, bool writable) {
         MdxTag t;
         t.headerPage = get32(e);
         size_t n = 0;
-        while (n < 11 && e[4 + n] != 0) ++n;
+        while (n < 11 && e[4 + n] != 0)
+            ++n;
         t.name = upper(std::string_view(e + 4, n));
-        while (!t.name.empty() && t.name.back() == ' ') t.name.pop_back();
-        if (t.headerPage < kHeaderBytes / kPage || uint64_t(t.headerPage) * kPage + kPage > m->fileSize_)
+        while (!t.name.empty() && t.name.back() == ' ')
+            t.name.pop_back();
+        if (t.headerPage < kHeaderBytes / kPage ||
+            uint64_t(t.headerPage) * kPage + kPage > m->fileSize_)
             m->damaged("has a bad header page for tag " + t.name);
         std::string th(kPage, '\0');
         m->file_.readExact(uint64_t(t.headerPage) * kPage, th.data(), th.size());
@@ -212,13 +223,22 @@ std::unique_ptr<MdxFile> MdxFile::open(const fs::path& path, bool writable) {
         t.keyLength = get16(th.data() + 12);
         t.itemLength = get16(th.data() + 18);
         size_t el = 0;
-        while (el < 221 && th[24 + el] != 0) ++el;
+        while (el < 221 && th[24 + el] != 0)
+            ++el;
         t.expression.assign(th.data() + 24, el);
         switch (type) {
-        case 'C': t.type = KeyType::Character; break;
-        case 'N': case 'F': t.type = KeyType::Numeric; break;
-        case 'D': t.type = KeyType::Date; break;
-        default: m->damaged("has an unknown key type for tag " + t.name);
+        case 'C':
+            t.type = KeyType::Character;
+            break;
+        case 'N':
+        case 'F':
+            t.type = KeyType::Numeric;
+            break;
+        case 'D':
+            t.type = KeyType::Date;
+            break;
+        default:
+            m->damaged("has an unknown key type for tag " + t.name);
         }
         if (t.keyLength < 1 || (t.type == KeyType::Numeric && t.keyLength != 12) ||
             (t.type == KeyType::Date && t.keyLength != 8) || t.itemLength < t.keyLength + 4 ||
@@ -232,7 +252,8 @@ std::unique_ptr<MdxFile> MdxFile::open(const fs::path& path, bool writable) {
     return m;
 }
 
-void MdxFile::write(const fs::path& path, std::string_view tableName, const std::vector<TagContent>& tags) {
+void MdxFile::write(const fs::path& path, std::string_view tableName,
+                    const std::vector<TagContent>& tags) {
     if (tags.size() > kMaxTags) throw Error("Too many tags for \"" + path.string() + "\"");
     File f(path, File::Mode::Create);
     BlockWriter w(f);
@@ -266,8 +287,9 @@ void MdxFile::write(const fs::path& path, std::string_view tableName, const std:
                 put32(p, c.recnos[i + k]);
                 std::memcpy(p + 4, c.keys.data() + (i + k) * c.keyLength, c.keyLength);
             }
-            std::string_view last = take ? std::string_view(c.keys).substr((i + take - 1) * c.keyLength, c.keyLength)
-                                         : std::string_view();
+            std::string_view last =
+                take ? std::string_view(c.keys).substr((i + take - 1) * c.keyLength, c.keyLength)
+                     : std::string_view();
             prev = w.add(b);
             level.push_back({prev, last});
             i += take;
@@ -433,7 +455,8 @@ uint32_t MdxFile::allocate(MdxTag& t) {
     if (freeHead_ != 0) {
         page = freeHead_;
         uint32_t next = get32(block(page).data() + 4);
-        bool sane = next >= kHeaderBytes / kPage && uint64_t(next) * kPage + blockSize_ <= fileSize_;
+        bool sane =
+            next >= kHeaderBytes / kPage && uint64_t(next) * kPage + blockSize_ <= fileSize_;
         freeHead_ = sane ? next : 0;
     } else {
         page = pageCount_;
@@ -468,7 +491,8 @@ void MdxFile::descend(const MdxTag& t, std::string_view key, std::vector<Level>&
             return;
         }
         int i = 0;
-        while (i < n && compareKeys(t.type, nd.key(b, i), key) < 0) ++i;
+        while (i < n && compareKeys(t.type, nd.key(b, i), key) < 0)
+            ++i;
         path.push_back({page, i});
         page = child(t, b, i);
         if (path.size() > kMaxDepth) damaged("has a tree too deep in tag " + t.name);
@@ -524,7 +548,9 @@ std::string_view MdxFile::Cursor::key() const {
     return Node{f_->tags_[tag_]}.key(leaf_, pos_);
 }
 
-uint32_t MdxFile::Cursor::recno() const { return Node{f_->tags_[tag_]}.ptr(leaf_, pos_); }
+uint32_t MdxFile::Cursor::recno() const {
+    return Node{f_->tags_[tag_]}.ptr(leaf_, pos_);
+}
 
 void MdxFile::Cursor::next() {
     ++pos_;
@@ -606,11 +632,13 @@ MdxFile::Cursor MdxFile::seek(int tag, std::string_view key) const {
     descend(t, key, c.path_);
     c.load();
     Node nd{t};
-    while (c.pos_ < c.n_ && compareKeys(t.type, nd.key(c.leaf_, c.pos_), key) < 0) ++c.pos_;
+    while (c.pos_ < c.n_ && compareKeys(t.type, nd.key(c.leaf_, c.pos_), key) < 0)
+        ++c.pos_;
     c.advance();
     // Separators may be left larger than their subtree after removals: the
     // next leaves then still start below the key.
-    while (c.valid() && compareKeys(t.type, c.key(), key) < 0) c.next();
+    while (c.valid() && compareKeys(t.type, c.key(), key) < 0)
+        c.next();
     return c;
 }
 
@@ -618,7 +646,8 @@ std::vector<uint32_t> MdxFile::seekEqual(int tag, std::string_view key) const {
     const MdxTag& t = tags_[tag];
     std::string k(key.substr(0, t.keyLength));
     if (t.type == KeyType::Character) k.resize(t.keyLength, ' ');
-    if (int(k.size()) != t.keyLength) throw Error("A key of tag " + t.name + " has the wrong length");
+    if (int(k.size()) != t.keyLength)
+        throw Error("A key of tag " + t.name + " has the wrong length");
     std::vector<uint32_t> out;
     for (auto c = seek(tag, k); c.valid() && compareKeys(t.type, c.key(), k) == 0; c.next())
         out.push_back(c.recno());
@@ -630,7 +659,8 @@ std::vector<uint32_t> MdxFile::seekPrefix(int tag, std::string_view prefix) cons
     if (t.type != KeyType::Character) return seekEqual(tag, prefix);
     prefix = prefix.substr(0, t.keyLength);
     std::vector<uint32_t> out;
-    for (auto c = seek(tag, prefix); c.valid() && c.key().substr(0, prefix.size()) == prefix; c.next())
+    for (auto c = seek(tag, prefix); c.valid() && c.key().substr(0, prefix.size()) == prefix;
+         c.next())
         out.push_back(c.recno());
     return out;
 }
@@ -642,7 +672,8 @@ void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
     trimCache();
     MdxTag& t = tags_[tag];
     Node nd{t};
-    if (int(key.size()) != t.keyLength) throw Error("A key of tag " + t.name + " has the wrong length");
+    if (int(key.size()) != t.keyLength)
+        throw Error("A key of tag " + t.name + " has the wrong length");
     std::vector<Level> path;
     descend(t, key, path);
     int pos;
@@ -662,7 +693,8 @@ void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
         std::vector<Level> ahead = path;
         if (!nextLeaf(t, ahead)) break;
         const std::string& nb = node(t, ahead.back().page);
-        if (Node::count(nb) == 0 || compareKeys(t.type, nd.key(nb, 0), key) != 0 || nd.ptr(nb, 0) > recno)
+        if (Node::count(nb) == 0 || compareKeys(t.type, nd.key(nb, 0), key) != 0 ||
+            nd.ptr(nb, 0) > recno)
             break;
         path = std::move(ahead);
     }
@@ -693,7 +725,8 @@ void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
     std::memcpy(lb.data() + 8, items.data(), size_t(left) * t.itemLength);
     put32(rb.data(), total - left);
     put32(rb.data() + 4, page);
-    std::memcpy(rb.data() + 8, items.data() + size_t(left) * t.itemLength, size_t(total - left) * t.itemLength);
+    std::memcpy(rb.data() + 8, items.data() + size_t(left) * t.itemLength,
+                size_t(total - left) * t.itemLength);
     writeBlock(right, rb);
     writeBlock(page, lb);
     std::string sep(nd.key(lb, left - 1));
@@ -786,10 +819,12 @@ void MdxFile::removeChild(MdxTag& t, std::vector<Level>& path, int level) {
     Branch br = decodeBranch(t, old);
     const int c = path[level].idx;
     br.ptrs.erase(br.ptrs.begin() + c);
-    if (!br.keys.empty()) br.keys.erase(br.keys.begin() + std::min<int>(c, int(br.keys.size()) - 1));
+    if (!br.keys.empty())
+        br.keys.erase(br.keys.begin() + std::min<int>(c, int(br.keys.size()) - 1));
     if (br.ptrs.empty()) {
         if (level == 0) {
-            writeBlock(page, std::string(blockSize_, '\0')); // an empty tree: the root is an empty leaf
+            writeBlock(page,
+                       std::string(blockSize_, '\0')); // an empty tree: the root is an empty leaf
             return;
         }
         release(t, page);
@@ -814,8 +849,8 @@ void MdxFile::removeChild(MdxTag& t, std::vector<Level>& path, int level) {
 // ---------------------------------------------------------------------------
 // Checking
 
-std::vector<std::string> MdxFile::verify(int tag,
-                                         const std::function<void(std::string_view, uint32_t)>& entry) const {
+std::vector<std::string>
+MdxFile::verify(int tag, const std::function<void(std::string_view, uint32_t)>& entry) const {
     trimCache();
     const MdxTag& t = tags_[tag];
     Node nd{t};
@@ -857,14 +892,18 @@ std::vector<std::string> MdxFile::verify(int tag,
             };
             for (int i = 0; i < n; ++i) {
                 if (!inRange(nd.key(b, i))) {
-                    problem("page " + std::to_string(f.page) + " holds a key outside its parent's bounds");
+                    problem("page " + std::to_string(f.page) +
+                            " holds a key outside its parent's bounds");
                     break;
                 }
             }
             if (nd.leaf(b)) {
-                if (leafDepth < 0) leafDepth = f.depth;
-                else if (leafDepth != f.depth) problem("leaves lie at different depths");
-                if (n == 0 && f.depth > 0) problem("page " + std::to_string(f.page) + " is an empty leaf");
+                if (leafDepth < 0)
+                    leafDepth = f.depth;
+                else if (leafDepth != f.depth)
+                    problem("leaves lie at different depths");
+                if (n == 0 && f.depth > 0)
+                    problem("page " + std::to_string(f.page) + " is an empty leaf");
                 for (int i = 0; i < n; ++i) {
                     std::string_view k = nd.key(b, i);
                     if (haveLast && compareKeys(t.type, lastKey, k) > 0) {

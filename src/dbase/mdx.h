@@ -112,8 +112,8 @@ public:
     // Walks a tag checking its structure (node sizes, page numbers, key order,
     // separators, one depth for all leaves); calls `entry` for each entry in
     // order and returns the problems found, one line each.
-    std::vector<std::string> verify(int tag,
-                                    const std::function<void(std::string_view, uint32_t)>& entry) const;
+    std::vector<std::string>
+    verify(int tag, const std::function<void(std::string_view, uint32_t)>& entry) const;
 
 private:
     MdxFile() = default;

@@ -29,7 +29,8 @@ MemoFile MemoFile::create(const std::filesystem::path& path, Kind kind,
     put32(head.data(), 1); // next free block
     if (kind == Kind::DBase4) {
         std::string base(tableBaseName.substr(0, 8));
-        for (auto& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (auto& c : base)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         std::memcpy(head.data() + 8, base.data(), base.size());
         head[18] = 0x02, head[19] = 0x01;
         head[20] = m.blockSize_ & 0xFF, head[21] = (m.blockSize_ >> 8) & 0xFF;
@@ -98,7 +99,8 @@ std::string_view MemoFile::view(uint32_t block, std::string& scratch) const {
 
 uint32_t MemoFile::append(std::string_view text) {
     const uint64_t size = file_.size();
-    uint32_t block = static_cast<uint32_t>(std::max<uint64_t>(1, (size + blockSize_ - 1) / blockSize_));
+    uint32_t block =
+        static_cast<uint32_t>(std::max<uint64_t>(1, (size + blockSize_ - 1) / blockSize_));
     const uint32_t count = blocksFor(text.size());
     std::vector<char> data(size_t(count) * blockSize_, '\0');
     if (kind_ == Kind::DBase4) {
@@ -123,7 +125,9 @@ bool MemoFile::blockIsValid(uint32_t block, std::string* problem) const {
     const uint64_t size = file_.size();
     const uint64_t off = uint64_t(block) * blockSize_;
     if (block == 0 || off >= size) {
-        if (problem) *problem = "memo block " + std::to_string(block) + " lies past the end of the memo file";
+        if (problem)
+            *problem =
+                "memo block " + std::to_string(block) + " lies past the end of the memo file";
         return false;
     }
     if (kind_ == Kind::DBase4) {
@@ -131,7 +135,9 @@ bool MemoFile::blockIsValid(uint32_t block, std::string* problem) const {
         if (file_.readAt(off, head, 8) == 8 && head[0] == 0xFF && head[1] == 0xFF) {
             uint64_t len = get32(head + 4);
             if (len < 8 || off + len > size) {
-                if (problem) *problem = "memo block " + std::to_string(block) + " has a length past the end of the memo file";
+                if (problem)
+                    *problem = "memo block " + std::to_string(block) +
+                               " has a length past the end of the memo file";
                 return false;
             }
         }

@@ -21,22 +21,26 @@ constexpr size_t kScanBytes = 256 * 1024;
 uint32_t get32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
 }
-uint16_t get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t get16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 void put32(unsigned char* p, uint32_t v) {
     p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF, p[2] = (v >> 16) & 0xFF, p[3] = v >> 24;
 }
-void put16(unsigned char* p, uint32_t v) { p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF; }
+void put16(unsigned char* p, uint32_t v) {
+    p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF;
+}
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(static_cast<unsigned char>(x)) ==
                       std::toupper(static_cast<unsigned char>(y));
            });
 }
 
 std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -50,8 +54,10 @@ void today(unsigned char* ymd) {
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\0'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -76,7 +82,8 @@ Value parseNumber(std::string_view raw, const Field& f) {
     if (s.empty()) return {};
     if (s.find_first_not_of('*') == std::string_view::npos) return Value::integer(0);
     if (s.front() == '+') s.remove_prefix(1);
-    bool decimal = f.type == 'F' || f.decimals > 0 || s.find_first_of(".eE") != std::string_view::npos;
+    bool decimal =
+        f.type == 'F' || f.decimals > 0 || s.find_first_of(".eE") != std::string_view::npos;
     if (!decimal) {
         int64_t v = 0;
         auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -105,12 +112,14 @@ std::string formatNumber(const Value& v, const Field& f) {
     char buf[400];
     std::to_chars_result r{};
     switch (v.kind()) {
-    case Value::Kind::Empty: return {};
+    case Value::Kind::Empty:
+        return {};
     case Value::Kind::Integer:
         r = std::to_chars(buf, buf + sizeof buf, v.toInteger());
         if (f.decimals > 0) {
             *r.ptr++ = '.';
-            for (int i = 0; i < f.decimals; ++i) *r.ptr++ = '0';
+            for (int i = 0; i < f.decimals; ++i)
+                *r.ptr++ = '0';
         }
         return std::string(buf, r.ptr);
     case Value::Kind::Text: {
@@ -122,7 +131,8 @@ std::string formatNumber(const Value& v, const Field& f) {
             throw Error("\"" + v.textRef() + "\" is not a number for field " + f.name);
         return formatNumber(Value::real(d), f);
     }
-    default: break;
+    default:
+        break;
     }
     double d = v.toDouble();
     if (!(d == d) || d > 1e300 || d < -1e300) return std::string(f.width + 1, '*');
@@ -134,7 +144,9 @@ std::string formatNumber(const Value& v, const Field& f) {
 
 } // namespace
 
-fs::path memoPathFor(const fs::path& dbf) { return companionPath(dbf, ".dbt"); }
+fs::path memoPathFor(const fs::path& dbf) {
+    return companionPath(dbf, ".dbt");
+}
 
 fs::path companionPath(const fs::path& dbf, std::string_view ext) {
     fs::path p = dbf;
@@ -197,7 +209,8 @@ Table::~Table() {
 
 std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Field>& fields,
                                      CodePage cp) {
-    if (fields.empty() || fields.size() > 255) throw Error("Could not create \"" + dbf.string() + "\"");
+    if (fields.empty() || fields.size() > 255)
+        throw Error("Could not create \"" + dbf.string() + "\"");
     std::unique_ptr<Table> t(new Table);
     t->cp_ = cp;
     t->path_ = dbf;
@@ -206,16 +219,27 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
     for (Field f : fields) {
         f.name = upper(f.name);
         switch (f.type) {
-        case 'D': f.width = 8, f.decimals = 0; break;
-        case 'M': f.width = 10, f.decimals = 0, memo = true; break;
-        case 'L': f.width = 1, f.decimals = 0; break;
-        case 'C': f.decimals = 0; [[fallthrough]];
-        case 'N': case 'F':
+        case 'D':
+            f.width = 8, f.decimals = 0;
+            break;
+        case 'M':
+            f.width = 10, f.decimals = 0, memo = true;
+            break;
+        case 'L':
+            f.width = 1, f.decimals = 0;
+            break;
+        case 'C':
+            f.decimals = 0;
+            [[fallthrough]];
+        case 'N':
+        case 'F':
             if (f.width < 1 || f.width > 254 || ((f.type != 'C') && f.width > 20) ||
                 f.decimals < 0 || (f.decimals > 0 && f.decimals > f.width - 2))
-                throw Error("Could not create \"" + dbf.string() + "\": bad width for field " + f.name);
+                throw Error("Could not create \"" + dbf.string() + "\": bad width for field " +
+                            f.name);
             break;
-        default: throw Error("Could not create \"" + dbf.string() + "\": bad type for field " + f.name);
+        default:
+            throw Error("Could not create \"" + dbf.string() + "\": bad type for field " + f.name);
         }
         if (f.name.empty() || f.name.size() > 10)
             throw Error("Could not create \"" + dbf.string() + "\": bad field name " + f.name);
@@ -227,7 +251,8 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
     t->languageDriver_ = languageDriverFor(cp);
     t->headerLength_ = 32 + 32 * static_cast<uint32_t>(fields.size()) + 1;
     t->recordLength_ = 1 + offset;
-    if (t->recordLength_ > 65535) throw Error("Could not create \"" + dbf.string() + "\": records too long");
+    if (t->recordLength_ > 65535)
+        throw Error("Could not create \"" + dbf.string() + "\": records too long");
 
     std::string head(t->headerLength_ + 1, '\0');
     auto* h = reinterpret_cast<unsigned char*>(head.data());
@@ -252,14 +277,17 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
         if (memo) {
             fs::path mp = dbf;
             std::string ext = dbf.extension().string();
-            mp.replace_extension(!ext.empty() && std::isupper(static_cast<unsigned char>(ext.back())) ? ".DBT" : ".dbt");
+            mp.replace_extension(
+                !ext.empty() && std::isupper(static_cast<unsigned char>(ext.back())) ? ".DBT"
+                                                                                     : ".dbt");
             // A memo file left without its table may still hold texts someone
             // wants back: it is put aside, not overwritten.
             std::error_code ec;
             fs::path found = findNoCase(mp);
             if (fs::exists(found, ec)) {
                 fs::path aside = withSuffix(found, ".orphan");
-                for (int n = 1; fs::exists(aside, ec); ++n) aside = withSuffix(found, (".orphan" + std::to_string(n)).c_str());
+                for (int n = 1; fs::exists(aside, ec); ++n)
+                    aside = withSuffix(found, (".orphan" + std::to_string(n)).c_str());
                 fs::rename(found, aside, ec);
                 if (ec) throw Error("Could not create \"" + dbf.string() + "\"");
             }
@@ -283,7 +311,8 @@ std::unique_ptr<Table> Table::open(const fs::path& dbf, OpenOptions options) {
 
 void Table::openFiles(const fs::path& dbf, bool readOnly) {
     if (!readOnly && !recoverPack(dbf))
-        throw Error("\"" + dbf.string() + "\" is in the middle of a pack that could not be finished");
+        throw Error("\"" + dbf.string() +
+                    "\" is in the middle of a pack that could not be finished");
     path_ = dbf;
     file_ = File(dbf, readOnly ? File::Mode::ReadOnly : File::Mode::ReadWrite);
     unsigned char h[32];
@@ -311,7 +340,8 @@ void Table::openFiles(const fs::path& dbf, bool readOnly) {
         const auto* d = reinterpret_cast<const unsigned char*>(desc.data() + pos);
         Field f;
         size_t n = 0;
-        while (n < 11 && d[n] != 0) ++n;
+        while (n < 11 && d[n] != 0)
+            ++n;
         f.name = std::string(reinterpret_cast<const char*>(d), n);
         f.type = static_cast<char>(std::toupper(d[11]));
         f.width = d[16];
@@ -346,7 +376,8 @@ void Table::openFiles(const fs::path& dbf, bool readOnly) {
             for (auto sc = scanAll(); sc.next();)
                 for (size_t i = 0; i < fields_.size(); ++i)
                     if (fields_[i].type == 'M')
-                        highest = std::max(highest, memoBlock(rawField(sc.record(), static_cast<int>(i))));
+                        highest = std::max(highest,
+                                           memoBlock(rawField(sc.record(), static_cast<int>(i))));
             if (highest > 0) memo_.reserveBlocks(highest + 1);
         }
     }
@@ -371,9 +402,12 @@ void Table::readRecord(uint32_t recno, std::string& out) const {
 
 std::string_view Table::recordView(uint32_t recno) const {
     if (recno < 1 || recno > count_)
-        throw Error("Record " + std::to_string(recno) + " is out of range in \"" + path_.string() + "\"");
-    std::string_view v = file_.view(headerLength_ + uint64_t(recno - 1) * recordLength_, recordLength_);
-    if (v.size() != recordLength_) throw Error("Unexpected end of file in \"" + path_.string() + "\"");
+        throw Error("Record " + std::to_string(recno) + " is out of range in \"" + path_.string() +
+                    "\"");
+    std::string_view v =
+        file_.view(headerLength_ + uint64_t(recno - 1) * recordLength_, recordLength_);
+    if (v.size() != recordLength_)
+        throw Error("Unexpected end of file in \"" + path_.string() + "\"");
     return v;
 }
 
@@ -401,24 +435,38 @@ Value Table::value(std::string_view record, int i) const {
     std::string_view raw = rawField(record, i);
     switch (f.type) {
     case 'C': {
-        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
+        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
+            raw.remove_suffix(1);
         return Value::text(toUtf8(raw, cp_));
     }
-    case 'N': case 'F': return parseNumber(raw, f);
-    case 'D': return parseDate(raw);
+    case 'N':
+    case 'F':
+        return parseNumber(raw, f);
+    case 'D':
+        return parseDate(raw);
     case 'L':
         if (raw.empty()) return {}; // a width of 0 in another program's header
         switch (raw[0]) {
-        case 'T': case 't': case 'Y': case 'y': return Value::logical(true);
-        case 'F': case 'f': case 'N': case 'n': return Value::logical(false);
-        default: return {};
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+            return Value::logical(true);
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+            return Value::logical(false);
+        default:
+            return {};
         }
     case 'M': {
         uint32_t block = memoBlock(raw);
         if (block == 0 || !memo_.isOpen()) return Value::text({});
         return Value::text(toUtf8(memo_.read(block), cp_));
     }
-    default: return Value::text(toUtf8(raw, cp_));
+    default:
+        return Value::text(toUtf8(raw, cp_));
     }
 }
 
@@ -427,7 +475,8 @@ std::vector<Value> Table::values(uint32_t recno) const {
     readRecord(recno, r);
     std::vector<Value> out;
     out.reserve(fields_.size());
-    for (size_t i = 0; i < fields_.size(); ++i) out.push_back(value(r, static_cast<int>(i)));
+    for (size_t i = 0; i < fields_.size(); ++i)
+        out.push_back(value(r, static_cast<int>(i)));
     return out;
 }
 
@@ -445,8 +494,8 @@ bool Table::Scanner::step() {
     ++recno_;
     if (recno_ > last_) return false;
     if (recno_ < bufFirst_ || recno_ >= bufFirst_ + bufCount_) {
-        uint32_t want = std::min<uint32_t>(last_ - recno_ + 1,
-                                           std::max<uint32_t>(1, kScanBytes / rl_));
+        uint32_t want =
+            std::min<uint32_t>(last_ - recno_ + 1, std::max<uint32_t>(1, kScanBytes / rl_));
         buf_ = t_->file_.view(t_->headerLength_ + uint64_t(recno_ - 1) * rl_, size_t(want) * rl_);
         bufFirst_ = recno_;
         bufCount_ = static_cast<uint32_t>(buf_.size() / rl_);
@@ -471,16 +520,20 @@ void Table::encode(int i, const Value& v, char* dst) {
         std::memcpy(dst, bytes.data(), std::min<size_t>(bytes.size(), f.width));
         return;
     }
-    case 'N': case 'F': {
+    case 'N':
+    case 'F': {
         std::string s = formatNumber(v, f);
-        if (s.size() > size_t(f.width)) std::memset(dst, '*', f.width);
-        else std::memcpy(dst + f.width - s.size(), s.data(), s.size());
+        if (s.size() > size_t(f.width))
+            std::memset(dst, '*', f.width);
+        else
+            std::memcpy(dst + f.width - s.size(), s.data(), s.size());
         return;
     }
     case 'D': {
         if (v.isEmpty()) return;
         Date d;
-        if (v.kind() == Value::Kind::Date) d = v.date();
+        if (v.kind() == Value::Kind::Date)
+            d = v.date();
         else {
             Value p = parseDate(v.toText());
             if (p.isEmpty() && !trim(v.toText()).empty())
@@ -498,10 +551,12 @@ void Table::encode(int i, const Value& v, char* dst) {
     }
     case 'L':
         if (v.isEmpty()) return;
-        if (v.kind() == Value::Kind::Logical) dst[0] = v.logical() ? 'T' : 'F';
+        if (v.kind() == Value::Kind::Logical)
+            dst[0] = v.logical() ? 'T' : 'F';
         else {
             std::string s = v.toText();
-            char c = s.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+            char c =
+                s.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
             dst[0] = (c == 'T' || c == 'Y' || c == '1') ? 'T' : (c == ' ' ? ' ' : 'F');
         }
         return;
@@ -525,7 +580,8 @@ std::string Table::encodeRecord(const std::vector<Value>& vals) {
     std::string rec(recordLength_, ' ');
     static const Value empty;
     for (size_t i = 0; i < fields_.size(); ++i)
-        encode(static_cast<int>(i), i < vals.size() ? vals[i] : empty, rec.data() + 1 + fields_[i].offset);
+        encode(static_cast<int>(i), i < vals.size() ? vals[i] : empty,
+               rec.data() + 1 + fields_[i].offset);
     return rec;
 }
 
@@ -537,11 +593,13 @@ void Table::writeCount() {
 }
 
 void Table::notify(uint32_t recno, std::string_view before, std::string_view after) {
-    for (auto* h : hooks_) h->changed(recno, before, after);
+    for (auto* h : hooks_)
+        h->changed(recno, before, after);
 }
 
 void Table::announce() {
-    for (auto* h : hooks_) h->changing();
+    for (auto* h : hooks_)
+        h->changing();
 }
 
 uint32_t Table::append(const std::vector<Value>& vals) {
@@ -642,7 +700,9 @@ void Table::rollback() {
     }
 }
 
-void Table::addHook(RecordHook* hook) { hooks_.push_back(hook); }
+void Table::addHook(RecordHook* hook) {
+    hooks_.push_back(hook);
+}
 
 void Table::removeHook(RecordHook* hook) {
     hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), hook), hooks_.end());
@@ -665,7 +725,8 @@ void Table::pack() {
         File out(newDbf, File::Mode::Create);
         MemoFile memoOut;
         if (memo_.isOpen())
-            memoOut = MemoFile::create(newMemo, memo_.kind(), path_.stem().string(), memo_.blockSize());
+            memoOut =
+                MemoFile::create(newMemo, memo_.kind(), path_.stem().string(), memo_.blockSize());
 
         std::string batch;
         uint32_t kept = 0;
@@ -718,7 +779,8 @@ void Table::pack() {
     memo_.close();
     const fs::path path = path_;
     openFiles(path); // finishes the pack, or throws and leaves the table closed
-    for (auto* h : hooks_) h->reset();
+    for (auto* h : hooks_)
+        h->reset();
 }
 
 } // namespace dbase

@@ -181,8 +181,9 @@ private:
 
     struct Txn {
         uint32_t count;
-        std::vector<std::pair<uint32_t, std::string>> originals; // first image of each changed record
-        std::vector<uint32_t> touched;                            // sorted record numbers in originals
+        std::vector<std::pair<uint32_t, std::string>>
+            originals;                 // first image of each changed record
+        std::vector<uint32_t> touched; // sorted record numbers in originals
         bool countWritten = false;
     };
     std::optional<Txn> txn_;

@@ -15,7 +15,9 @@ bool Date::isValid(int y, int m, int d) {
     return d <= last;
 }
 
-Date Date::fromYmd(int32_t v) { return Date{v / 10000, (v / 100) % 100, v % 100}; }
+Date Date::fromYmd(int32_t v) {
+    return Date{v / 10000, (v / 100) % 100, v % 100};
+}
 
 int64_t Date::julianDay() const {
     // Fliegel and Van Flandern, Gregorian calendar.
@@ -41,23 +43,30 @@ Date Date::fromJulianDay(int64_t jdn) {
 
 int64_t Value::toInteger() const {
     switch (kind()) {
-    case Kind::Integer: return std::get<int64_t>(v_);
+    case Kind::Integer:
+        return std::get<int64_t>(v_);
     case Kind::Double: {
         double d = std::get<double>(v_);
         return std::isfinite(d) ? static_cast<int64_t>(d) : 0;
     }
-    case Kind::Text: return static_cast<int64_t>(toDouble());
-    case Kind::Logical: return std::get<bool>(v_) ? 1 : 0;
-    case Kind::Date: return std::get<Date>(v_).ymd();
-    case Kind::Empty: break;
+    case Kind::Text:
+        return static_cast<int64_t>(toDouble());
+    case Kind::Logical:
+        return std::get<bool>(v_) ? 1 : 0;
+    case Kind::Date:
+        return std::get<Date>(v_).ymd();
+    case Kind::Empty:
+        break;
     }
     return 0;
 }
 
 double Value::toDouble() const {
     switch (kind()) {
-    case Kind::Integer: return static_cast<double>(std::get<int64_t>(v_));
-    case Kind::Double: return std::get<double>(v_);
+    case Kind::Integer:
+        return static_cast<double>(std::get<int64_t>(v_));
+    case Kind::Double:
+        return std::get<double>(v_);
     case Kind::Text: {
         // from_chars: the process locale (a French one under Qt) must not matter.
         const std::string& t = std::get<std::string>(v_);
@@ -67,26 +76,31 @@ double Value::toDouble() const {
         std::from_chars(t.data() + b + (t[b] == '+'), t.data() + t.size(), d);
         return d;
     }
-    default: return static_cast<double>(toInteger());
+    default:
+        return static_cast<double>(toInteger());
     }
 }
 
 std::string Value::toText() const {
     switch (kind()) {
-    case Kind::Empty: return {};
-    case Kind::Integer: return std::to_string(std::get<int64_t>(v_));
+    case Kind::Empty:
+        return {};
+    case Kind::Integer:
+        return std::to_string(std::get<int64_t>(v_));
     case Kind::Double: {
         char buf[64];
         auto r = std::to_chars(buf, buf + sizeof buf, std::get<double>(v_));
         return std::string(buf, r.ptr);
     }
-    case Kind::Text: return std::get<std::string>(v_);
+    case Kind::Text:
+        return std::get<std::string>(v_);
     case Kind::Date: {
         char buf[16];
         std::snprintf(buf, sizeof buf, "%08d", std::get<Date>(v_).ymd());
         return buf;
     }
-    case Kind::Logical: return std::get<bool>(v_) ? "T" : "F";
+    case Kind::Logical:
+        return std::get<bool>(v_) ? "T" : "F";
     }
     return {};
 }

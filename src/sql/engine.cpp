@@ -17,14 +17,15 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 
 namespace sql {
 namespace {
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -38,8 +39,10 @@ bool isAscii(std::string_view s) {
 // upper() that also knows the accented letters of Western European text.
 
 void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) out += static_cast<char>(c);
-    else if (c < 0x800) out += static_cast<char>(0xC0 | (c >> 6)), out += static_cast<char>(0x80 | (c & 0x3F));
+    if (c < 0x80)
+        out += static_cast<char>(c);
+    else if (c < 0x800)
+        out += static_cast<char>(0xC0 | (c >> 6)), out += static_cast<char>(0x80 | (c & 0x3F));
     else {
         out += static_cast<char>(0xE0 | (c >> 12));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
@@ -51,11 +54,16 @@ uint32_t upperOf(uint32_t c) {
     if (c >= 'a' && c <= 'z') return c - 32;
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
     switch (c) {
-    case 0xFF: return 0x178;
-    case 0x153: return 0x152;
-    case 0x161: return 0x160;
-    case 0x17E: return 0x17D;
-    default: return c;
+    case 0xFF:
+        return 0x178;
+    case 0x153:
+        return 0x152;
+    case 0x161:
+        return 0x160;
+    case 0x17E:
+        return 0x17D;
+    default:
+        return c;
     }
 }
 
@@ -136,15 +144,21 @@ int setError(sqlite3_vtab* vt, const std::string& msg) {
 
 std::string declaredType(const dbase::Field& f) {
     switch (f.type) {
-    case 'N': return f.decimals ? "REAL" : "INTEGER";
-    case 'F': return "REAL";
-    case 'D': return "DATE";
-    case 'L': return "BOOLEAN";
-    default: return "TEXT";
+    case 'N':
+        return f.decimals ? "REAL" : "INTEGER";
+    case 'F':
+        return "REAL";
+    case 'D':
+        return "DATE";
+    case 'L':
+        return "BOOLEAN";
+    default:
+        return "TEXT";
     }
 }
 
-int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
+int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out,
+             char** err) {
     auto* tables = static_cast<std::map<std::string, Attached>*>(aux);
     std::string name = lower(argv[2]);
     auto it = tables->find(name);
@@ -236,13 +250,15 @@ int xBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
         // The table's own number (its first key column) is unique; other keys
         // repeat, and their records are read out of order, which costs more
         // than a scan's records do.
-        bool unique = !vt->source->keyColumns.empty() &&
-                      lower(vt->source->table->fields()[col].name) == vt->source->keyColumns.front();
+        bool unique =
+            !vt->source->keyColumns.empty() &&
+            lower(vt->source->table->fields()[col].name) == vt->source->keyColumns.front();
         double perKey = 1;
         if (!unique) {
             auto it = vt->source->indexes.find(col);
             if (it != vt->source->indexes.end() && it->second->isBuilt())
-                perKey = rows / std::max<double>(1, static_cast<double>(it->second->distinctKeys()));
+                perKey =
+                    rows / std::max<double>(1, static_cast<double>(it->second->distinctKeys()));
             else
                 perKey = std::max(1.0, rows / 10);
         }
@@ -358,8 +374,10 @@ int xNext(sqlite3_vtab_cursor* cur) {
     auto* c = static_cast<Cursor*>(cur);
     try {
         if (c->ordered) {
-            if (c->descending) c->ordered->prev();
-            else c->ordered->next();
+            if (c->descending)
+                c->ordered->prev();
+            else
+                c->ordered->next();
             seekOrdered(c);
         } else if (c->scan) {
             c->eof = !c->scan->next();
@@ -373,7 +391,9 @@ int xNext(sqlite3_vtab_cursor* cur) {
     return SQLITE_OK;
 }
 
-int xEof(sqlite3_vtab_cursor* cur) { return static_cast<Cursor*>(cur)->eof; }
+int xEof(sqlite3_vtab_cursor* cur) {
+    return static_cast<Cursor*>(cur)->eof;
+}
 
 int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* out) {
     *out = static_cast<Cursor*>(cur)->recno;
@@ -384,7 +404,8 @@ int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* out) {
 // trailing blanks, N as an integer (blank reads 0; real with decimals), D as
 // yyyymmdd or null. Both the virtual tables and the wide-row reader below go
 // through here, so they cannot disagree.
-template <class Sink> void emitField(const dbase::Table& t, std::string_view record, int col, Sink& sink) {
+template <class Sink>
+void emitField(const dbase::Table& t, std::string_view record, int col, Sink& sink) {
     const auto& f = t.fields()[col];
     std::string_view raw = t.rawField(record, col);
     // Text as it lies in the file when it is plain ASCII, else converted once.
@@ -396,7 +417,8 @@ template <class Sink> void emitField(const dbase::Table& t, std::string_view rec
     };
     switch (f.type) {
     case 'C':
-        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
+        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
+            raw.remove_suffix(1);
         return text(raw);
     case 'M': {
         thread_local std::string scratch;
@@ -405,10 +427,12 @@ template <class Sink> void emitField(const dbase::Table& t, std::string_view rec
     case 'N':
         if (f.decimals == 0) {
             std::string_view s = raw;
-            while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+            while (!s.empty() && s.front() == ' ')
+                s.remove_prefix(1);
             int64_t v = 0;
             auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-            if (s.empty() || (ec == std::errc() && p == s.data() + s.size())) return sink.integer(v);
+            if (s.empty() || (ec == std::errc() && p == s.data() + s.size()))
+                return sink.integer(v);
         }
         break;
     case 'D': {
@@ -416,8 +440,10 @@ template <class Sink> void emitField(const dbase::Table& t, std::string_view rec
         int ymd = 0;
         bool digits = raw.size() == 8;
         for (size_t i = 0; digits && i < 8; ++i) {
-            if (raw[i] < '0' || raw[i] > '9') digits = false;
-            else ymd = ymd * 10 + (raw[i] - '0');
+            if (raw[i] < '0' || raw[i] > '9')
+                digits = false;
+            else
+                ymd = ymd * 10 + (raw[i] - '0');
         }
         if (digits && ymd >= 10101) {
             auto d = dbase::Date::fromYmd(ymd);
@@ -425,7 +451,8 @@ template <class Sink> void emitField(const dbase::Table& t, std::string_view rec
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     dbase::Value v = t.value(record, col);
     switch (v.kind()) {
@@ -433,11 +460,16 @@ template <class Sink> void emitField(const dbase::Table& t, std::string_view rec
         if (f.type == 'N' || f.type == 'F') return sink.integer(0); // a blank number reads 0
         if (f.type == 'C' || f.type == 'M') return sink.text({});
         return sink.null();
-    case dbase::Value::Kind::Integer: return sink.integer(v.toInteger());
-    case dbase::Value::Kind::Double: return sink.real(v.toDouble());
-    case dbase::Value::Kind::Date: return sink.date(v.date().ymd());
-    case dbase::Value::Kind::Logical: return sink.integer(v.logical() ? 1 : 0);
-    case dbase::Value::Kind::Text: return sink.text(v.textRef());
+    case dbase::Value::Kind::Integer:
+        return sink.integer(v.toInteger());
+    case dbase::Value::Kind::Double:
+        return sink.real(v.toDouble());
+    case dbase::Value::Kind::Date:
+        return sink.date(v.date().ymd());
+    case dbase::Value::Kind::Logical:
+        return sink.integer(v.logical() ? 1 : 0);
+    case dbase::Value::Kind::Text:
+        return sink.text(v.textRef());
     }
 }
 
@@ -448,7 +480,8 @@ struct ContextSink {
     void date(int32_t ymd) { sqlite3_result_int64(ctx, ymd); }
     void null() { sqlite3_result_null(ctx); }
     void text(std::string_view s) {
-        sqlite3_result_text(ctx, s.empty() ? "" : s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        sqlite3_result_text(ctx, s.empty() ? "" : s.data(), static_cast<int>(s.size()),
+                            SQLITE_TRANSIENT);
     }
 };
 
@@ -479,13 +512,17 @@ dbase::Value fieldValue(const dbase::Field& f, sqlite3_value* v) {
     int type = sqlite3_value_type(v);
     if (type == SQLITE_NULL) return {};
     switch (f.type) {
-    case 'N': case 'F':
+    case 'N':
+    case 'F':
         if (type == SQLITE_INTEGER) return dbase::Value::integer(sqlite3_value_int64(v));
         if (type == SQLITE_FLOAT) return dbase::Value::real(sqlite3_value_double(v));
-        if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER) return dbase::Value::integer(sqlite3_value_int64(v));
-        if (sqlite3_value_numeric_type(v) == SQLITE_FLOAT) return dbase::Value::real(sqlite3_value_double(v));
+        if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER)
+            return dbase::Value::integer(sqlite3_value_int64(v));
+        if (sqlite3_value_numeric_type(v) == SQLITE_FLOAT)
+            return dbase::Value::real(sqlite3_value_double(v));
         {
-            std::string s(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+            std::string s(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                          sqlite3_value_bytes(v));
             if (s.find_first_not_of(' ') == std::string::npos) return {};
             throw dbase::Error("\"" + s + "\" is not a number for field " + lower(f.name));
         }
@@ -501,7 +538,8 @@ dbase::Value fieldValue(const dbase::Field& f, sqlite3_value* v) {
         throw dbase::Error("Invalid date for field " + lower(f.name));
     }
     case 'L':
-        if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER) return dbase::Value::logical(sqlite3_value_int64(v) != 0);
+        if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER)
+            return dbase::Value::logical(sqlite3_value_int64(v) != 0);
         [[fallthrough]];
     default: {
         const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -523,12 +561,14 @@ int xUpdate(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* r
                 return setError(vtab, "The record number is given by the table");
             std::vector<dbase::Value> values;
             values.reserve(fields.size());
-            for (size_t i = 0; i < fields.size(); ++i) values.push_back(fieldValue(fields[i], argv[2 + i]));
+            for (size_t i = 0; i < fields.size(); ++i)
+                values.push_back(fieldValue(fields[i], argv[2 + i]));
             *rowid = t.append(values);
             return SQLITE_OK;
         }
         sqlite3_int64 from = sqlite3_value_int64(argv[0]);
-        if (sqlite3_value_int64(argv[1]) != from) return setError(vtab, "Record numbers cannot be changed");
+        if (sqlite3_value_int64(argv[1]) != from)
+            return setError(vtab, "Record numbers cannot be changed");
         std::vector<std::pair<int, dbase::Value>> changes;
         for (size_t i = 0; i < fields.size(); ++i) {
             if (sqlite3_value_nochange(argv[2 + i])) continue;
@@ -636,13 +676,15 @@ std::optional<std::vector<std::string>> plainSelectStar(const std::string& sql, 
             ++i;
         } else if (c == '\'') {
             size_t k = i + 1;
-            while (k < sql.size() && !(sql[k] == '\'' && (k + 1 >= sql.size() || sql[k + 1] != '\''))) k += sql[k] == '\'' ? 2 : 1;
+            while (k < sql.size() &&
+                   !(sql[k] == '\'' && (k + 1 >= sql.size() || sql[k + 1] != '\'')))
+                k += sql[k] == '\'' ? 2 : 1;
             tokens.emplace_back("'", i);
             i = k + 1;
         } else if (std::isalnum(c) || c == '_' || c >= 0x80) {
             size_t k = i;
-            while (k < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[k])) || sql[k] == '_' ||
-                                      static_cast<unsigned char>(sql[k]) >= 0x80))
+            while (k < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[k])) ||
+                                      sql[k] == '_' || static_cast<unsigned char>(sql[k]) >= 0x80))
                 ++k;
             tokens.emplace_back(lower(sql.substr(i, k - i)), i);
             i = k;
@@ -651,32 +693,37 @@ std::optional<std::vector<std::string>> plainSelectStar(const std::string& sql, 
             ++i;
         }
     }
-    if (tokens.size() < 4 || tokens[0].first != "select" || tokens[1].first != "*" || tokens[2].first != "from")
+    if (tokens.size() < 4 || tokens[0].first != "select" || tokens[1].first != "*" ||
+        tokens[2].first != "from")
         return std::nullopt;
     std::vector<std::string> tables;
     size_t k = 3;
     for (;;) {
         if (k >= tokens.size()) return std::nullopt;
         const std::string& name = tokens[k].first;
-        if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return std::nullopt;
+        if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
+            return std::nullopt;
         tables.push_back(sql.substr(tokens[k].second, name.size()));
         ++k;
         if (k < tokens.size() && tokens[k].first == ",") {
             ++k;
             continue;
         }
-        if (k < tokens.size() && tokens[k].first != "where" && tokens[k].first != "order" && tokens[k].first != ";")
+        if (k < tokens.size() && tokens[k].first != "where" && tokens[k].first != "order" &&
+            tokens[k].first != ";")
             return std::nullopt; // an alias or a join
         break;
     }
     bool inOrder = false;
     for (size_t i = 3; i < tokens.size(); ++i) {
         const std::string& t = tokens[i].first;
-        if (t == "select" || t == "group" || t == "union" || t == "intersect" || t == "except" || t == "distinct" ||
-            t == "having" || t == "join" || t == "limit")
+        if (t == "select" || t == "group" || t == "union" || t == "intersect" || t == "except" ||
+            t == "distinct" || t == "having" || t == "join" || t == "limit")
             return std::nullopt;
-        if (t == "order") inOrder = true;
-        else if (inOrder && std::isdigit(static_cast<unsigned char>(t[0]))) return std::nullopt;
+        if (t == "order")
+            inOrder = true;
+        else if (inOrder && std::isdigit(static_cast<unsigned char>(t[0])))
+            return std::nullopt;
     }
     star = tokens[1].second;
     return tables;
@@ -699,15 +746,22 @@ std::shared_ptr<ResultSet> collectRows(sqlite3_stmt* stmt) {
             switch (sqlite3_column_type(stmt, i)) {
             case SQLITE_INTEGER: {
                 sqlite3_int64 v = sqlite3_column_int64(stmt, i);
-                if (cols[i].type == ColumnType::Date) rs->addDate(static_cast<int32_t>(v));
-                else rs->addInteger(v);
+                if (cols[i].type == ColumnType::Date)
+                    rs->addDate(static_cast<int32_t>(v));
+                else
+                    rs->addInteger(v);
                 break;
             }
-            case SQLITE_FLOAT: rs->addReal(sqlite3_column_double(stmt, i)); break;
-            case SQLITE_NULL: rs->addEmpty(); break;
+            case SQLITE_FLOAT:
+                rs->addReal(sqlite3_column_double(stmt, i));
+                break;
+            case SQLITE_NULL:
+                rs->addEmpty();
+                break;
             default: {
                 const char* s = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                rs->addText(std::string_view(s ? s : "", static_cast<size_t>(sqlite3_column_bytes(stmt, i))));
+                rs->addText(std::string_view(s ? s : "",
+                                             static_cast<size_t>(sqlite3_column_bytes(stmt, i))));
             }
             }
         }
@@ -733,7 +787,8 @@ struct Engine::Impl {
 
 Engine::Engine() : d(std::make_unique<Impl>()) {
     // One connection, used from one thread: no need for SQLite's locking.
-    if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(":memory:", &d->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         throw Error("Could not start the SQL engine");
     sqlite3_create_module_v2(d->db, "dbase", &kModule, &d->tables, nullptr);
@@ -741,12 +796,13 @@ Engine::Engine() : d(std::make_unique<Impl>()) {
 }
 
 void prepareConnection(sqlite3* db) {
-    sqlite3_create_function(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, upperFunction, nullptr,
-                            nullptr);
+    sqlite3_create_function(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            upperFunction, nullptr, nullptr);
     // like: case-sensitive; the translation leaves only a final % as a wildcard.
     sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
     // Large lists are sorted in memory rather than through temporary files.
-    sqlite3_exec(db, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -1048576", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -1048576", nullptr, nullptr,
+                 nullptr);
 }
 
 Engine::~Engine() {
@@ -757,13 +813,17 @@ Engine::~Engine() {
     sqlite3_close_v2(d->db);
 }
 
-sqlite3* Engine::handle() const { return d->db; }
+sqlite3* Engine::handle() const {
+    return d->db;
+}
 
-void Engine::attach(const std::string& name, dbase::Table& table, const std::vector<std::string>& keyColumns) {
+void Engine::attach(const std::string& name, dbase::Table& table,
+                    const std::vector<std::string>& keyColumns) {
     std::string key = lower(name);
     if (d->tables.count(key)) detach(key);
     Attached a{&table, {}, {}};
-    for (const auto& k : keyColumns) a.keyColumns.push_back(lower(k));
+    for (const auto& k : keyColumns)
+        a.keyColumns.push_back(lower(k));
     d->tables.emplace(key, std::move(a));
     try {
         d->exec("CREATE VIRTUAL TABLE temp.\"" + key + "\" USING dbase()");
@@ -781,10 +841,13 @@ void Engine::detach(const std::string& name) {
 }
 
 void Engine::detachAll() {
-    while (!d->tables.empty()) detach(d->tables.begin()->first);
+    while (!d->tables.empty())
+        detach(d->tables.begin()->first);
 }
 
-bool Engine::isAttached(const std::string& name) const { return d->tables.count(lower(name)) != 0; }
+bool Engine::isAttached(const std::string& name) const {
+    return d->tables.count(lower(name)) != 0;
+}
 
 // A plain select * whose rows are read from the tables after SQLite has
 // filtered and ordered their record numbers: sorting a few numbers rather
@@ -802,19 +865,23 @@ std::shared_ptr<ResultSet> Engine::wideSelect(const std::string& sql) {
         tables.push_back(it->second.table);
     }
     std::string rowids;
-    for (size_t i = 0; i < names->size(); ++i) rowids += (i ? ", " : "") + (*names)[i] + ".rowid";
+    for (size_t i = 0; i < names->size(); ++i)
+        rowids += (i ? ", " : "") + (*names)[i] + ".rowid";
     const std::string rewritten = sql.substr(0, star) + rowids + sql.substr(star + 1);
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(d->db, rewritten.c_str(), static_cast<int>(rewritten.size()), &stmt, &tail) != SQLITE_OK ||
-        !stmt || (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos)) {
+    if (sqlite3_prepare_v2(d->db, rewritten.c_str(), static_cast<int>(rewritten.size()), &stmt,
+                           &tail) != SQLITE_OK ||
+        !stmt ||
+        (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos)) {
         sqlite3_finalize(stmt);
         return nullptr; // the usual road will say what is wrong
     }
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
     std::vector<ResultSet::Column> cols;
     for (const auto* t : tables)
-        for (const auto& f : t->fields()) cols.push_back({lower(f.name), columnType(declaredType(f).c_str())});
+        for (const auto& f : t->fields())
+            cols.push_back({lower(f.name), columnType(declaredType(f).c_str())});
     auto rs = std::make_shared<ResultSet>(std::move(cols));
     RowSink sink{*rs};
     // The joined tables' records come back many times (an offer for each of
@@ -824,7 +891,8 @@ std::shared_ptr<ResultSet> Engine::wideSelect(const std::string& sql) {
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         rs->beginRow();
         for (size_t k = 0; k < tables.size(); ++k) {
-            const auto recno = static_cast<uint32_t>(sqlite3_column_int64(stmt, static_cast<int>(k)));
+            const auto recno =
+                static_cast<uint32_t>(sqlite3_column_int64(stmt, static_cast<int>(k)));
             if (k > 0) {
                 if (auto it = seen[k].find(recno); it != seen[k].end()) {
                     rs->addCells(it->second);
@@ -833,7 +901,8 @@ std::shared_ptr<ResultSet> Engine::wideSelect(const std::string& sql) {
             }
             const size_t mark = rs->mark();
             std::string_view record = tables[k]->recordView(recno);
-            for (size_t f = 0; f < tables[k]->fields().size(); ++f) emitField(*tables[k], record, static_cast<int>(f), sink);
+            for (size_t f = 0; f < tables[k]->fields().size(); ++f)
+                emitField(*tables[k], record, static_cast<int>(f), sink);
             if (k > 0) seen[k].emplace(recno, rs->cellsSince(mark));
         }
         rs->endRow();
@@ -853,13 +922,17 @@ Engine::Result Engine::run(std::string_view statement) {
     }
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(d->db, tr.text.c_str(), static_cast<int>(tr.text.size()), &stmt, &tail);
+    int rc =
+        sqlite3_prepare_v2(d->db, tr.text.c_str(), static_cast<int>(tr.text.size()), &stmt, &tail);
     if (rc != SQLITE_OK) {
         std::string msg = sqlite3_errmsg(d->db);
         int off = sqlite3_error_offset(d->db);
         sqlite3_finalize(stmt);
-        if (off >= 0) throw Error(positionedMessage(msg, statement, tr.originalOffset(static_cast<size_t>(off))));
-        if (auto named = namedOffset(msg, statement)) throw Error(positionedMessage(msg, statement, *named));
+        if (off >= 0)
+            throw Error(
+                positionedMessage(msg, statement, tr.originalOffset(static_cast<size_t>(off))));
+        if (auto named = namedOffset(msg, statement))
+            throw Error(positionedMessage(msg, statement, *named));
         throw Error(msg);
     }
     if (!stmt) throw Error("SQL statement cannot be empty");

@@ -30,7 +30,8 @@ public:
     // on a key column is answered from an in-memory index kept in step with
     // every change, never by a scan. The table stays owned by the caller and
     // must outlive the attachment.
-    void attach(const std::string& name, dbase::Table& table, const std::vector<std::string>& keyColumns = {});
+    void attach(const std::string& name, dbase::Table& table,
+                const std::vector<std::string>& keyColumns = {});
     void detach(const std::string& name);
     void detachAll();
     bool isAttached(const std::string& name) const;

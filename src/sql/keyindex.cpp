@@ -24,11 +24,14 @@ KeyIndex::KeyIndex(dbase::Table& table, int field) : table_(table), field_(field
     table_.addHook(this);
 }
 
-KeyIndex::~KeyIndex() { table_.removeHook(this); }
+KeyIndex::~KeyIndex() {
+    table_.removeHook(this);
+}
 
 int64_t KeyIndex::hashText(std::string_view s) {
     uint64_t h = 1469598103934665603ULL;
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ULL;
+    for (unsigned char c : s)
+        h = (h ^ c) * 1099511628211ULL;
     return static_cast<int64_t>(h);
 }
 
@@ -36,16 +39,21 @@ std::optional<int64_t> KeyIndex::keyOf(std::string_view record) const {
     if (record.empty() || record[0] == '*') return std::nullopt;
     dbase::Value v = table_.value(record, field_);
     switch (v.kind()) {
-    case dbase::Value::Kind::Integer: return v.toInteger();
+    case dbase::Value::Kind::Integer:
+        return v.toInteger();
     case dbase::Value::Kind::Double: {
         double d = v.toDouble();
         if (d != static_cast<double>(static_cast<int64_t>(d))) return std::nullopt;
         return static_cast<int64_t>(d);
     }
-    case dbase::Value::Kind::Empty: return text_ ? hashText("") : 0;
-    case dbase::Value::Kind::Date: return v.date().ymd();
-    case dbase::Value::Kind::Text: return hashText(v.textRef());
-    case dbase::Value::Kind::Logical: return v.logical() ? 1 : 0;
+    case dbase::Value::Kind::Empty:
+        return text_ ? hashText("") : 0;
+    case dbase::Value::Kind::Date:
+        return v.date().ymd();
+    case dbase::Value::Kind::Text:
+        return hashText(v.textRef());
+    case dbase::Value::Kind::Logical:
+        return v.logical() ? 1 : 0;
     }
     return std::nullopt;
 }
@@ -90,20 +98,26 @@ void KeyIndex::insert(int64_t key, uint32_t recno) {
     }
     // Keep the chain in record order.
     uint32_t prev = 0, cur = s->head;
-    while (cur && cur < recno) prev = cur, cur = next_[cur];
+    while (cur && cur < recno)
+        prev = cur, cur = next_[cur];
     next_[recno] = cur;
-    if (prev) next_[prev] = recno;
-    else s->head = recno;
+    if (prev)
+        next_[prev] = recno;
+    else
+        s->head = recno;
 }
 
 void KeyIndex::remove(int64_t key, uint32_t recno) {
     Slot* s = find(key);
     if (!s || (s->head == 0 && s->tail == 0)) return;
     uint32_t prev = 0, cur = s->head;
-    while (cur && cur != recno) prev = cur, cur = next_[cur];
+    while (cur && cur != recno)
+        prev = cur, cur = next_[cur];
     if (!cur) return;
-    if (prev) next_[prev] = next_[cur];
-    else s->head = next_[cur];
+    if (prev)
+        next_[prev] = next_[cur];
+    else
+        s->head = next_[cur];
     if (s->tail == recno) s->tail = prev;
     // An emptied key keeps its slot (head 0, tail marks it used) so probing
     // chains stay intact; it is reused when the key comes back.
@@ -125,7 +139,8 @@ void KeyIndex::lookup(int64_t key, std::vector<uint32_t>& out) {
     out.clear();
     Slot* s = find(key);
     if (!s) return;
-    for (uint32_t r = s->head; r; r = next_[r]) out.push_back(r);
+    for (uint32_t r = s->head; r; r = next_[r])
+        out.push_back(r);
 }
 
 size_t KeyIndex::distinctKeys() {

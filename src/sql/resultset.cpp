@@ -33,26 +33,38 @@ uint64_t getVarint(const unsigned char*& p) {
     return v;
 }
 
-uint64_t zigzag(int64_t v) { return (uint64_t(v) << 1) ^ uint64_t(v >> 63); }
-int64_t unzigzag(uint64_t v) { return int64_t(v >> 1) ^ -int64_t(v & 1); }
+uint64_t zigzag(int64_t v) {
+    return (uint64_t(v) << 1) ^ uint64_t(v >> 63);
+}
+int64_t unzigzag(uint64_t v) {
+    return int64_t(v >> 1) ^ -int64_t(v & 1);
+}
 
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 // Skips one encoded cell.
 void skip(const unsigned char*& p) {
     switch (*p++) {
-    case Int: case PooledText: case DateTag: getVarint(p); break;
-    case Real: p += 8; break;
+    case Int:
+    case PooledText:
+    case DateTag:
+        getVarint(p);
+        break;
+    case Real:
+        p += 8;
+        break;
     case ShortText: {
         uint64_t n = getVarint(p);
         p += n;
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -64,11 +76,14 @@ int ResultSet::columnIndex(std::string_view name) const {
     for (size_t i = 0; i < columns_.size(); ++i)
         if (sameName(columns_[i].name, name)) return static_cast<int>(i);
     // A qualified name ("offre.o_nuoffre") finds its bare column.
-    if (auto dot = name.rfind('.'); dot != std::string_view::npos) return columnIndex(name.substr(dot + 1));
+    if (auto dot = name.rfind('.'); dot != std::string_view::npos)
+        return columnIndex(name.substr(dot + 1));
     return -1;
 }
 
-void ResultSet::addEmpty() { scratch_ += char(Empty); }
+void ResultSet::addEmpty() {
+    scratch_ += char(Empty);
+}
 
 void ResultSet::addInteger(int64_t v) {
     scratch_ += char(Int);
@@ -98,7 +113,9 @@ void ResultSet::addDate(int32_t ymd) {
     putVarint(scratch_, uint64_t(ymd));
 }
 
-void ResultSet::addLogical(bool v) { scratch_ += char(v ? True : False); }
+void ResultSet::addLogical(bool v) {
+    scratch_ += char(v ? True : False);
+}
 
 uint32_t ResultSet::poolId(std::string_view s) {
     if ((pool_.size() + 1) * 2 > poolSlots_.size()) {
@@ -108,7 +125,8 @@ uint32_t ResultSet::poolId(std::string_view s) {
         for (const auto& e : old) {
             if (!e.second) continue;
             size_t i = e.first & mask;
-            while (poolSlots_[i].second) i = (i + 1) & mask;
+            while (poolSlots_[i].second)
+                i = (i + 1) & mask;
             poolSlots_[i] = e;
         }
     }
@@ -129,12 +147,24 @@ uint64_t ResultSet::encode(const std::vector<Value>& values) {
     for (int i = 0; i < columnCount(); ++i) {
         const Value& v = i < static_cast<int>(values.size()) ? values[i] : Value();
         switch (v.kind()) {
-        case Value::Kind::Empty: addEmpty(); break;
-        case Value::Kind::Integer: addInteger(v.toInteger()); break;
-        case Value::Kind::Double: addReal(v.toDouble()); break;
-        case Value::Kind::Text: addText(v.textRef()); break;
-        case Value::Kind::Date: addDate(v.date().ymd()); break;
-        case Value::Kind::Logical: addLogical(v.logical()); break;
+        case Value::Kind::Empty:
+            addEmpty();
+            break;
+        case Value::Kind::Integer:
+            addInteger(v.toInteger());
+            break;
+        case Value::Kind::Double:
+            addReal(v.toDouble());
+            break;
+        case Value::Kind::Text:
+            addText(v.textRef());
+            break;
+        case Value::Kind::Date:
+            addDate(v.date().ymd());
+            break;
+        case Value::Kind::Logical:
+            addLogical(v.logical());
+            break;
         }
     }
     return store();
@@ -154,7 +184,9 @@ uint64_t ResultSet::store() {
     return ref;
 }
 
-void ResultSet::appendRow(const std::vector<Value>& values) { rows_.push_back(encode(values)); }
+void ResultSet::appendRow(const std::vector<Value>& values) {
+    rows_.push_back(encode(values));
+}
 
 const unsigned char* ResultSet::rowBytes(size_t row) const {
     uint64_t ref = rows_.at(row);
@@ -164,9 +196,11 @@ const unsigned char* ResultSet::rowBytes(size_t row) const {
 Value ResultSet::value(size_t row, int col) const {
     if (col < 0 || col >= columnCount()) return {};
     const unsigned char* p = rowBytes(row);
-    for (int i = 0; i < col; ++i) skip(p);
+    for (int i = 0; i < col; ++i)
+        skip(p);
     switch (*p++) {
-    case Int: return Value::integer(unzigzag(getVarint(p)));
+    case Int:
+        return Value::integer(unzigzag(getVarint(p)));
     case Real: {
         double d;
         std::memcpy(&d, p, 8);
@@ -176,18 +210,24 @@ Value ResultSet::value(size_t row, int col) const {
         uint64_t n = getVarint(p);
         return Value::text(std::string(reinterpret_cast<const char*>(p), n));
     }
-    case PooledText: return Value::text(pool_[getVarint(p)]);
-    case DateTag: return Value::date(Date::fromYmd(static_cast<int32_t>(getVarint(p))));
-    case False: return Value::logical(false);
-    case True: return Value::logical(true);
-    default: return {};
+    case PooledText:
+        return Value::text(pool_[getVarint(p)]);
+    case DateTag:
+        return Value::date(Date::fromYmd(static_cast<int32_t>(getVarint(p))));
+    case False:
+        return Value::logical(false);
+    case True:
+        return Value::logical(true);
+    default:
+        return {};
     }
 }
 
 std::vector<Value> ResultSet::row(size_t r) const {
     std::vector<Value> out;
     out.reserve(columns_.size());
-    for (int i = 0; i < columnCount(); ++i) out.push_back(value(r, i));
+    for (int i = 0; i < columnCount(); ++i)
+        out.push_back(value(r, i));
     return out;
 }
 

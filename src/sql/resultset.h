@@ -46,8 +46,14 @@ public:
     // The current row: the first after filling, moved by next().
     size_t currentRow() const { return current_; }
     void setCurrentRow(size_t row) { current_ = row; }
-    bool first() { current_ = 0; return !rows_.empty(); }
-    bool next() { if (current_ < rows_.size()) ++current_; return current_ < rows_.size(); }
+    bool first() {
+        current_ = 0;
+        return !rows_.empty();
+    }
+    bool next() {
+        if (current_ < rows_.size()) ++current_;
+        return current_ < rows_.size();
+    }
     bool eof() const { return current_ >= rows_.size(); }
     // A field of the current row; throws sql::Error when there is no such
     // column or no current row.
@@ -70,7 +76,9 @@ public:
     // The cells added to the current row since `mark`, to add again to a
     // later row of this same set (a record met again in a join).
     size_t mark() const { return scratch_.size(); }
-    std::string_view cellsSince(size_t mark) const { return std::string_view(scratch_).substr(mark); }
+    std::string_view cellsSince(size_t mark) const {
+        return std::string_view(scratch_).substr(mark);
+    }
     void addCells(std::string_view cells) { scratch_ += cells; }
 
 private:

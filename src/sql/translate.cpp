@@ -10,10 +10,13 @@ namespace sql {
 namespace {
 
 bool isIdentChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 bool equalsWord(std::string_view a, std::string_view word) {
     return a.size() == word.size() &&
@@ -44,8 +47,10 @@ bool readText(std::string_view s, size_t i, std::string& content, size_t& end) {
 std::string sqliteString(std::string_view content) {
     std::string out = "'";
     for (char c : content) {
-        if (c == '\'') out += "''";
-        else out += c;
+        if (c == '\'')
+            out += "''";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -83,7 +88,8 @@ bool parseDate(std::string_view body, int& ymd) {
     if (digits[2] <= 2) y += 2000; // a two-digit year is this century's
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > days[m - 1] + (m == 2 && leap)) return false;
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > days[m - 1] + (m == 2 && leap))
+        return false;
     ymd = y * 10000 + m * 100 + d;
     return true;
 }
@@ -91,11 +97,11 @@ bool parseDate(std::string_view body, int& ymd) {
 } // namespace
 
 size_t Translation::originalOffset(size_t translated) const {
-    auto it = std::upper_bound(positions.begin(), positions.end(), std::make_pair(translated, size_t(-1)));
+    auto it = std::upper_bound(positions.begin(), positions.end(),
+                               std::make_pair(translated, size_t(-1)));
     if (it == positions.begin()) return 0;
     --it;
     return it->second; // errors point at token starts
-
 }
 
 std::string positionedMessage(std::string_view message, std::string_view s, size_t offset) {
@@ -109,14 +115,17 @@ std::string positionedMessage(std::string_view message, std::string_view s, size
     for (size_t k = lineStart; k < offset; ++k)
         if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) ++column;
     size_t b = offset;
-    while (b < s.size() && isBlank(s[b])) ++b;
+    while (b < s.size() && isBlank(s[b]))
+        ++b;
     size_t e = b;
     if (e < s.size()) {
         if (isIdentChar(s[e])) {
-            while (e < s.size() && isIdentChar(s[e])) ++e;
+            while (e < s.size() && isIdentChar(s[e]))
+                ++e;
         } else if (s[e] == '"' || s[e] == '#' || s[e] == '\'') {
             char q = s[e++];
-            while (e < s.size() && s[e] != q) ++e;
+            while (e < s.size() && s[e] != q)
+                ++e;
             if (e < s.size()) ++e;
         } else {
             ++e;
@@ -147,8 +156,10 @@ Translation translate(std::string_view s) {
             size_t end = 0;
             if (!readText(s, i, content, end))
                 throw Error(positionedMessage("Unterminated string", s, i));
-            if (afterLike) t.text += sqliteString(likePattern(content)) + " escape '\\'";
-            else t.text += sqliteString(content);
+            if (afterLike)
+                t.text += sqliteString(likePattern(content)) + " escape '\\'";
+            else
+                t.text += sqliteString(content);
             afterLike = false;
             i = end;
             continue;
@@ -182,7 +193,8 @@ Translation translate(std::string_view s) {
         }
         if (isIdentChar(c)) {
             size_t k = i;
-            while (k < s.size() && isIdentChar(s[k])) ++k;
+            while (k < s.size() && isIdentChar(s[k]))
+                ++k;
             std::string_view word = s.substr(i, k - i);
             t.text.append(word);
             afterLike = equalsWord(word, "like");

@@ -14,7 +14,9 @@ Database::Database(QString folder) : folder_(std::move(folder)) {
     if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/'))) folder_ += QLatin1Char('/');
 }
 
-Database::~Database() { closeTables(); }
+Database::~Database() {
+    closeTables();
+}
 
 void Database::reopenTables() {
     closeTables();
@@ -67,9 +69,12 @@ qint64 Database::nextKey(const QString& column, const QString& table, const QStr
 
 void Database::refreshPurchaseCount(qint64 offer) {
     try {
-        auto rs = select(QStringLiteral("select count(*) as nb from offcpt where oc_nuoffre=%1").arg(offer));
+        auto rs = select(
+            QStringLiteral("select count(*) as nb from offcpt where oc_nuoffre=%1").arg(offer));
         qint64 count = rs->isEmpty() ? 0 : fieldInt(*rs, "nb");
-        runStatement(QStringLiteral("update offre set o_nbachat=%1 where o_nuoffre=%2").arg(count).arg(offer));
+        runStatement(QStringLiteral("update offre set o_nbachat=%1 where o_nuoffre=%2")
+                         .arg(count)
+                         .arg(offer));
     } catch (const std::exception&) {
     }
 }
@@ -77,7 +82,8 @@ void Database::refreshPurchaseCount(qint64 offer) {
 // ---------------------------------------------------------------------------
 
 Query::Query(QString name, Database& db, QObject* parent)
-    : QObject(parent), db_(db), rows_(std::make_shared<sql::ResultSet>(std::vector<sql::ResultSet::Column>{})) {
+    : QObject(parent), db_(db),
+      rows_(std::make_shared<sql::ResultSet>(std::vector<sql::ResultSet::Column>{})) {
     setObjectName(name);
 }
 
@@ -129,15 +135,24 @@ QString toQString(const sql::Value& v) {
 
 QDate toQDate(const sql::Value& v) {
     sql::Date d = v.date();
-    if (v.kind() == sql::Value::Kind::Integer) d = sql::Date::fromYmd(static_cast<int32_t>(v.toInteger()));
+    if (v.kind() == sql::Value::Kind::Integer)
+        d = sql::Date::fromYmd(static_cast<int32_t>(v.toInteger()));
     return QDate(d.year, d.month, d.day);
 }
 
-qint64 fieldInt(const sql::ResultSet& rs, const char* name) { return rs.field(name).toInteger(); }
-QString fieldText(const sql::ResultSet& rs, const char* name) { return toQString(rs.field(name)); }
-QDate fieldDate(const sql::ResultSet& rs, const char* name) { return toQDate(rs.field(name)); }
+qint64 fieldInt(const sql::ResultSet& rs, const char* name) {
+    return rs.field(name).toInteger();
+}
+QString fieldText(const sql::ResultSet& rs, const char* name) {
+    return toQString(rs.field(name));
+}
+QDate fieldDate(const sql::ResultSet& rs, const char* name) {
+    return toQDate(rs.field(name));
+}
 
-sql::Value textValue(const QString& s) { return sql::Value::text(s.toStdString()); }
+sql::Value textValue(const QString& s) {
+    return sql::Value::text(s.toStdString());
+}
 
 sql::Value dateValue(const QDate& d) {
     if (!d.isValid()) return {};
@@ -150,7 +165,8 @@ namespace {
 // What the 30-character field gives back for a text: cut, without trailing blanks.
 QString asStored(const QString& text) {
     QString s = text.left(30);
-    while (s.endsWith(QLatin1Char(' '))) s.chop(1);
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
     return s;
 }
 } // namespace
@@ -165,16 +181,19 @@ void rememberValue(Database& db, int kind, const QString& text) {
     if (!rs->isEmpty()) return;
     qint64 ordinal = db.nextKey(QStringLiteral("b_nuordre"), QStringLiteral("bdvaleur"),
                                 QStringLiteral("b_type=%1").arg(kind));
-    db.runStatement(QStringLiteral("INSERT INTO bdvaleur (b_type,b_nuordre,b_libelle) VALUES (%1,%2,%3 )")
-                        .arg(kind)
-                        .arg(ordinal)
-                        .arg(textLiteral(stored)));
+    db.runStatement(
+        QStringLiteral("INSERT INTO bdvaleur (b_type,b_nuordre,b_libelle) VALUES (%1,%2,%3 )")
+            .arg(kind)
+            .arg(ordinal)
+            .arg(textLiteral(stored)));
 }
 
 QStringList valueList(Database& db, int kind) {
     QStringList out;
-    auto rs = db.select(QStringLiteral("select * from bdvaleur where b_type=%1 order by b_libelle").arg(kind));
-    for (size_t r = 0; r < rs->rowCount(); ++r) out << toQString(rs->value(r, rs->columnIndex("b_libelle")));
+    auto rs = db.select(
+        QStringLiteral("select * from bdvaleur where b_type=%1 order by b_libelle").arg(kind));
+    for (size_t r = 0; r < rs->rowCount(); ++r)
+        out << toQString(rs->value(r, rs->columnIndex("b_libelle")));
     return out;
 }
 

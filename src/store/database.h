@@ -98,7 +98,9 @@ private:
 };
 
 // openQuery of the statement conventions.
-inline void openQuery(Query& q, const QString& statement) { q.open(statement); }
+inline void openQuery(Query& q, const QString& statement) {
+    q.open(statement);
+}
 
 // Typed reads of a result field (by name or alias; 0, "" or an invalid date
 // when empty).

@@ -19,7 +19,9 @@ QString dateLiteral(const QDate& date) {
         .arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
-QDate noDate() { return QDate(1990, 1, 1); }
+QDate noDate() {
+    return QDate(1990, 1, 1);
+}
 
 QString displayDate(const QDate& date, bool blankForNoDate) {
     if (!date.isValid() || (blankForNoDate && date == noDate())) return {};
@@ -87,7 +89,9 @@ QString stripChar(const QString& text, QChar c) {
     return s;
 }
 
-QString stripSpaces(const QString& text) { return stripChar(text, QLatin1Char(' ')); }
+QString stripSpaces(const QString& text) {
+    return stripChar(text, QLatin1Char(' '));
+}
 
 QString joinLines(const QString& text, int mode) {
     const QString sep = mode == 1 ? QStringLiteral("<br>") : QStringLiteral(" ");

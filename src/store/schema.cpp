@@ -90,7 +90,8 @@ std::filesystem::path tablePath(const std::filesystem::path& folder, const Table
     return folder / (s.name + ".dbf");
 }
 
-std::unique_ptr<dbase::Table> openOrCreate(const std::filesystem::path& folder, const TableSchema& s) {
+std::unique_ptr<dbase::Table> openOrCreate(const std::filesystem::path& folder,
+                                           const TableSchema& s) {
     const auto path = tablePath(folder, s);
     std::error_code ec;
     bool exists = std::filesystem::exists(path, ec);

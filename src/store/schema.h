@@ -33,6 +33,7 @@ std::filesystem::path tablePath(const std::filesystem::path& folder, const Table
 std::unique_ptr<dbase::Table> openTable(const std::filesystem::path& folder, const TableSchema& s,
                                         bool readOnly = false);
 // The same, creating the table empty first when its file is missing.
-std::unique_ptr<dbase::Table> openOrCreate(const std::filesystem::path& folder, const TableSchema& s);
+std::unique_ptr<dbase::Table> openOrCreate(const std::filesystem::path& folder,
+                                           const TableSchema& s);
 
 } // namespace store

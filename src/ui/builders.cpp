@@ -19,7 +19,8 @@ void modalWindow(QDialog* dialog, const char* name, const QString& caption) {
     paintGradientBehind(dialog);
 }
 
-void panelAboveButtons(QDialog* dialog, QWidget* panel, const QList<QPushButton*>& buttons, int spacing) {
+void panelAboveButtons(QDialog* dialog, QWidget* panel, const QList<QPushButton*>& buttons,
+                       int spacing) {
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(panel, 1);
     auto* row = new QHBoxLayout;
@@ -32,7 +33,8 @@ void panelAboveButtons(QDialog* dialog, QWidget* panel, const QList<QPushButton*
     layout->addLayout(row);
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
+QPushButton* button(QWidget* parent, const char* name, const QString& caption,
+                    const QString& hint) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     if (!hint.isEmpty()) b->setToolTip(hint);
@@ -46,8 +48,9 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength) {
     return e;
 }
 
-RadioPair radioPair(QWidget* parent, const QString& title, const char* firstName, const QString& firstCaption,
-                    const char* secondName, const QString& secondCaption) {
+RadioPair radioPair(QWidget* parent, const QString& title, const char* firstName,
+                    const QString& firstCaption, const char* secondName,
+                    const QString& secondCaption) {
     RadioPair pair;
     pair.group = new QGroupBox(title, parent);
     pair.first = new QRadioButton(firstCaption, pair.group);

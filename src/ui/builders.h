@@ -19,9 +19,11 @@ void modalWindow(QDialog* dialog, const char* name, const QString& caption);
 
 // The usual body of a modal window: its panel, and below it a centred row
 // of buttons `spacing` apart.
-void panelAboveButtons(QDialog* dialog, QWidget* panel, const QList<QPushButton*>& buttons, int spacing = 40);
+void panelAboveButtons(QDialog* dialog, QWidget* panel, const QList<QPushButton*>& buttons,
+                       int spacing = 40);
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint = {});
+QPushButton* button(QWidget* parent, const char* name, const QString& caption,
+                    const QString& hint = {});
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength);
 
 // A group box holding two radio buttons one above the other.
@@ -30,7 +32,8 @@ struct RadioPair {
     QRadioButton* first;
     QRadioButton* second;
 };
-RadioPair radioPair(QWidget* parent, const QString& title, const char* firstName, const QString& firstCaption,
-                    const char* secondName, const QString& secondCaption);
+RadioPair radioPair(QWidget* parent, const QString& title, const char* firstName,
+                    const QString& firstCaption, const char* secondName,
+                    const QString& secondCaption);
 
 } // namespace ui

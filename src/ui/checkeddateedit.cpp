@@ -30,21 +30,33 @@ CheckedDateEdit::CheckedDateEdit(QWidget* parent, bool withCheckBox)
     setHasCheckBox(withCheckBox);
 }
 
-QDate CheckedDateEdit::date() const { return edit_->date(); }
+QDate CheckedDateEdit::date() const {
+    return edit_->date();
+}
 
-void CheckedDateEdit::setDate(const QDate& date) { edit_->setDate(date); }
+void CheckedDateEdit::setDate(const QDate& date) {
+    edit_->setDate(date);
+}
 
-bool CheckedDateEdit::hasCheckBox() const { return !check_->isHidden(); }
+bool CheckedDateEdit::hasCheckBox() const {
+    return !check_->isHidden();
+}
 
 void CheckedDateEdit::setHasCheckBox(bool has) {
     check_->setHidden(!has);
     updateEnabled();
 }
 
-bool CheckedDateEdit::isChecked() const { return !hasCheckBox() || check_->isChecked(); }
+bool CheckedDateEdit::isChecked() const {
+    return !hasCheckBox() || check_->isChecked();
+}
 
-void CheckedDateEdit::setChecked(bool checked) { check_->setChecked(checked); }
+void CheckedDateEdit::setChecked(bool checked) {
+    check_->setChecked(checked);
+}
 
-void CheckedDateEdit::updateEnabled() { edit_->setEnabled(isChecked()); }
+void CheckedDateEdit::updateEnabled() {
+    edit_->setEnabled(isChecked());
+}
 
 } // namespace ui

@@ -11,7 +11,8 @@ AmountEdit::AmountEdit(QWidget* parent, Keys keys) : QLineEdit(parent), keys_(ke
 
 void AmountEdit::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
-    bool replace = text == QLatin1String(".") || (keys_ == Keys::DotAndComma && text == QLatin1String(","));
+    bool replace =
+        text == QLatin1String(".") || (keys_ == Keys::DotAndComma && text == QLatin1String(","));
     if (!replace) {
         QLineEdit::keyPressEvent(event);
         return;
@@ -29,7 +30,8 @@ public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
         // One character for one, so the cursor stays put ("ß" has no single capital).
-        for (QChar& c : input) c = c.toUpper();
+        for (QChar& c : input)
+            c = c.toUpper();
         return Acceptable;
     }
 };

@@ -14,7 +14,9 @@ int mulDivRounded(int a, int b, int c) {
 }
 
 QColor Gradient::bandColor(int band) const {
-    auto channel = [band](int from, int to) { return from + mulDivRounded(to - from, band, Bands - 1); };
+    auto channel = [band](int from, int to) {
+        return from + mulDivRounded(to - from, band, Bands - 1);
+    };
     return QColor(channel(start_.red(), end_.red()), channel(start_.green(), end_.green()),
                   channel(start_.blue(), end_.blue()));
 }
@@ -28,7 +30,8 @@ void Gradient::paint(QPainter& painter, const QRect& area) const {
         int top = bandTop(area.height(), i);
         int bottom = bandTop(area.height(), i + 1);
         if (bottom > top)
-            painter.fillRect(QRect(area.left(), area.top() + top, area.width(), bottom - top), bandColor(i));
+            painter.fillRect(QRect(area.left(), area.top() + top, area.width(), bottom - top),
+                             bandColor(i));
     }
 }
 

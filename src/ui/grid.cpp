@@ -21,12 +21,14 @@ void configureGrid(QTableView* view, const QList<GridColumn>& columns) {
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
     view->horizontalHeader()->setHighlightSections(false);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (int i = 0; i < columns.size(); ++i) view->setColumnWidth(i, columns[i].width);
+    for (int i = 0; i < columns.size(); ++i)
+        view->setColumnWidth(i, columns[i].width);
 }
 
 QList<int> columnWidths(const QTableView* view, int count) {
     QList<int> widths;
-    for (int i = 0; i < count; ++i) widths.append(view->columnWidth(i));
+    for (int i = 0; i < count; ++i)
+        widths.append(view->columnWidth(i));
     return widths;
 }
 

@@ -26,10 +26,10 @@ inline const QColor NothingReceivedRed{255, 0, 0};
 struct GridColumn {
     QString title;
     int width;
-    QString field;             // column (or "as" alias) of the result shown
-    QColor background = {};    // invalid: the view's own base colour
+    QString field;          // column (or "as" alias) of the result shown
+    QColor background = {}; // invalid: the view's own base colour
     CellFormat format = CellFormat::Text;
-    QColor foreground = {};    // invalid: the view's text colour
+    QColor foreground = {};     // invalid: the view's text colour
     QColor zeroForeground = {}; // a value of 0 in this colour (a refund not received)
 };
 

@@ -16,7 +16,9 @@ std::unique_ptr<QPrinter> DefaultPrinterTarget::printer(QString* error) {
     }
     auto p = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     if (!p->isValid()) {
-        if (error) *error = QStringLiteral("L'imprimante \"%1\" n'est pas utilisable.").arg(info.printerName());
+        if (error)
+            *error =
+                QStringLiteral("L'imprimante \"%1\" n'est pas utilisable.").arg(info.printerName());
         return nullptr;
     }
     return p;
@@ -30,7 +32,8 @@ QString DefaultPrinterTarget::description() const {
 std::unique_ptr<QPrinter> PdfFileTarget::printer(QString* error) {
     QFileInfo file(path_);
     if (path_.isEmpty() || !file.absoluteDir().exists()) {
-        if (error) *error = QStringLiteral("Le dossier du fichier PDF \"%1\" n'existe pas.").arg(path_);
+        if (error)
+            *error = QStringLiteral("Le dossier du fichier PDF \"%1\" n'existe pas.").arg(path_);
         return nullptr;
     }
     auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);

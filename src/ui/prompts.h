@@ -13,9 +13,9 @@ enum class PromptIcon { Information, Warning, Error, Question };
 
 struct FileDialogRequest {
     QString title;
-    QString folder;           // where the dialog starts
-    QString filter;           // "Texte (*.txt);;Tous (*.*)"
-    QString defaultExtension; // without the dot; added when the name has none
+    QString folder;               // where the dialog starts
+    QString filter;               // "Texte (*.txt);;Tous (*.*)"
+    QString defaultExtension;     // without the dot; added when the name has none
     bool confirmOverwrite = true; // save dialogs only
 };
 

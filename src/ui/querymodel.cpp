@@ -15,9 +15,8 @@ QueryModel::QueryModel(store::Query& query, QList<GridColumn> columns, QObject* 
     findFields();
     rows_ = static_cast<int>(query_.rows().rowCount());
     connect(&query_, &store::Query::reset, this, &QueryModel::queryReset);
-    connect(&query_, &store::Query::rowChanged, this, [this](int row) {
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    });
+    connect(&query_, &store::Query::rowChanged, this,
+            [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
     connect(&query_, &store::Query::rowRemoved, this, &QueryModel::queryRowRemoved);
 }
 
@@ -31,7 +30,8 @@ void QueryModel::setColumns(QList<GridColumn> columns) {
 void QueryModel::findFields() {
     fieldIndexes_.clear();
     const sql::ResultSet& rs = query_.rows();
-    for (const GridColumn& c : columns_) fieldIndexes_.append(rs.columnIndex(c.field.toStdString()));
+    for (const GridColumn& c : columns_)
+        fieldIndexes_.append(rs.columnIndex(c.field.toStdString()));
 }
 
 void QueryModel::queryReset() {
@@ -52,21 +52,27 @@ void QueryModel::queryRowRemoved(int row) {
     removing_ = false;
 }
 
-int QueryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int QueryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
 
-int QueryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
+int QueryModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(columns_.size());
+}
 
 QVariant QueryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() >= columns_.size()) return {};
     const GridColumn& column = columns_[index.column()];
-    if (role == Qt::BackgroundRole) return column.background.isValid() ? QVariant(column.background) : QVariant();
+    if (role == Qt::BackgroundRole)
+        return column.background.isValid() ? QVariant(column.background) : QVariant();
     if (role != Qt::DisplayRole && role != Qt::ForegroundRole) return {};
 
     const sql::ResultSet& rs = query_.rows();
     const int field = fieldIndexes_.value(index.column(), -1);
     // A row the views have not been told is gone yet, or a missing field:
     // an empty cell, as when a value cannot be read.
-    if (field < 0 || index.row() >= static_cast<int>(rs.rowCount())) return role == Qt::DisplayRole ? QString() : QVariant();
+    if (field < 0 || index.row() >= static_cast<int>(rs.rowCount()))
+        return role == Qt::DisplayRole ? QString() : QVariant();
     try {
         const sql::Value v = rs.value(static_cast<size_t>(index.row()), field);
         if (role == Qt::ForegroundRole) {
@@ -74,9 +80,12 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const {
             return column.foreground.isValid() ? QVariant(column.foreground) : QVariant();
         }
         switch (column.format) {
-        case CellFormat::Date: return store::displayDate(store::toQDate(v));
-        case CellFormat::Cents: return store::textFromCents(v.toInteger());
-        case CellFormat::Text: break;
+        case CellFormat::Date:
+            return store::displayDate(store::toQDate(v));
+        case CellFormat::Cents:
+            return store::textFromCents(v.toInteger());
+        case CellFormat::Text:
+            break;
         }
         return v.kind() == sql::Value::Kind::Empty ? QString() : store::toQString(v);
     } catch (const std::exception&) {
@@ -85,15 +94,18 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns_.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < columns_.size())
         return columns_[section].title;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 // ---------------------------------------------------------------------------
 
-void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    const QPalette::ColorGroup group =
+        option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
     const bool selected = option.state & QStyle::State_Selected;
     QColor background = option.palette.color(group, QPalette::Base);
     QColor text = option.palette.color(group, QPalette::Text);
@@ -101,15 +113,18 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         background = option.palette.color(group, QPalette::Highlight);
         text = option.palette.color(group, QPalette::HighlightedText);
     } else {
-        if (QVariant b = index.data(Qt::BackgroundRole); b.canConvert<QColor>()) background = b.value<QColor>();
-        if (QVariant f = index.data(Qt::ForegroundRole); f.canConvert<QColor>()) text = f.value<QColor>();
+        if (QVariant b = index.data(Qt::BackgroundRole); b.canConvert<QColor>())
+            background = b.value<QColor>();
+        if (QVariant f = index.data(Qt::ForegroundRole); f.canConvert<QColor>())
+            text = f.value<QColor>();
     }
     painter->save();
     painter->fillRect(option.rect, background);
     painter->setClipRect(option.rect);
     painter->setFont(option.font);
     painter->setPen(text);
-    painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data().toString());
+    painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                      index.data().toString());
     painter->restore();
 }
 
@@ -121,7 +136,8 @@ void selectRow(QTableView* view, int row) {
     QAbstractItemModel* model = view->model();
     if (row < 0 || row >= model->rowCount()) return;
     QModelIndex index = model->index(row, 0);
-    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
     view->scrollTo(index);
 }
 
@@ -141,13 +157,15 @@ QueryModel* bindGrid(QTableView* view, store::Query& query, const QList<GridColu
     // query's (the next row, as the result set keeps it) wins.
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
                      [&query, model](const QModelIndex& current) {
-                         if (!model->removingRow() && current.isValid()) query.setCurrentRow(current.row());
+                         if (!model->removingRow() && current.isValid())
+                             query.setCurrentRow(current.row());
                      });
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, view,
                      [view, &query] { selectRow(view, query.currentRow()); });
     QObject::connect(model, &QAbstractItemModel::modelReset, view,
                      [view, &query] { selectRow(view, query.currentRow()); });
-    QObject::connect(&query, &store::Query::currentChanged, view, [view](int row) { selectRow(view, row); });
+    QObject::connect(&query, &store::Query::currentChanged, view,
+                     [view](int row) { selectRow(view, row); });
     selectRow(view, query.currentRow());
     return model;
 }

@@ -22,14 +22,22 @@ void loadValueList(store::Database& db, QComboBox* box, int kind) {
 void clearValueList(Prompts& prompts, store::Database& db, int kind) {
     QString question;
     switch (kind) {
-    case 1: question = "Supprimer tous les gestionnaires ?"; break;
-    case 2: question = "Supprimer toutes les marques ?"; break;
-    case 3: question = "Supprimer les emails destinataires ?"; break;
-    default: return;
+    case 1:
+        question = "Supprimer tous les gestionnaires ?";
+        break;
+    case 2:
+        question = "Supprimer toutes les marques ?";
+        break;
+    case 3:
+        question = "Supprimer les emails destinataires ?";
+        break;
+    default:
+        return;
     }
     if (!prompts.askYesNo("Demande de confirmation", question)) return;
     if (!store::clearValues(db, kind))
-        refusedChange(prompts, QString::fromUtf8("La liste n'a pas pu être vidée."), db.lastError());
+        refusedChange(prompts, QString::fromUtf8("La liste n'a pas pu être vidée."),
+                      db.lastError());
 }
 
 } // namespace ui

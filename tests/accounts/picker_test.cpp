@@ -15,13 +15,21 @@ protected:
     void SetUp() override {
         start();
         // Numbers out of title order, so that the order shown is the title's.
-        const char* accounts[][2] = {{"1", "MARTIN"}, {"2", "DURAND"}, {"3", "DUBOIS"}, {"4", "DUPONT"}, {"5", "ADU"}};
+        const char* accounts[][2] = {
+            {"1", "MARTIN"}, {"2", "DURAND"}, {"3", "DUBOIS"}, {"4", "DUPONT"}, {"5", "ADU"}};
         for (auto [n, title] : accounts)
-            ASSERT_TRUE(db().runStatement(QString("INSERT INTO compte (co_nucpte,co_intit) VALUES (%1,\"%2\")").arg(n, title)));
-        const char* offers[][3] = {{"7", "LU", "PRINCE"}, {"8", "DANONE", "YAOURT"}, {"9", "LU", "BN"}, {"10", "LESIEUR", "HUILE"}};
+            ASSERT_TRUE(db().runStatement(
+                QString("INSERT INTO compte (co_nucpte,co_intit) VALUES (%1,\"%2\")")
+                    .arg(n, title)));
+        const char* offers[][3] = {{"7", "LU", "PRINCE"},
+                                   {"8", "DANONE", "YAOURT"},
+                                   {"9", "LU", "BN"},
+                                   {"10", "LESIEUR", "HUILE"}};
         for (auto [n, brand, product] : offers)
-            ASSERT_TRUE(db().runStatement(QString("INSERT INTO offre (o_nuoffre,o_marque,o_produit) VALUES (%1,\"%2\",\"%3\")")
-                                              .arg(n, brand, product)));
+            ASSERT_TRUE(db().runStatement(
+                QString(
+                    "INSERT INTO offre (o_nuoffre,o_marque,o_produit) VALUES (%1,\"%2\",\"%3\")")
+                    .arg(n, brand, product)));
     }
 
     accounts::TFliste* picker() { return forms->liste(); }
@@ -39,7 +47,8 @@ protected:
         auto* m = grid(w)->model();
         for (int r = 0; r < m->rowCount(); ++r) {
             QStringList cells;
-            for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
+            for (int c = 0; c < m->columnCount(); ++c)
+                cells << m->index(r, c).data().toString();
             out << cells.join('|');
         }
         return out;
@@ -48,7 +57,9 @@ protected:
         QStringList out;
         auto* m = grid(w)->model();
         for (int c = 0; c < m->columnCount(); ++c)
-            out << QString("%1 %2").arg(m->headerData(c, Qt::Horizontal).toString()).arg(grid(w)->columnWidth(c));
+            out << QString("%1 %2")
+                       .arg(m->headerData(c, Qt::Horizontal).toString())
+                       .arg(grid(w)->columnWidth(c));
         return out;
     }
     static void search(QDialog* w, const QString& filter) {
@@ -88,7 +99,8 @@ TEST_F(Picker, OffersByBrandThenProduct) {
         columns = titles(w);
         all = rows(w);
         QTest::keyClicks(child<QLineEdit>(w, "erecherche"), "L");
-        QTest::keyClick(child<QLineEdit>(w, "erecherche"), Qt::Key_Return); // searches, does not close
+        QTest::keyClick(child<QLineEdit>(w, "erecherche"),
+                        Qt::Key_Return); // searches, does not close
         lu = rows(w);
         doubleClickRow(w, 0);
     });
@@ -114,7 +126,8 @@ TEST_F(Picker, EmptyListGivesZeroAndClosingChoosesNothing) {
         searchText = child<QLineEdit>(w, "erecherche")->text();
         shown = int(rows(w).size());
         EXPECT_EQ(child<QPushButton>(w, "Sretour")->toolTip(), QString("Fermer la fenetre"));
-        EXPECT_EQ(child<QPushButton>(w, "sprecherche")->toolTip(), QString::fromUtf8("Réafficher la liste"));
+        EXPECT_EQ(child<QPushButton>(w, "sprecherche")->toolTip(),
+                  QString::fromUtf8("Réafficher la liste"));
         QTest::mouseClick(child<QPushButton>(w, "Sretour"), Qt::LeftButton);
     });
     EXPECT_EQ(searchText, QString());

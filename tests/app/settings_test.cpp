@@ -1,6 +1,6 @@
-#include "support/qtprint.h"
 #include "app/datafolder.h"
 #include "app/settings.h"
+#include "support/qtprint.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -13,14 +13,17 @@ namespace {
 using app::Settings;
 
 // Writes bytes of a string literal (embedded zeros included) at an offset.
-template <size_t N>
-void put(std::string& record, size_t at, const char (&bytes)[N]) {
+template <size_t N> void put(std::string& record, size_t at, const char (&bytes)[N]) {
     record.replace(at, N - 1, bytes, N - 1);
 }
 
-std::string bytesOf(const QByteArray& a) { return a.toStdString(); }
+std::string bytesOf(const QByteArray& a) {
+    return a.toStdString();
+}
 
-QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+QString qpath(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
 
 // Bytes worked out by hand: IEEE doubles little-endian, strings as length
 // byte + Windows-1252 text, zeros everywhere else.
@@ -55,8 +58,10 @@ Settings knownValues() {
     s.width = 800;
     s.height = 600;
     s.accountColumns = {210, 260};
-    for (int i = 0; i < 8; ++i) s.offerColumns[i] = 0x41 + i;
-    for (int i = 0; i < 8; ++i) s.purchaseColumns[i] = 0x61 + i;
+    for (int i = 0; i < 8; ++i)
+        s.offerColumns[i] = 0x41 + i;
+    for (int i = 0; i < 8; ++i)
+        s.purchaseColumns[i] = 0x61 + i;
     s.askBackupOnExit = false;
     return s;
 }
@@ -65,8 +70,8 @@ std::string knownBytes() {
     std::string b(376, '\0');
     put(b, 0, "\x03PVD");
     put(b, 4, "\x07\0\0\0");
-    put(b, 8, "\0\0\0\0\0\0\xE0\x3F");  // 0.5
-    put(b, 16, "\0\0\0\0\0\0\x04\x40"); // 2.5
+    put(b, 8, "\0\0\0\0\0\0\xE0\x3F");    // 0.5
+    put(b, 16, "\0\0\0\0\0\0\x04\x40");   // 2.5
     put(b, 24, "\0\0\0\0\0\x80\x29\x40"); // 12.75
     put(b, 32, "\x0Fsmtp.exemple.fr");
     put(b, 83, "\x0Fren\xE9@exemple.fr");
@@ -110,7 +115,8 @@ TEST(SettingsRecord, TextsAreCutToTheirCapacity) {
 // reserved areas, and may carry lengths beyond a field's capacity.
 TEST(SettingsRecord, ReadsPastLeftoversAndOverlongLengths) {
     std::string b = knownBytes();
-    for (size_t i : {50u, 60u, 82u, 235u, 272u, 283u, 316u, 356u, 370u}) b[i] = '\x5A';
+    for (size_t i : {50u, 60u, 82u, 235u, 272u, 283u, 316u, 356u, 370u})
+        b[i] = '\x5A';
     b[184] = '\xFF'; // length 255 in a field of 50
     Settings s = Settings::fromRecord(QByteArray::fromStdString(b));
     EXPECT_EQ(s.smtpServer, QString("smtp.exemple.fr"));
@@ -123,18 +129,17 @@ TEST(SettingsRecord, ReadsPastLeftoversAndOverlongLengths) {
 TEST(SettingsFile, MissingShortLongAndUnreadableFiles) {
     struct Case {
         const char* name;
-        int size;         // -1: no file, -2: a folder in its place
+        int size; // -1: no file, -2: a folder in its place
         bool read;
         bool fileRemains;
     };
-    const Case cases[] = {
-        {"missing", -1, false, false},
-        {"short", 100, false, false},
-        {"empty", 0, false, false},
-        {"exact", 376, true, true},
-        {"longer", 376 + 40, true, true}, // only the first record counts
-        {"folder", -2, false, true},
-    };
+    const Case cases[] =
+        {
+            {"missing", -1, false, false},    {"short", 100, false, false},
+            {"empty", 0, false, false},       {"exact", 376, true, true},
+            {"longer", 376 + 40, true, true}, // only the first record counts
+            {"folder", -2, false, true},
+        };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
@@ -170,7 +175,8 @@ TEST(SettingsFile, WriteReplacesTheFileAndReportsFailure) {
 
     QDir().mkpath(qpath(dir / "folder" / "PALVORITENDA.PAR"));
     EXPECT_FALSE(app::writeSettingsFile(qpath(dir / "folder" / "PALVORITENDA.PAR"), knownValues()));
-    EXPECT_FALSE(app::writeSettingsFile(qpath(dir / "missing" / "PALVORITENDA.PAR"), knownValues()));
+    EXPECT_FALSE(
+        app::writeSettingsFile(qpath(dir / "missing" / "PALVORITENDA.PAR"), knownValues()));
 }
 
 TEST(DataFolder, PathEndsWithOneNativeSeparator) {

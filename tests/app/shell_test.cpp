@@ -27,7 +27,8 @@ protected:
 
     QPoint centredPosition() const {
         QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        return area.center() - QPoint(app::TFprincip::DesignWidth / 2, app::TFprincip::DesignHeight / 2);
+        return area.center() -
+               QPoint(app::TFprincip::DesignWidth / 2, app::TFprincip::DesignHeight / 2);
     }
 
     void expectDefaultsShown() {
@@ -60,9 +61,11 @@ TEST_F(Shell, FirstStartShowsThePagesInOrderAndTheDefaults) {
 
     auto* pages = find<QTabWidget>("PagePrincipal");
     QStringList captions;
-    for (int i = 0; i < pages->count(); ++i) captions << pages->tabText(i);
-    EXPECT_EQ(captions, QStringList({"Gestion des Comptes", "Gestions des Offres", "Gestion des Achats / Remboursement",
-                                     "Statistiques", QString::fromUtf8("Paramètres"), "Import Quozelt"}));
+    for (int i = 0; i < pages->count(); ++i)
+        captions << pages->tabText(i);
+    EXPECT_EQ(captions, QStringList({"Gestion des Comptes", "Gestions des Offres",
+                                     "Gestion des Achats / Remboursement", "Statistiques",
+                                     QString::fromUtf8("Paramètres"), "Import Quozelt"}));
     EXPECT_EQ(pages->currentIndex(), 1);
     auto* settingsTabs = find<QTabWidget>("PageParametres");
     EXPECT_EQ(settingsTabs->tabText(0), QString("Parametres Generaux"));
@@ -80,8 +83,8 @@ TEST_F(Shell, FirstStartShowsThePagesInOrderAndTheDefaults) {
     EXPECT_FALSE(QFile::exists(parPath)) << "nothing is written before quitting";
 
     // The four tables and their index files are created, and every list is empty.
-    for (const char* file : {"compte.dbf", "compte.mdx", "offre.dbf", "offre.dbt", "offre.mdx", "offcpt.dbf",
-                             "offcpt.mdx", "bdvaleur.dbf", "bdvaleur.mdx"})
+    for (const char* file : {"compte.dbf", "compte.mdx", "offre.dbf", "offre.dbt", "offre.mdx",
+                             "offcpt.dbf", "offcpt.mdx", "bdvaleur.dbf", "bdvaleur.mdx"})
         EXPECT_TRUE(QFile::exists(folder + file)) << file;
     for (QTableView* list : {w->accountsGrid(), w->offersGrid(), w->purchasesGrid()}) {
         EXPECT_EQ(list->model()->rowCount(), 0) << list->objectName().toStdString();
@@ -127,8 +130,10 @@ TEST_F(Shell, RestartKeepsSettingsGeometryAndColumnWidths) {
     w->resize(760, 560);
     w->accountsGrid()->setColumnWidth(0, 180);
     w->accountsGrid()->setColumnWidth(1, 230);
-    for (int i = 0; i < 8; ++i) w->offersGrid()->setColumnWidth(i, 31 + i);
-    for (int i = 0; i < 8; ++i) w->purchasesGrid()->setColumnWidth(i, 51 + i);
+    for (int i = 0; i < 8; ++i)
+        w->offersGrid()->setColumnWidth(i, 31 + i);
+    for (int i = 0; i < 8; ++i)
+        w->purchasesGrid()->setColumnWidth(i, 51 + i);
     w->offersGrid()->setColumnWidth(8, 99); // only eight widths are kept
     quit();
     EXPECT_TRUE(prompts.calls().isEmpty());
@@ -150,8 +155,10 @@ TEST_F(Shell, RestartKeepsSettingsGeometryAndColumnWidths) {
     EXPECT_EQ(w->size(), QSize(760, 560));
     EXPECT_EQ(w->accountsGrid()->columnWidth(0), 180);
     EXPECT_EQ(w->accountsGrid()->columnWidth(1), 230);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(w->offersGrid()->columnWidth(i), 31 + i) << i;
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(w->purchasesGrid()->columnWidth(i), 51 + i) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(w->offersGrid()->columnWidth(i), 31 + i) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(w->purchasesGrid()->columnWidth(i), 51 + i) << i;
     EXPECT_NE(w->offersGrid()->columnWidth(8), 99);
 }
 
@@ -197,7 +204,8 @@ TEST_F(Shell, LeavingThePortBoxWithANonIntegerPuts25AndWarns) {
         const char* after;
         bool warned;
     };
-    const Case cases[] = {{"abc", "25", true}, {"587", "587", false}, {"", "25", true}, {"2.5", "25", true}};
+    const Case cases[] = {
+        {"abc", "25", true}, {"587", "587", false}, {"", "25", true}, {"2.5", "25", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         prompts.clear();
@@ -222,8 +230,8 @@ TEST_F(Shell, EntryLimitsOfTheSettingsBoxes) {
         const char* box;
         int max;
     };
-    for (const Case& c : {Case{"texprixtimbre", 6}, Case{"texserveursmtp", 50}, Case{"texemailexpediteur", 75},
-                          Case{"texNomexpediteur", 50}}) {
+    for (const Case& c : {Case{"texprixtimbre", 6}, Case{"texserveursmtp", 50},
+                          Case{"texemailexpediteur", 75}, Case{"texNomexpediteur", 50}}) {
         SCOPED_TRACE(c.box);
         retype(c.box, QString(c.max + 5, '1'));
         EXPECT_EQ(text(c.box).size(), c.max);
@@ -243,7 +251,8 @@ TEST_F(Shell, WriteFailureAtShutdownIsReportedAndQuittingGoesOn) {
 
 TEST_F(Shell, StartUpRunsOnceAndShutdownSavesAndClosesTheTables) {
     app::TFprincip* w = start();
-    ASSERT_TRUE(w->database().runStatement(R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (1,"AJOUTE"))"));
+    ASSERT_TRUE(w->database().runStatement(
+        R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (1,"AJOUTE"))"));
 
     // The About window is modal; coming back to the main window runs nothing again.
     QString aboutTitle, product, version;
@@ -271,15 +280,16 @@ TEST_F(Shell, StartUpRunsOnceAndShutdownSavesAndClosesTheTables) {
 
 TEST_F(Shell, StartUpFillsTheOffersByTypeAndThePurchasesByDate) {
     start();
-    for (const char* statement : {
-             R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (1,"DUPONT"))",
-             R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_datefin) VALUES (1,"SOR","LU","BN",#01/01/1990#))",
-             R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_datefin) VALUES (2,"ODR","LU","PRINCE",#30/06/2024#))",
-             R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_datefin) VALUES (3,"ODR","DANONE","YAOURT",#30/06/2024#))",
-             R"(INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea,oc_mtp,oc_mtremb) VALUES (1,1,1,#05/03/2004#,1250,0))",
-             R"(INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea,oc_mtp,oc_mtremb) VALUES (2,2,1,#01/02/2004#,300,300))",
-             R"(INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea) VALUES (3,2,9,#01/01/2004#))", // no such account
-         })
+    for (
+        const char* statement : {
+            R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (1,"DUPONT"))",
+            R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_datefin) VALUES (1,"SOR","LU","BN",#01/01/1990#))",
+            R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_datefin) VALUES (2,"ODR","LU","PRINCE",#30/06/2024#))",
+            R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_datefin) VALUES (3,"ODR","DANONE","YAOURT",#30/06/2024#))",
+            R"(INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea,oc_mtp,oc_mtremb) VALUES (1,1,1,#05/03/2004#,1250,0))",
+            R"(INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea,oc_mtp,oc_mtremb) VALUES (2,2,1,#01/02/2004#,300,300))",
+            R"(INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea) VALUES (3,2,9,#01/01/2004#))", // no such account
+        })
         ASSERT_TRUE(db().runStatement(statement)) << statement << db().lastError().toStdString();
     quit();
 
@@ -288,13 +298,15 @@ TEST_F(Shell, StartUpFillsTheOffersByTypeAndThePurchasesByDate) {
         QStringList out;
         for (int r = 0; r < list->model()->rowCount(); ++r) {
             QStringList cells;
-            for (int c : columns) cells << list->model()->index(r, c).data().toString();
+            for (int c : columns)
+                cells << list->model()->index(r, c).data().toString();
             out << cells.join('|');
         }
         return out;
     };
-    EXPECT_EQ(rows(w->offersGrid(), {0, 1, 2, 4}),
-              QStringList({"ODR|DANONE|YAOURT|30/6/2024", "ODR|LU|PRINCE|30/6/2024", "SOR|LU|BN|"}));
+    EXPECT_EQ(
+        rows(w->offersGrid(), {0, 1, 2, 4}),
+        QStringList({"ODR|DANONE|YAOURT|30/6/2024", "ODR|LU|PRINCE|30/6/2024", "SOR|LU|BN|"}));
     EXPECT_EQ(rows(w->purchasesGrid(), {0, 1, 2, 3, 4, 6}),
               QStringList({"1/2/2004|DUPONT|LU|PRINCE|3|3", "5/3/2004|DUPONT|LU|BN|12,5|0"}));
 }
@@ -316,7 +328,8 @@ TEST_F(Shell, TablesThatCannotBeOpenedAreReportedAndLeftAsTheyWere) {
     ASSERT_EQ(prompts.calls().size(), 1);
     const auto& call = prompts.calls().front();
     EXPECT_EQ(call.kind, ui::ScriptedPrompts::Kind::Error);
-    EXPECT_TRUE(call.text.startsWith(QString::fromUtf8("Les tables du dossier des données n'ont pas pu être ouvertes")))
+    EXPECT_TRUE(call.text.startsWith(
+        QString::fromUtf8("Les tables du dossier des données n'ont pas pu être ouvertes")))
         << call.text.toStdString();
     EXPECT_TRUE(call.text.contains(QDir::toNativeSeparators(folder)));
     EXPECT_TRUE(call.text.contains("compte.dbf")) << "the engine's message says which file";
@@ -344,13 +357,15 @@ TEST_F(Shell, ClearingARememberedListAsksThenEmptiesThatListOnly) {
     };
     auto sizes = [&] {
         QList<qsizetype> n;
-        for (int kind = 1; kind <= 3; ++kind) n << store::valueList(db(), kind).size();
+        for (int kind = 1; kind <= 3; ++kind)
+            n << store::valueList(db(), kind).size();
         return n;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         for (int kind = 1; kind <= 3; ++kind)
-            for (const char* value : {"UN", "DEUX"}) store::rememberValue(db(), kind, value);
+            for (const char* value : {"UN", "DEUX"})
+                store::rememberValue(db(), kind, value);
         prompts.clear();
         prompts.answerYesNo(false);
         click(c.button);
@@ -400,14 +415,17 @@ TEST_F(Shell, HelpAndLinksGoThroughTheDesktopSilently) {
 TEST(ScreenshotTool, WritesPicturesOfPagesAndWindows) {
     testsupport::TempDir out, data;
     int status = -1;
-    testsupport::run(testsupport::shellQuote(testsupport::binary("palvoritenda-screenshot").string()) + " " +
-                         testsupport::shellQuote(out.path().string()) + " " +
-                         testsupport::shellQuote(data.path().string()) + " 2>/dev/null",
-                     &status);
+    testsupport::run(
+        testsupport::shellQuote(testsupport::binary("palvoritenda-screenshot").string()) + " " +
+            testsupport::shellQuote(out.path().string()) + " " +
+            testsupport::shellQuote(data.path().string()) + " 2>/dev/null",
+        &status);
     EXPECT_EQ(status, 0);
-    for (const char* png : {"principal-01-gestion-des-comptes.png", "principal-05-parametres-01-parametres-generaux.png",
-                            "principal-06-import-quozelt.png", "cremodcpte-creation.png", "cremodcpte-modification.png",
-                            "liste-comptes.png", "liste-offres.png", "apropos.png"})
+    for (const char* png :
+         {"principal-01-gestion-des-comptes.png",
+          "principal-05-parametres-01-parametres-generaux.png", "principal-06-import-quozelt.png",
+          "cremodcpte-creation.png", "cremodcpte-modification.png", "liste-comptes.png",
+          "liste-offres.png", "apropos.png"})
         EXPECT_EQ(testsupport::readFile(out / png).substr(1, 3), "PNG") << png;
     EXPECT_FALSE(std::filesystem::exists(data / "PALVORITENDA.PAR"));
 }

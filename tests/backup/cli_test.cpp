@@ -74,15 +74,16 @@ TEST_F(Cli, AsksAtEachVolume) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.flags << " input " << testing::PrintToString(c.input));
         fs::remove(dir / "s.002");
-        auto b = run("backup " + q(data) + " " + q(dir / "s.pvd") + " --max-size 1300000 " +
-                         c.flags,
-                     c.input);
+        auto b =
+            run("backup " + q(data) + " " + q(dir / "s.pvd") + " --max-size 1300000 " + c.flags,
+                c.input);
         EXPECT_EQ(b.code, c.code) << b.err;
         EXPECT_NE(b.err.find("Please insert disk 2 and click OK to continue."), std::string::npos);
         EXPECT_EQ(fs::exists(dir / "s.002"), c.code == 0);
     }
 
-    ASSERT_EQ(run("backup " + q(data) + " " + q(dir / "s.pvd") + " --max-size 1300000 --yes").code, 0);
+    ASSERT_EQ(run("backup " + q(data) + " " + q(dir / "s.pvd") + " --max-size 1300000 --yes").code,
+              0);
     auto cancelled = run("restore " + q(dir / "s.pvd") + " " + q(dir / "back"));
     EXPECT_EQ(cancelled.code, 3);
     EXPECT_FALSE(fs::exists(dir / "back" / "offre.dbf"));
@@ -95,8 +96,14 @@ TEST_F(Cli, AsksAtEachVolume) {
 }
 
 TEST_F(Cli, FailuresExitNonZeroWithTheMessage) {
-    writeBytes(dir / "ec3.pvd",
-               ByteBuilder().header(1, 1).text("c:\\compte.dbf").i32(0).raw(Bytes("EC3\0", 4)).i32(0).i32(0).bytes());
+    writeBytes(dir / "ec3.pvd", ByteBuilder()
+                                    .header(1, 1)
+                                    .text("c:\\compte.dbf")
+                                    .i32(0)
+                                    .raw(Bytes("EC3\0", 4))
+                                    .i32(0)
+                                    .i32(0)
+                                    .bytes());
     writeBytes(dir / "short.pvd", "abc");
     fs::create_directories(data);
     struct Case {

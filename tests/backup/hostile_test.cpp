@@ -71,7 +71,9 @@ TEST_F(Hostile, NamesStayInsideTheTarget) {
         SCOPED_TRACE(c.name);
         resetTarget();
         rec.errors.clear();
-        writeBytes(archive, ByteBuilder().header(7, 1).entry(c.name, 0).packed("payload").i32(0).i32(0).bytes());
+        writeBytes(
+            archive,
+            ByteBuilder().header(7, 1).entry(c.name, 0).packed("payload").i32(0).i32(0).bytes());
         auto expected = untouched();
         if (c.restoredAs) expected[c.restoredAs] = "payload";
         restoreExpecting(c.restoredAs != nullptr, expected);

@@ -10,7 +10,8 @@ protected:
     std::vector<std::string> targetFiles() {
         std::vector<std::string> out;
         if (fs::exists(target))
-            for (auto& e : fs::directory_iterator(target)) out.push_back(e.path().filename());
+            for (auto& e : fs::directory_iterator(target))
+                out.push_back(e.path().filename());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -46,7 +47,8 @@ TEST_F(Reader, RestoresAnArchiveWrittenByHand) {
 
     ASSERT_TRUE(restore());
 
-    EXPECT_EQ(rec.questions, std::vector<std::string>{"Please insert disk 2 and click OK to continue."});
+    EXPECT_EQ(rec.questions,
+              std::vector<std::string>{"Please insert disk 2 and click OK to continue."});
     EXPECT_EQ(targetFiles(), (std::vector<std::string>{"compte.dbf", "offre.dbt", "vide.mdx"}));
     EXPECT_TRUE(sameBytes(readBytes(target / "compte.dbf"), compte));
     EXPECT_TRUE(sameBytes(readBytes(target / "offre.dbt"), offre));

@@ -51,7 +51,8 @@ inline void writeBytes(const fs::path& p, const Bytes& data) {
 inline testing::AssertionResult sameBytes(const Bytes& a, const Bytes& b) {
     if (a == b) return testing::AssertionSuccess();
     std::size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
     return testing::AssertionFailure()
            << "sizes " << a.size() << " and " << b.size() << ", first difference at " << i;
 }
@@ -59,17 +60,19 @@ inline testing::AssertionResult sameBytes(const Bytes& a, const Bytes& b) {
 inline Bytes randomBytes(std::size_t n, unsigned seed = 1) {
     std::mt19937 gen(seed);
     Bytes out(n, '\0');
-    for (auto& c : out) c = char(gen());
+    for (auto& c : out)
+        c = char(gen());
     return out;
 }
 
 // Record-like text: compresses several times, as tables do.
 inline Bytes textBytes(std::size_t n, unsigned seed = 2) {
-    static const char* words[] = {"LESIEUR ", "DANONE  ", "ODR ", "  12.50", "PARIS    ",
-                                  "remboursement ", "2023", "      "};
+    static const char* words[] = {"LESIEUR ",  "DANONE  ",       "ODR ", "  12.50",
+                                  "PARIS    ", "remboursement ", "2023", "      "};
     std::mt19937 gen(seed);
     Bytes out;
-    while (out.size() < n) out += words[gen() % 8];
+    while (out.size() < n)
+        out += words[gen() % 8];
     out.resize(n);
     return out;
 }
@@ -88,7 +91,8 @@ inline Bytes zlibCompress(const Bytes& data, int level = 9) {
 class ByteBuilder {
 public:
     ByteBuilder& i32(std::int32_t v) {
-        for (int i = 0; i < 4; ++i) bytes_ += char(std::uint32_t(v) >> (8 * i) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            bytes_ += char(std::uint32_t(v) >> (8 * i) & 0xFF);
         return *this;
     }
     ByteBuilder& raw(const Bytes& b) {
@@ -116,7 +120,8 @@ private:
 
 // Packed DOS stamp, worked out field by field.
 constexpr std::uint32_t dosStamp(int y, int mo, int d, int h, int mi, int s) {
-    return std::uint32_t((y - 1980) << 9 | mo << 5 | d) << 16 | std::uint32_t(h << 11 | mi << 5 | s / 2);
+    return std::uint32_t((y - 1980) << 9 | mo << 5 | d) << 16 |
+           std::uint32_t(h << 11 | mi << 5 | s / 2);
 }
 
 inline std::time_t localTime(int y, int mo, int d, int h, int mi, int s) {
@@ -132,7 +137,8 @@ inline std::time_t localTime(int y, int mo, int d, int h, int mi, int s) {
 }
 
 inline void setMtime(const fs::path& p, std::time_t t) {
-    fs::last_write_time(p, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(t)));
+    fs::last_write_time(
+        p, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(t)));
 }
 
 inline std::time_t mtimeOf(const fs::path& p) {
@@ -146,7 +152,7 @@ inline std::map<std::string, Bytes> snapshot(const fs::path& dir) {
     std::map<std::string, Bytes> out;
     for (auto& e : fs::recursive_directory_iterator(dir)) {
         auto rel = fs::relative(e.path(), dir).string();
-        out[rel] = e.is_symlink() ? "link:" + fs::read_symlink(e.path()).string()
+        out[rel] = e.is_symlink()        ? "link:" + fs::read_symlink(e.path()).string()
                    : e.is_regular_file() ? readBytes(e.path())
                                          : "<dir>";
     }
@@ -157,7 +163,7 @@ inline std::map<std::string, Bytes> snapshot(const fs::path& dir) {
 struct Block {
     std::int64_t offset; // of its length, in its volume
     std::int32_t length;
-    Bytes data;          // as stored in the archive
+    Bytes data; // as stored in the archive
 };
 struct Entry {
     Bytes name;
@@ -167,8 +173,8 @@ struct Entry {
 };
 struct Volume {
     std::int32_t titleLength = 0, total = 0, count = 0;
-    std::vector<Entry> entries;  // a volume entry has no stamp, mark or blocks
-    std::vector<Block> leading;  // a further volume's blocks before its first entry
+    std::vector<Entry> entries; // a volume entry has no stamp, mark or blocks
+    std::vector<Block> leading; // a further volume's blocks before its first entry
     bool endMark = false;
     std::size_t size = 0;
 };
@@ -180,7 +186,8 @@ inline Volume parseVolume(const Bytes& b, bool first) {
     auto i32 = [&] {
         if (p + 4 > b.size()) throw std::runtime_error("short");
         std::uint32_t u = 0;
-        for (int i = 0; i < 4; ++i) u |= std::uint32_t(std::uint8_t(b[p + i])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            u |= std::uint32_t(std::uint8_t(b[p + i])) << (8 * i);
         p += 4;
         return std::int32_t(u);
     };

@@ -3,7 +3,8 @@
 namespace {
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -106,12 +107,13 @@ TEST_F(Writer, TakesEachMatchingFileOncePatternByPattern) {
     fs::create_directories(data / "folder.dbf");
     archive = data / "save.dbf"; // the archive itself matches and is left out
 
-    ASSERT_TRUE(file.backup({data / "*.dbt", data / "*.DBF", data / "*.mdx", data / "*.dbf"},
-                            archive));
+    ASSERT_TRUE(
+        file.backup({data / "*.dbt", data / "*.DBF", data / "*.mdx", data / "*.dbf"}, archive));
 
     auto v = volumes();
     std::vector<std::string> names;
-    for (const auto& e : v[0].entries) names.push_back(fs::path(e.name).filename().string());
+    for (const auto& e : v[0].entries)
+        names.push_back(fs::path(e.name).filename().string());
     // "A.DBF" lower-cases to the name of "a.dbf": one entry for both.
     EXPECT_EQ(names, (std::vector<std::string>{"m.dbt", ".hidden.dbf", "a.dbf", "b.dbf", "z.mdx"}));
     EXPECT_EQ(v[0].count, 5);
@@ -127,9 +129,9 @@ TEST_F(Writer, SplitsVolumesBelowTheSizeLimit) {
 
     ASSERT_TRUE(backupTables());
 
-    EXPECT_EQ(rec.questions, (std::vector<std::string>{
-                                 "Please insert disk 2 and click OK to continue.",
-                                 "Please insert disk 3 and click OK to continue."}));
+    EXPECT_EQ(rec.questions,
+              (std::vector<std::string>{"Please insert disk 2 and click OK to continue.",
+                                        "Please insert disk 3 and click OK to continue."}));
     EXPECT_EQ(rec.volumes, (std::vector<fs::path>{dir / "a.002", dir / "a.003"}));
     auto v = volumes();
     ASSERT_EQ(v.size(), 3u);
@@ -145,7 +147,8 @@ TEST_F(Writer, SplitsVolumesBelowTheSizeLimit) {
         EXPECT_EQ(v[i].entries.back().name, "NEXT:DISK00" + std::to_string(i + 2));
         // ...written before the first chunk found at or past the limit, and only then.
         auto& blocks = i == 0 ? v[i].entries[1].blocks : v[i].leading;
-        for (const auto& b : blocks) EXPECT_LT(b.offset, limit);
+        for (const auto& b : blocks)
+            EXPECT_LT(b.offset, limit);
         EXPECT_GE(std::int64_t(v[i].size) - 20, limit);
     }
     EXPECT_GT(v[1].leading.size(), 0u);
@@ -164,8 +167,8 @@ TEST_F(Writer, SplitsVolumesBelowTheSizeLimit) {
 // known: the volume is full when that position is not below maxSize - 16484.
 TEST_F(Writer, SplitsWhenThePositionReachesTheMargin) {
     writeBytes(data / "t.dbf", randomBytes(5 * 16384));
-    const std::int64_t beforeThird = 12 + 4 + std::int64_t((data / "t.dbf").string().size()) + 8 +
-                                     2 * 16388;
+    const std::int64_t beforeThird =
+        12 + 4 + std::int64_t((data / "t.dbf").string().size()) + 8 + 2 * 16388;
     for (std::int64_t slack : {0, 1}) {
         SCOPED_TRACE(slack);
         file.options.maxSize = beforeThird + 16484 + slack;
@@ -236,8 +239,8 @@ TEST_F(Writer, ParallelOutputMatchesOneThread) {
             auto reference = allVolumes();
             EXPECT_EQ(reference.size() > 1, maxSize != 0);
             for (unsigned threads : {2u, 3u, 8u}) {
-                SCOPED_TRACE(testing::Message() << "level " << level << " max " << maxSize
-                                                << " threads " << threads);
+                SCOPED_TRACE(testing::Message()
+                             << "level " << level << " max " << maxSize << " threads " << threads);
                 file.options.threads = threads;
                 ASSERT_TRUE(backupTables());
                 EXPECT_TRUE(allVolumes() == reference);

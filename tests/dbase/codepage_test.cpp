@@ -10,12 +10,20 @@ TEST(CodePage, AccentedTextInBothCodePages) {
         std::string utf8;
         std::string bytes;
     } cases[] = {
-        {CodePage::Windows1252, "Crème brûlée", "Cr\xE8me br\xFBl\xE9" "e"},
-        {CodePage::Windows1252, "ÉLÉPHANT À ÇA", "\xC9L\xC9PHANT \xC0 \xC7" "A"},
+        {CodePage::Windows1252, "Crème brûlée",
+         "Cr\xE8me br\xFBl\xE9"
+         "e"},
+        {CodePage::Windows1252, "ÉLÉPHANT À ÇA",
+         "\xC9L\xC9PHANT \xC0 \xC7"
+         "A"},
         {CodePage::Windows1252, "5 €", "5 \x80"},
         {CodePage::Windows1252, "Œuvre « ok »", "\x8Cuvre \xAB ok \xBB"},
-        {CodePage::Cp850, "Crème brûlée", "Cr\x8Ame br\x96l\x82" "e"},
-        {CodePage::Cp850, "ÉLÉPHANT À ÇA", "\x90L\x90PHANT \xB7 \x80" "A"},
+        {CodePage::Cp850, "Crème brûlée",
+         "Cr\x8Ame br\x96l\x82"
+         "e"},
+        {CodePage::Cp850, "ÉLÉPHANT À ÇA",
+         "\x90L\x90PHANT \xB7 \x80"
+         "A"},
         {CodePage::Cp850, "ôù", "\x93\x97"},
     };
     for (const auto& c : cases) {
@@ -28,14 +36,18 @@ TEST(CodePage, AccentedTextInBothCodePages) {
 TEST(CodePage, MissingCharactersBecomeQuestionMarks) {
     EXPECT_EQ(fromUtf8("5 € Œ", CodePage::Cp850), "5 ? ?");
     EXPECT_EQ(fromUtf8("日本", CodePage::Windows1252), "??");
-    EXPECT_EQ(fromUtf8("a\xFF" "b", CodePage::Windows1252), "a?b"); // malformed UTF-8
-    EXPECT_EQ(fromUtf8("\xE2\x82", CodePage::Windows1252), "??");    // cut sequence
+    EXPECT_EQ(fromUtf8("a\xFF"
+                       "b",
+                       CodePage::Windows1252),
+              "a?b");                                             // malformed UTF-8
+    EXPECT_EQ(fromUtf8("\xE2\x82", CodePage::Windows1252), "??"); // cut sequence
 }
 
 TEST(CodePage, EveryByteSurvivesARoundTrip) {
     for (auto cp : {CodePage::Windows1252, CodePage::Cp850, CodePage::Cp437}) {
         std::string all;
-        for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+        for (int b = 1; b < 256; ++b)
+            all += static_cast<char>(b);
         EXPECT_EQ(fromUtf8(toUtf8(all, cp), cp), all);
     }
 }

@@ -25,7 +25,8 @@ std::vector<Value> recordFor(int i, int version = 0) {
     // Memos of varied length, some spanning several blocks.
     std::string memo = "memo " + std::to_string(i) + " v" + std::to_string(version) + "\r\n" +
                        std::string(size_t(i % 9) * 130, char('a' + i % 26));
-    return {Value::integer(i), Value::text("RECORD " + std::to_string(i) + " V" + std::to_string(version)),
+    return {Value::integer(i),
+            Value::text("RECORD " + std::to_string(i) + " V" + std::to_string(version)),
             Value::text(memo)};
 }
 
@@ -69,7 +70,8 @@ void expectIntact(const fs::path& path, uint32_t atLeast, int version) {
         int i = static_cast<int>(t->value(s.record(), 0).toInteger());
         ASSERT_EQ(i, static_cast<int>(s.recno()));
         auto want0 = recordFor(i, 0), want1 = recordFor(i, version);
-        std::string text = t->value(s.record(), 1).toText(), memo = t->value(s.record(), 2).toText();
+        std::string text = t->value(s.record(), 1).toText(),
+                    memo = t->value(s.record(), 2).toText();
         bool old = text == want0[1].toText() && memo == want0[2].toText();
         bool now = text == want1[1].toText() && memo == want1[2].toText();
         ASSERT_TRUE(old || now) << "record " << i << " is torn: " << text << " / " << memo;
@@ -107,7 +109,8 @@ TEST(Crash, KilledWhileUpdating) {
     auto path = dir / "u.dbf";
     {
         auto t = Table::create(path, kFields, CodePage::Windows1252);
-        for (int i = 1; i <= 300; ++i) t->append(recordFor(i));
+        for (int i = 1; i <= 300; ++i)
+            t->append(recordFor(i));
     }
     killedMidway(
         [&](auto ready) {
@@ -130,10 +133,13 @@ TEST(Crash, KilledWhilePacking) {
         std::vector<int> live;
         {
             auto t = Table::create(path, kFields, CodePage::Windows1252);
-            for (int i = 1; i <= 4000; ++i) t->append(recordFor(i));
+            for (int i = 1; i <= 4000; ++i)
+                t->append(recordFor(i));
             for (uint32_t r = 1; r <= 4000; ++r)
-                if (r % 3 == 0) t->markDeleted(r);
-                else live.push_back(static_cast<int>(r));
+                if (r % 3 == 0)
+                    t->markDeleted(r);
+                else
+                    live.push_back(static_cast<int>(r));
         }
         killedMidway(
             [&](auto ready) {
@@ -164,7 +170,8 @@ namespace {
 void tableWithPackedCopy(const TempDir& dir, const TempDir& work) {
     {
         auto t = Table::create(dir / "s.dbf", kFields, CodePage::Windows1252);
-        for (int i = 1; i <= 50; ++i) t->append(recordFor(i));
+        for (int i = 1; i <= 50; ++i)
+            t->append(recordFor(i));
         t->markDeleted(1);
     }
     fs::copy(dir / "s.dbf", work / "s.dbf");
@@ -189,8 +196,10 @@ TEST(Crash, PackIsFinishedOrUndoneOnTheNextOpen) {
         SCOPED_TRACE(stage);
         TempDir dir, work;
         tableWithPackedCopy(dir, work);
-        if (stage == MemoRenamed) fs::copy(work / "s.dbt", dir / "s.dbt", fs::copy_options::overwrite_existing);
-        else fs::copy(work / "s.dbt", dir / "s.dbt.new");
+        if (stage == MemoRenamed)
+            fs::copy(work / "s.dbt", dir / "s.dbt", fs::copy_options::overwrite_existing);
+        else
+            fs::copy(work / "s.dbt", dir / "s.dbt.new");
         if (stage != NewFilesOnly) testsupport::writeFile(dir / "s.pack", "");
 
         auto t = Table::open(dir / "s.dbf", CodePage::Windows1252);

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<Field> sampleFields() {
-    return {{"name", 'C', 10, 0}, {"qty", 'N', 8, 0}, {"price", 'N', 10, 2},
+    return {{"name", 'C', 10, 0}, {"qty", 'N', 8, 0},    {"price", 'N', 10, 2},
             {"day", 'D', 8, 0},   {"notes", 'M', 10, 0}, {"ok", 'L', 1, 0}};
 }
 
@@ -133,7 +133,9 @@ TEST(Table, MemoBlocksAreDBaseFourBlocks) {
     EXPECT_EQ(raw(*t, 3, 0), "         4");
     std::string dbt = readFile(dir / "m.dbt");
     EXPECT_EQ(dbt.size(), 5u * 512);
-    EXPECT_EQ(dbt.substr(512, 20), std::string("\xFF\xFF\x08\x00\x14\x00\x00\x00" "First memo\r\n", 20));
+    EXPECT_EQ(dbt.substr(512, 20), std::string("\xFF\xFF\x08\x00\x14\x00\x00\x00"
+                                               "First memo\r\n",
+                                               20));
     EXPECT_EQ(uint8_t(dbt[0]), 5) << "next free block after the last memo";
 }
 
@@ -142,20 +144,26 @@ TEST(Table, ReadsTheDBaseFourMemoFixture) {
     ASSERT_EQ(t->recordCount(), 10u);
     ASSERT_EQ(t->fields().size(), 6u);
     EXPECT_EQ(t->fields()[4].type, 'F');
-    const char* memos[] = {"First memo\r\n", "Second memo", "Thierd memo", "Fourth memo", "Fifth memo",
-                           "Sixth memo",     "Seventh memo", "Eigth memo", "Nineth memo", ""};
-    const int dates[] = {19700101, 19701231, 19800101, 19000101, 19001231, 19010101, 19991231, 19191231};
-    const char* names[] = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine",
-                           "Ten records stored in this database"};
+    const char* memos[] = {
+        "First memo\r\n", "Second memo",  "Thierd memo", "Fourth memo", "Fifth memo",
+        "Sixth memo",     "Seventh memo", "Eigth memo",  "Nineth memo", ""};
+    const int dates[] = {19700101, 19701231, 19800101, 19000101,
+                         19001231, 19010101, 19991231, 19191231};
+    const char* names[] = {"One", "Two",   "Three", "Four", "Five",
+                           "Six", "Seven", "Eight", "Nine", "Ten records stored in this database"};
     for (uint32_t i = 1; i <= 10; ++i) {
         SCOPED_TRACE(i);
         auto v = t->values(i);
         EXPECT_EQ(v[0].toText(), names[i - 1]);
         EXPECT_EQ(v[1], Value::real(i));
-        if (i <= 8) EXPECT_EQ(v[2].date().ymd(), dates[i - 1]);
-        else EXPECT_TRUE(v[2].isEmpty());
-        if (i == 1 || i == 2) EXPECT_EQ(v[3], Value::logical(true));
-        else EXPECT_TRUE(v[3].isEmpty());
+        if (i <= 8)
+            EXPECT_EQ(v[2].date().ymd(), dates[i - 1]);
+        else
+            EXPECT_TRUE(v[2].isEmpty());
+        if (i == 1 || i == 2)
+            EXPECT_EQ(v[3], Value::logical(true));
+        else
+            EXPECT_TRUE(v[3].isEmpty());
         EXPECT_EQ(v[5].toText(), memos[i - 1]);
     }
     EXPECT_DOUBLE_EQ(t->values(1)[4].toDouble(), 1.23456789012346);
@@ -227,10 +235,12 @@ TEST(Table, DeletedRecordsAreHiddenAndPackRemovesThemWithTheirMemos) {
     EXPECT_EQ(fs::file_size(dir / "p.dbt"), before);
     t->update(2, {{4, Value::text("shorter now")}});
     EXPECT_GT(fs::file_size(dir / "p.dbt"), before);
-    for (uint32_t r = 1; r <= 20; r += 3) t->markDeleted(r);
+    for (uint32_t r = 1; r <= 20; r += 3)
+        t->markDeleted(r);
 
     std::vector<std::string> live;
-    for (auto s = t->scan(); s.next();) live.push_back(t->value(s.record(), 0).toText());
+    for (auto s = t->scan(); s.next();)
+        live.push_back(t->value(s.record(), 0).toText());
     EXPECT_EQ(live.size(), 13u);
     EXPECT_EQ(live.front(), "R2");
     EXPECT_TRUE(t->isDeleted(1));
@@ -253,7 +263,8 @@ TEST(Table, DeletedRecordsAreHiddenAndPackRemovesThemWithTheirMemos) {
 TEST(Table, AChangeGroupIsAllOrNothing) {
     TempDir dir;
     auto t = Table::create(dir / "g.dbf", sampleFields(), CodePage::Windows1252);
-    for (int i = 1; i <= 3; ++i) t->append({Value::text("R" + std::to_string(i)), Value::integer(i)});
+    for (int i = 1; i <= 3; ++i)
+        t->append({Value::text("R" + std::to_string(i)), Value::integer(i)});
     auto original = readFile(dir / "g.dbf");
 
     t->begin();
@@ -286,7 +297,10 @@ TEST(Table, HooksSeeEveryChangeIncludingRollback) {
     struct Log : RecordHook {
         std::vector<std::string> events;
         void changed(uint32_t r, std::string_view b, std::string_view a) override {
-            events.push_back(std::to_string(r) + (b.empty() ? "+" : a.empty() ? "-" : a[0] == '*' ? "x" : "~"));
+            events.push_back(std::to_string(r) + (b.empty()     ? "+"
+                                                  : a.empty()   ? "-"
+                                                  : a[0] == '*' ? "x"
+                                                                : "~"));
         }
         void reset() override { events.push_back("reset"); }
     } log;
@@ -309,7 +323,8 @@ TEST(Table, Errors) {
         Table::create(dir / "missing" / "x.dbf", {{"A", 'C', 4, 0}}, CodePage::Windows1252);
         FAIL();
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Could not create \"" + (dir / "missing" / "x.dbf").string() + "\"");
+        EXPECT_EQ(std::string(e.what()),
+                  "Could not create \"" + (dir / "missing" / "x.dbf").string() + "\"");
     }
     writeFile(dir / "junk.dbf", "this is not a table at all, just text of some length");
     EXPECT_THROW(Table::open(dir / "junk.dbf"), Error);
@@ -364,12 +379,17 @@ TEST(Table, AZeroWidthFieldReadsEmptyWithoutReadingPastTheRecord) {
 TEST(Table, AccentedTextIsStoredInTheTablesCodePage) {
     TempDir dir;
     const std::string text = "CRÈME BRÛLÉE à 5 €";
-    auto a = Table::create(dir / "a.dbf", {{"T", 'C', 30, 0}, {"M", 'M', 10, 0}}, CodePage::Windows1252);
+    auto a =
+        Table::create(dir / "a.dbf", {{"T", 'C', 30, 0}, {"M", 'M', 10, 0}}, CodePage::Windows1252);
     auto o = Table::create(dir / "o.dbf", {{"T", 'C', 30, 0}}, CodePage::Cp850);
     a->append({Value::text(text), Value::text(text)});
     o->append({Value::text(text)});
-    EXPECT_EQ(raw(*a, 1, 0), "CR\xC8ME BR\xDBL\xC9" "E \xE0 5 \x80" + std::string(12, ' '));
-    EXPECT_EQ(raw(*o, 1, 0), "CR\xD4ME BR\xEAL\x90" "E \x85 5 ?" + std::string(12, ' '));
+    EXPECT_EQ(raw(*a, 1, 0), "CR\xC8ME BR\xDBL\xC9"
+                             "E \xE0 5 \x80" +
+                                 std::string(12, ' '));
+    EXPECT_EQ(raw(*o, 1, 0), "CR\xD4ME BR\xEAL\x90"
+                             "E \x85 5 ?" +
+                                 std::string(12, ' '));
     EXPECT_EQ(a->values(1)[0].toText(), text);
     EXPECT_EQ(a->values(1)[1].toText(), text);
     EXPECT_EQ(o->values(1)[0].toText(), "CRÈME BRÛLÉE à 5 ?");
@@ -393,12 +413,15 @@ TEST(Table, AGroupRolledBackAfterItsCountWasWrittenPutsTheCountBack) {
 TEST(Table, ALostMemoFileNeverLendsOldPointersNewTexts) {
     TempDir dir;
     {
-        auto t = Table::create(dir / "m.dbf", {{"N", 'N', 4, 0}, {"M", 'M', 10, 0}}, CodePage::Windows1252);
-        for (int i = 1; i <= 3; ++i) t->append({Value::integer(i), Value::text(std::string(700, char('a' + i)))});
+        auto t = Table::create(dir / "m.dbf", {{"N", 'N', 4, 0}, {"M", 'M', 10, 0}},
+                               CodePage::Windows1252);
+        for (int i = 1; i <= 3; ++i)
+            t->append({Value::integer(i), Value::text(std::string(700, char('a' + i)))});
     }
     fs::remove(dir / "m.dbt");
     auto t = Table::open(dir / "m.dbf", CodePage::Windows1252);
-    for (uint32_t r = 1; r <= 3; ++r) EXPECT_EQ(t->values(r)[1], Value::text("")) << r;
+    for (uint32_t r = 1; r <= 3; ++r)
+        EXPECT_EQ(t->values(r)[1], Value::text("")) << r;
     t->append({Value::integer(4), Value::text("new text")});
     t->update(1, {{1, Value::text("first again")}});
     EXPECT_EQ(t->values(2)[1], Value::text("")) << "an old pointer reads empty, not a new memo";

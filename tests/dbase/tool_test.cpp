@@ -61,16 +61,21 @@ TEST(Tool, TablesWrittenHereReadTheSameInTheIndependentReader) {
     TempDir dir;
     using dbase::Value;
     auto t = dbase::Table::create(dir / "mixed.dbf",
-                                  {{"TXT", 'C', 20, 0}, {"NUM", 'N', 10, 2}, {"DAY", 'D', 8, 0},
-                                   {"MEMO", 'M', 10, 0}, {"INT", 'N', 5, 0}},
+                                  {{"TXT", 'C', 20, 0},
+                                   {"NUM", 'N', 10, 2},
+                                   {"DAY", 'D', 8, 0},
+                                   {"MEMO", 'M', 10, 0},
+                                   {"INT", 'N', 5, 0}},
                                   dbase::CodePage::Windows1252);
     t->append({Value::text("Crème brûlée"), Value::real(-12.5), Value::date({2004, 3, 5}),
                Value::text("line\r\nnext\ttab \\ end  "), Value::integer(99999)});
     t->append({Value::text("deleted"), Value::integer(1)});
-    t->append({Value(), Value(), Value(), Value::text(std::string(1500, 'z')), Value::integer(-1234)});
+    t->append(
+        {Value(), Value(), Value(), Value::text(std::string(1500, 'z')), Value::integer(-1234)});
     t->markDeleted(2);
     t.reset();
-    EXPECT_EQ(tool("dump " + shellQuote((dir / "mixed.dbf").string())), perlDump(dir / "mixed.dbf", "cp1252"));
+    EXPECT_EQ(tool("dump " + shellQuote((dir / "mixed.dbf").string())),
+              perlDump(dir / "mixed.dbf", "cp1252"));
 }
 
 TEST(Tool, CreateMakesTheFourTablesWithTheirExactStructure) {
@@ -81,10 +86,12 @@ TEST(Tool, CreateMakesTheFourTablesWithTheirExactStructure) {
     for (const auto& s : store::schemas()) {
         SCOPED_TRACE(s.name);
         auto path = store::tablePath(dir.path(), s);
-        std::string info = run("perl -MXBase -e '$t=XBase->new($ARGV[0]) or die; "
-                               "print join(\"|\", $t->field_names), \"\\n\", join(\"|\", $t->field_types), "
-                               "\"\\n\", join(\"|\", $t->field_lengths), \"\\n\", join(\"|\", $t->field_decimals), "
-                               "\"\\n\"' " + shellQuote(path.string()));
+        std::string info = run(
+            "perl -MXBase -e '$t=XBase->new($ARGV[0]) or die; "
+            "print join(\"|\", $t->field_names), \"\\n\", join(\"|\", $t->field_types), "
+            "\"\\n\", join(\"|\", $t->field_lengths), \"\\n\", join(\"|\", $t->field_decimals), "
+            "\"\\n\"' " +
+            shellQuote(path.string()));
         std::string names, types, lengths, decimals;
         for (size_t i = 0; i < s.fields.size(); ++i) {
             const auto& f = s.fields[i];
@@ -102,7 +109,8 @@ TEST(Tool, CreateMakesTheFourTablesWithTheirExactStructure) {
         EXPECT_EQ(fs::exists(dir / "offre.dbt"), true);
     }
     EXPECT_EQ(tool("dump " + shellQuote((dir / "offcpt.dbf").string())),
-              "OC_NU\tOC_NUOFFRE\tOC_NUCPT\tOC_DATEA\tOC_MTP\tOC_MTRB\tOC_MTREMB\tOC_DATER\tOC_TOPREMB\tOC_COMMENT\tOC_COMGENE\n");
+              "OC_NU\tOC_NUOFFRE\tOC_NUCPT\tOC_DATEA\tOC_MTP\tOC_MTRB\tOC_MTREMB\tOC_DATER\tOC_"
+              "TOPREMB\tOC_COMMENT\tOC_COMGENE\n");
 }
 
 TEST(Tool, CheckReportsDamage) {
@@ -121,6 +129,10 @@ TEST(Tool, CheckReportsDamage) {
     writeFile(dir / "b.dbf", readFile(fixture("dbase/TEST.DBF")).substr(0, 200));
     std::string out = tool("check " + shellQuote(dir.path().string()), &st);
     EXPECT_NE(st, 0);
-    EXPECT_NE(out.find("a.dbf: record 3: MEMO: memo block 999 lies past the end"), std::string::npos) << out;
-    EXPECT_NE(out.find("b.dbf: the header counts 3 records but the file holds 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("a.dbf: record 3: MEMO: memo block 999 lies past the end"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("b.dbf: the header counts 3 records but the file holds 1"),
+              std::string::npos)
+        << out;
 }

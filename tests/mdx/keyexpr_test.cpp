@@ -24,7 +24,8 @@ std::string hex(std::string_view s) {
 // Fields placed one after the other, as a table lays them out.
 std::vector<Field> laidOut(std::vector<Field> fields) {
     int off = 0;
-    for (auto& f : fields) f.offset = off, off += f.width;
+    for (auto& f : fields)
+        f.offset = off, off += f.width;
     return fields;
 }
 
@@ -74,11 +75,13 @@ TEST(NumericKey, EncodesAndDecodesTheKnownValues) {
 }
 
 TEST(NumericKey, OrdersByValueAcrossSignsAndMagnitudes) {
-    std::vector<double> values{-12345678, -1000, -200, -15, -0.5, -0.05, 0, 0.05, 0.5, 1, 10, 12.25, 15, 125, 1000, 12345678};
+    std::vector<double> values{-12345678, -1000, -200, -15,   -0.5, -0.05, 0,    0.05,
+                               0.5,       1,     10,   12.25, 15,   125,   1000, 12345678};
     for (size_t i = 0; i < values.size(); ++i)
         for (size_t j = 0; j < values.size(); ++j) {
             int want = values[i] < values[j] ? -1 : values[i] > values[j];
-            EXPECT_EQ(compareKeys(KeyType::Numeric, numericKey(values[i]), numericKey(values[j])), want)
+            EXPECT_EQ(compareKeys(KeyType::Numeric, numericKey(values[i]), numericKey(values[j])),
+                      want)
                 << values[i] << " vs " << values[j];
         }
     // Whatever a foreign writer put in the digit-count bits, equal values compare equal.
@@ -89,22 +92,29 @@ TEST(NumericKey, OrdersByValueAcrossSignsAndMagnitudes) {
 }
 
 TEST(KeyExpression, EvaluatesTheApplicationsKeyForms) {
-    auto fields = laidOut({{"CO_NUCPTE", 'N', 5, 0}, {"O_MARQUE", 'C', 4, 0}, {"O_PRODUIT", 'C', 6, 0},
-                              {"B_TYPE", 'N', 1, 0},    {"B_NUORDRE", 'N', 1, 0}, {"MT", 'N', 12, 2},
-                              {"BIG", 'N', 12, 0},      {"D", 'D', 8, 0}});
+    auto fields = laidOut({{"CO_NUCPTE", 'N', 5, 0},
+                           {"O_MARQUE", 'C', 4, 0},
+                           {"O_PRODUIT", 'C', 6, 0},
+                           {"B_TYPE", 'N', 1, 0},
+                           {"B_NUORDRE", 'N', 1, 0},
+                           {"MT", 'N', 12, 2},
+                           {"BIG", 'N', 12, 0},
+                           {"D", 'D', 8, 0}});
     struct Case {
         const char* expr;
         std::vector<std::string> raw;
         std::string key; // text, or hex for numeric and date keys
     } cases[] = {
         {"str(co_nucpte)", {"42"}, "        42"},
-        {"STR(CO_NUCPTE)", {""}, "         0"}, // a blank number is 0
+        {"STR(CO_NUCPTE)", {""}, "         0"},                    // a blank number is 0
         {"str(mt)", {"", "", "", "", "", "-12.50"}, "       -13"}, // rounded half away from zero
         {"str(mt)", {"", "", "", "", "", "12.49"}, "        12"},
         {"str(big)", {"", "", "", "", "", "", "12345678901"}, "**********"},
         {"str(mt, 8, 2)", {"", "", "", "", "", "3.5"}, "    3.50"},
         {"o_marque+o_produit", {"", "LU", "Pain"}, "LU  Pain  "},
-        {"O_Marque + o_PRODUIT", {"", "Lustucru", "Pates"}, "LustPates "}, // each field at its width
+        {"O_Marque + o_PRODUIT",
+         {"", "Lustucru", "Pates"},
+         "LustPates "}, // each field at its width
         {"str(co_nucpte)+str(b_type)", {"7", "", "", "3"}, "         7         3"},
         {"b_type+b_nuordre", {"", "", "", "3", "5"}, "35 29 80 00 00 00 00 00 00 00 00 00"},
         {"b_type+b_nuordre", {"", "", "", "", ""}, "34 01 00 00 00 00 00 00 00 00 00 00"},
@@ -117,13 +127,16 @@ TEST(KeyExpression, EvaluatesTheApplicationsKeyForms) {
         KeyExpression e(c.expr, fields);
         std::string key = e.key(record(fields, c.raw));
         ASSERT_EQ(int(key.size()), e.length());
-        if (e.type() == KeyType::Character) EXPECT_EQ(key, c.key);
-        else EXPECT_EQ(hex(key), c.key);
+        if (e.type() == KeyType::Character)
+            EXPECT_EQ(key, c.key);
+        else
+            EXPECT_EQ(hex(key), c.key);
     }
 }
 
 TEST(KeyExpression, RefusesWhatItCannotEvaluate) {
-    std::vector<Field> fields{{"A", 'C', 10, 0}, {"N", 'N', 5, 0}, {"M", 'M', 10, 0}, {"W", 'C', 60, 0}};
+    std::vector<Field> fields{
+        {"A", 'C', 10, 0}, {"N", 'N', 5, 0}, {"M", 'M', 10, 0}, {"W", 'C', 60, 0}};
     for (const char* bad : {"nofield", "upper(a)", "a+n", "str(a)", "m", "a+", "str(n", "w+w"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(KeyExpression(bad, fields), Error);

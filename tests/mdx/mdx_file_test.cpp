@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <random>
 #include <set>
+#include <unistd.h>
 
 using namespace dbase;
 namespace fs = std::filesystem;
@@ -24,20 +24,23 @@ const fs::path kFixtures = fs::path(PALVORITENDA_FIXTURES) / "dbase";
 
 std::vector<std::pair<std::string, uint32_t>> walk(const MdxFile& f, int tag) {
     std::vector<std::pair<std::string, uint32_t>> out;
-    for (auto c = f.first(tag); c.valid(); c.next()) out.emplace_back(c.key(), c.recno());
+    for (auto c = f.first(tag); c.valid(); c.next())
+        out.emplace_back(c.key(), c.recno());
     return out;
 }
 
 // The same walk from the largest key down, put back in ascending order.
 std::vector<std::pair<std::string, uint32_t>> walkBack(const MdxFile& f, int tag) {
     std::vector<std::pair<std::string, uint32_t>> out;
-    for (auto c = f.last(tag); c.valid(); c.prev()) out.emplace_back(c.key(), c.recno());
+    for (auto c = f.last(tag); c.valid(); c.prev())
+        out.emplace_back(c.key(), c.recno());
     std::reverse(out.begin(), out.end());
     return out;
 }
 
 std::string rtrim(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
     return std::string(s);
 }
 
@@ -79,11 +82,15 @@ TEST(MdxFile, ReadsTheTagsOfAFileWrittenByDBase) {
     EXPECT_FALSE(f->leftChanging());
 
     std::vector<std::pair<std::string, uint32_t>> text;
-    for (auto& [k, r] : walk(*f, 0)) text.emplace_back(rtrim(k), r);
-    EXPECT_EQ(text, (std::vector<std::pair<std::string, uint32_t>>{{"0test3", 3}, {"test1", 1}, {"test2", 2}}));
+    for (auto& [k, r] : walk(*f, 0))
+        text.emplace_back(rtrim(k), r);
+    EXPECT_EQ(text, (std::vector<std::pair<std::string, uint32_t>>{
+                        {"0test3", 3}, {"test1", 1}, {"test2", 2}}));
     std::vector<std::pair<std::string, uint32_t>> numbers;
-    for (auto& [k, r] : walk(*f, 1)) numbers.emplace_back(numericKeyText(k), r);
-    EXPECT_EQ(numbers, (std::vector<std::pair<std::string, uint32_t>>{{"10", 1}, {"15", 3}, {"20", 2}}));
+    for (auto& [k, r] : walk(*f, 1))
+        numbers.emplace_back(numericKeyText(k), r);
+    EXPECT_EQ(numbers,
+              (std::vector<std::pair<std::string, uint32_t>>{{"10", 1}, {"15", 3}, {"20", 2}}));
 
     EXPECT_EQ(f->seekEqual(0, "test2"), std::vector<uint32_t>{2});
     EXPECT_EQ(f->seekEqual(1, numericKey(int64_t(15))), std::vector<uint32_t>{3});
@@ -122,14 +129,16 @@ TEST(MdxFile, KeepsEntriesInOrderThroughSplitsAndRemovals) {
         ASSERT_EQ(walk(*f, 0), want);
         ASSERT_EQ(walkBack(*f, 0), want);
         std::vector<Entry> numWant;
-        for (auto& [v, r] : numModel) numWant.emplace_back(numericKey(v), r);
+        for (auto& [v, r] : numModel)
+            numWant.emplace_back(numericKey(v), r);
         ASSERT_EQ(walk(*f, 1), numWant);
         ASSERT_EQ(walkBack(*f, 1), numWant);
         ASSERT_EQ(f->verify(0, {}), std::vector<std::string>{});
         ASSERT_EQ(f->verify(1, {}), std::vector<std::string>{});
         for (int v : {0, 3, 17, 45}) {
             std::vector<uint32_t> recs;
-            for (auto it = textModel.lower_bound({textKey(v), 0}); it != textModel.end() && it->first == textKey(v); ++it)
+            for (auto it = textModel.lower_bound({textKey(v), 0});
+                 it != textModel.end() && it->first == textKey(v); ++it)
                 recs.push_back(it->second);
             ASSERT_EQ(f->seekEqual(0, textKey(v)), recs) << v;
         }
@@ -165,7 +174,8 @@ TEST(MdxFile, KeepsEntriesInOrderThroughSplitsAndRemovals) {
         check();
     }
     // Everything out: the trees shrink back to an empty root.
-    for (auto& e : std::set<Entry>(textModel)) ASSERT_TRUE(f->remove(0, e.first, e.second));
+    for (auto& e : std::set<Entry>(textModel))
+        ASSERT_TRUE(f->remove(0, e.first, e.second));
     textModel.clear();
     check();
     EXPECT_EQ(depth(*f, 0), 1);

@@ -25,24 +25,36 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, uint32_t>>;
 
-const store::TableSchema& schema(const char* name) { return *store::schemaFor(name); }
+const store::TableSchema& schema(const char* name) {
+    return *store::schemaFor(name);
+}
 
 // Plausible records with many repeated key values.
 std::vector<Value> randomRecord(const std::string& table, uint32_t n, std::mt19937& rng) {
-    static const char* titles[] = {"DUPONT HÉLÈNE", "MARTIN", "LEFÈVRE ÉMILE", "DURAND", "MOREAU ZOÉ", "ÉLODIE", "BERNARD"};
-    static const char* brands[] = {"Lustucru", "Danone", "Nestlé", "Panzani", "Bonduelle", "L'Oréal", "Évian", "Lu"};
-    static const char* products[] = {"Pâtes fraîches 400 g", "Yaourt nature x8", "Café moulu", "Petits pois",
-                                     "Shampooing 250 ml", "Eau minérale 6x1,5 l", "Biscuits"};
+    static const char* titles[] = {"DUPONT HÉLÈNE", "MARTIN", "LEFÈVRE ÉMILE", "DURAND",
+                                   "MOREAU ZOÉ",    "ÉLODIE", "BERNARD"};
+    static const char* brands[] = {"Lustucru",  "Danone",  "Nestlé", "Panzani",
+                                   "Bonduelle", "L'Oréal", "Évian",  "Lu"};
+    static const char* products[] = {
+        "Pâtes fraîches 400 g", "Yaourt nature x8",     "Café moulu", "Petits pois",
+        "Shampooing 250 ml",    "Eau minérale 6x1,5 l", "Biscuits"};
     auto pick = [&](const auto& list) { return std::string(list[rng() % std::size(list)]); };
     if (table == "compte")
-        return {Value::integer(n), Value::text(pick(titles) + (rng() % 3 ? "" : " " + std::to_string(rng() % 90))),
+        return {Value::integer(n),
+                Value::text(pick(titles) + (rng() % 3 ? "" : " " + std::to_string(rng() % 90))),
                 Value::text("Nom"), Value::text("1 rue de la Paix")};
     if (table == "offre")
-        return {Value::integer(n), Value::text("ODR"), Value::text(pick(brands)), Value::text(pick(products)),
-                Value::text("3017620422003"), Value::date({2024, 1, 1}), Value::date({2024, 12, 31})};
+        return {
+            Value::integer(n),           Value::text("ODR"),           Value::text(pick(brands)),
+            Value::text(pick(products)), Value::text("3017620422003"), Value::date({2024, 1, 1}),
+            Value::date({2024, 12, 31})};
     if (table == "offcpt")
-        return {Value::integer(n), Value::integer(rng() % 1500 + 1), Value::integer(rng() % 40 + 1),
-                Value::date({2024, 3, 1}), Value::integer(rng() % 10000), Value::integer(rng() % 10000)};
+        return {Value::integer(n),
+                Value::integer(rng() % 1500 + 1),
+                Value::integer(rng() % 40 + 1),
+                Value::date({2024, 3, 1}),
+                Value::integer(rng() % 10000),
+                Value::integer(rng() % 10000)};
     return {Value::integer(rng() % 10), Value::integer(rng() % 10), Value::text("Café")};
 }
 
@@ -60,7 +72,8 @@ Entries expected(const Table& t, const TagDef& tag) {
 
 Entries walk(const MdxFile& f, const std::string& tag) {
     Entries out;
-    for (auto c = f.first(f.tagIndex(tag)); c.valid(); c.next()) out.emplace_back(c.key(), c.recno());
+    for (auto c = f.first(f.tagIndex(tag)); c.valid(); c.next())
+        out.emplace_back(c.key(), c.recno());
     return out;
 }
 
@@ -94,7 +107,8 @@ void expectInStep(Table& t, const store::TableSchema& s) {
 // Appends, key changes, deletions, a committed and a rolled-back group of changes.
 void mixedChanges(Table& t, const std::string& table, uint32_t appends, std::mt19937& rng) {
     uint32_t next = t.recordCount() + 1;
-    for (uint32_t i = 0; i < appends; ++i) t.append(randomRecord(table, next++, rng));
+    for (uint32_t i = 0; i < appends; ++i)
+        t.append(randomRecord(table, next++, rng));
     auto some = [&] { return uint32_t(rng() % t.recordCount() + 1); };
     for (uint32_t i = 0; i < appends / 4; ++i) {
         auto v = randomRecord(table, next++, rng);
@@ -103,12 +117,16 @@ void mixedChanges(Table& t, const std::string& table, uint32_t appends, std::mt1
             if (rng() % 2) changes.emplace_back(f, v[f]);
         t.update(some(), changes);
     }
-    for (uint32_t i = 0; i < appends / 5; ++i) t.markDeleted(some());
+    for (uint32_t i = 0; i < appends / 5; ++i)
+        t.markDeleted(some());
     for (bool keep : {true, false}) {
         t.begin();
-        for (int i = 0; i < 50; ++i) t.append(randomRecord(table, next++, rng));
-        for (int i = 0; i < 50; ++i) t.update(some(), {{1, randomRecord(table, next, rng)[1]}});
-        for (int i = 0; i < 20; ++i) t.markDeleted(some());
+        for (int i = 0; i < 50; ++i)
+            t.append(randomRecord(table, next++, rng));
+        for (int i = 0; i < 50; ++i)
+            t.update(some(), {{1, randomRecord(table, next, rng)[1]}});
+        for (int i = 0; i < 20; ++i)
+            t.markDeleted(some());
         keep ? t.commit() : t.rollback();
     }
 }
@@ -119,13 +137,15 @@ std::string run(const std::string& command) {
     if (!p) return out;
     char buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     ::pclose(p);
     return out;
 }
 
 std::string rtrim(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
     return std::string(s);
 }
 
@@ -134,9 +154,11 @@ std::string rtrim(std::string_view s) {
 std::vector<std::pair<std::string, std::string>> perlWalk(const fs::path& mdx, const MdxTag& tag) {
     std::string cmd;
     if (tag.type == KeyType::Numeric)
-        cmd = "perl -MXBase::Index -e '$i=XBase::Index->new($ARGV[0],tag=>$ARGV[1]) or die XBase::Index->errstr; "
+        cmd = "perl -MXBase::Index -e '$i=XBase::Index->new($ARGV[0],tag=>$ARGV[1]) or die "
+              "XBase::Index->errstr; "
               "$i->prepare_select; while(my($k,$r)=$i->fetch){my($e,$f,$d)=unpack(\"CCH20\",$k); "
-              "my $v=(($f>>2)&31)?(\"0.$d\")*10**($e-52):0; $v=-$v if $f&128; print \"$v\\t$r\\n\"}' " +
+              "my $v=(($f>>2)&31)?(\"0.$d\")*10**($e-52):0; $v=-$v if $f&128; print "
+              "\"$v\\t$r\\n\"}' " +
               mdx.string() + " " + tag.name;
     else
         cmd = "index_dump --tag " + tag.name + " " + mdx.string();
@@ -190,8 +212,8 @@ TEST_P(EveryTable, IndexFollowsChangesAndPackAndReadsInPerl) {
     for (const auto& tag : t->index()->file().tags()) {
         ours.push_back({tag, {}});
         for (const auto& [k, r] : walk(t->index()->file(), tag.name))
-            ours.back().second.emplace_back(tag.type == KeyType::Numeric ? numericKeyText(k) : rtrim(k),
-                                            std::to_string(r));
+            ours.back().second.emplace_back(
+                tag.type == KeyType::Numeric ? numericKeyText(k) : rtrim(k), std::to_string(r));
     }
     t.reset(); // closed, as another program would find it
     for (const auto& [tag, entries] : ours) {
@@ -202,7 +224,8 @@ TEST_P(EveryTable, IndexFollowsChangesAndPackAndReadsInPerl) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, EveryTable, ::testing::Values("compte", "offre", "offcpt", "bdvaleur"));
+INSTANTIATE_TEST_SUITE_P(Tables, EveryTable,
+                         ::testing::Values("compte", "offre", "offcpt", "bdvaleur"));
 
 namespace {
 
@@ -217,20 +240,24 @@ struct Purchases {
         std::mt19937 rng(3);
         auto t = store::openOrCreate(dir.path, s);
         mixedChanges(*t, s.name, 2000, rng);
-        for (const auto& tag : s.tags) want[tag.name] = expected(*t, tag);
+        for (const auto& tag : s.tags)
+            want[tag.name] = expected(*t, tag);
     }
     std::string bytes() const {
         std::ifstream in(mdx, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    void put(const std::string& b) const { std::ofstream(mdx, std::ios::binary | std::ios::trunc) << b; }
+    void put(const std::string& b) const {
+        std::ofstream(mdx, std::ios::binary | std::ios::trunc) << b;
+    }
     // Reopened as the application does; the index must be whole again.
     ProductionIndex::Attached reopen() const {
         auto t = Table::open(dir.path / "offcpt.dbf", s.codePage);
         auto a = ProductionIndex::attach(*t, s.tags);
         EXPECT_NE(t->index(), nullptr);
         if (t->index()) {
-            for (const auto& tag : s.tags) EXPECT_EQ(walk(t->index()->file(), tag.name), want.at(tag.name)) << tag.name;
+            for (const auto& tag : s.tags)
+                EXPECT_EQ(walk(t->index()->file(), tag.name), want.at(tag.name)) << tag.name;
         }
         return a;
     }
@@ -248,28 +275,38 @@ TEST(ProductionIndex, ABadIndexFileIsWrittenAfreshAndTheTableOpens) {
         {"truncated", [](Purchases& p) { p.put(p.bytes().substr(0, p.bytes().size() / 2)); },
          ProductionIndex::Outcome::Rebuilt},
         {"empty", [](Purchases& p) { p.put(""); }, ProductionIndex::Outcome::Rebuilt},
-        {"header overwritten", [](Purchases& p) {
+        {"header overwritten",
+         [](Purchases& p) {
              auto b = p.bytes();
              std::fill(b.begin(), b.begin() + 600, '\x5A');
              p.put(b);
-         }, ProductionIndex::Outcome::Rebuilt},
-        {"nodes overwritten", [](Purchases& p) {
+         },
+         ProductionIndex::Outcome::Rebuilt},
+        {"nodes overwritten",
+         [](Purchases& p) {
              auto b = p.bytes();
              std::mt19937 rng(1);
-             for (size_t i = 8192; i < b.size(); i += 97) b[i] = char(rng());
+             for (size_t i = 8192; i < b.size(); i += 97)
+                 b[i] = char(rng());
              p.put(b);
-         }, ProductionIndex::Outcome::Rebuilt},
-        {"made for other tags", [](Purchases& p) {
+         },
+         ProductionIndex::Outcome::Rebuilt},
+        {"made for other tags",
+         [](Purchases& p) {
              auto t = Table::open(p.dir.path / "offcpt.dbf", p.s.codePage);
              buildIndex(*t, {{"NU", "oc_nu"}}, p.mdx);
-         }, ProductionIndex::Outcome::Rebuilt},
-        {"records added behind its back", [](Purchases& p) {
+         },
+         ProductionIndex::Outcome::Rebuilt},
+        {"records added behind its back",
+         [](Purchases& p) {
              auto t = Table::open(p.dir.path / "offcpt.dbf", p.s.codePage);
              std::mt19937 rng(9);
              uint32_t n = t->append(randomRecord("offcpt", 99999, rng));
-             for (const auto& tag : p.s.tags) p.want[tag.name] = expected(*t, tag);
+             for (const auto& tag : p.s.tags)
+                 p.want[tag.name] = expected(*t, tag);
              (void)n;
-         }, ProductionIndex::Outcome::Rebuilt},
+         },
+         ProductionIndex::Outcome::Rebuilt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,7 +326,8 @@ TEST(ProductionIndex, AnIndexLeftByACrashIsRebuilt) {
     if (pid == 0) {
         auto t = store::openOrCreate(p.dir.path, p.s);
         std::mt19937 rng(5);
-        for (int i = 0; i < 300; ++i) t->append(randomRecord("offcpt", 50000 + i, rng));
+        for (int i = 0; i < 300; ++i)
+            t->append(randomRecord("offcpt", 50000 + i, rng));
         t->markDeleted(1);
         ::_exit(0); // no destructors: as if killed
     }
@@ -298,7 +336,8 @@ TEST(ProductionIndex, AnIndexLeftByACrashIsRebuilt) {
     ASSERT_TRUE(WIFEXITED(status));
     {
         auto t = Table::open(p.dir.path / "offcpt.dbf", p.s.codePage);
-        for (const auto& tag : p.s.tags) p.want[tag.name] = expected(*t, tag);
+        for (const auto& tag : p.s.tags)
+            p.want[tag.name] = expected(*t, tag);
     }
     auto a = p.reopen();
     EXPECT_EQ(a.outcome, ProductionIndex::Outcome::Rebuilt);
@@ -309,7 +348,8 @@ TEST(ProductionIndex, AnIndexLeftByACrashIsRebuilt) {
 // before the index hears of it: what a process killed there leaves behind.
 class SnapshotAtFirstChange : public RecordHook {
 public:
-    SnapshotAtFirstChange(fs::path from, fs::path to) : from_(std::move(from)), to_(std::move(to)) {}
+    SnapshotAtFirstChange(fs::path from, fs::path to)
+        : from_(std::move(from)), to_(std::move(to)) {}
     void changed(uint32_t, std::string_view, std::string_view) override {
         if (taken_) return;
         taken_ = true;
@@ -328,14 +368,19 @@ TEST(ProductionIndex, AKillBetweenARecordAndItsIndexEntryLeavesTheIndexMarked) {
         const char* what;
         std::function<void(Table&)> change;
     } cases[] = {
-        {"key changed", [](Table& t) { t.update(3, {{0, Value::integer(77777)}}); }},
-        {"key changed in a group", [](Table& t) {
+        {"key changed",
+         [](Table& t) {
+             t.update(3, {{0, Value::integer(77777)}});
+         }},
+        {"key changed in a group",
+         [](Table& t) {
              t.begin();
              t.update(4, {{1, Value::integer(4321)}});
              t.commit();
          }},
         {"record deleted", [](Table& t) { t.markDeleted(6); }},
-        {"record added", [](Table& t) {
+        {"record added",
+         [](Table& t) {
              std::mt19937 rng(21);
              t.append(randomRecord("offcpt", 88888, rng));
          }},
@@ -374,7 +419,8 @@ TEST(ProductionIndex, AnIndexThatCouldNotBeRebuiltIsRebuiltAtTheNextOpen) {
         t->update(5, {{0, Value::integer(60002)}}); // its old key is not in the index
         t->update(6, {{0, Value::integer(60003)}});
         EXPECT_THROW(t->index()->file(), Error);
-        for (const auto& tag : p.s.tags) p.want[tag.name] = expected(*t, tag);
+        for (const auto& tag : p.s.tags)
+            p.want[tag.name] = expected(*t, tag);
     }
     fs::remove_all(p.dir.path / "offcpt.mdx.tmp");
     auto a = p.reopen();
@@ -386,13 +432,16 @@ TEST(ProductionIndex, ARolledBackGroupLeavesTheIndexAsItWas) {
     const auto& s = schema("offre");
     std::mt19937 rng(11);
     auto t = store::openOrCreate(dir.path, s);
-    for (uint32_t i = 1; i <= 800; ++i) t->append(randomRecord("offre", i, rng));
+    for (uint32_t i = 1; i <= 800; ++i)
+        t->append(randomRecord("offre", i, rng));
     t->markDeleted(5);
     std::map<std::string, Entries> before;
-    for (const auto& tag : s.tags) before[tag.name] = walk(t->index()->file(), tag.name);
+    for (const auto& tag : s.tags)
+        before[tag.name] = walk(t->index()->file(), tag.name);
 
     t->begin();
-    for (uint32_t i = 0; i < 300; ++i) t->append(randomRecord("offre", 1000 + i, rng));
+    for (uint32_t i = 0; i < 300; ++i)
+        t->append(randomRecord("offre", 1000 + i, rng));
     t->update(7, {{2, Value::text("Zzz")}, {3, Value::text("Aaa")}});
     t->update(9, {{0, Value::integer(123456)}});
     t->update(7, {{2, Value::text("Yyy")}}); // a record changed twice
@@ -400,7 +449,8 @@ TEST(ProductionIndex, ARolledBackGroupLeavesTheIndexAsItWas) {
     t->update(5, {{2, Value::text("Recalled")}}); // a deleted record changed
     t->rollback();
 
-    for (const auto& tag : s.tags) EXPECT_EQ(walk(t->index()->file(), tag.name), before[tag.name]) << tag.name;
+    for (const auto& tag : s.tags)
+        EXPECT_EQ(walk(t->index()->file(), tag.name), before[tag.name]) << tag.name;
     expectInStep(*t, s);
 }
 
@@ -413,18 +463,23 @@ TEST(ProductionIndex, SeeksFindTheLiveRecordsOfAKey) {
             if (!s.deleted() && match(t.value(s.record(), field))) out.push_back(s.recno());
         return out;
     };
-    auto sorted = [](std::vector<uint32_t> v) { std::sort(v.begin(), v.end()); return v; };
+    auto sorted = [](std::vector<uint32_t> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
 
     auto purchases = store::openOrCreate(dir.path, schema("offcpt"));
     mixedChanges(*purchases, "offcpt", 3000, rng);
     ProductionIndex& pi = *purchases->index();
     for (int64_t nu : {1, 17, 2999, 3000, 4000}) {
         EXPECT_EQ(sorted(pi.seekEqual("nu", Value::integer(nu))),
-                  seekScan(*purchases, 0, [&](const Value& v) { return v.toInteger() == nu; })) << nu;
+                  seekScan(*purchases, 0, [&](const Value& v) { return v.toInteger() == nu; }))
+            << nu;
     }
     for (int64_t offer : {1, 250, 1500, 1501}) {
         auto found = pi.seekEqual("OFFCPT", Value::integer(offer));
-        EXPECT_EQ(sorted(found), seekScan(*purchases, 1, [&](const Value& v) { return v.toInteger() == offer; }));
+        EXPECT_EQ(sorted(found),
+                  seekScan(*purchases, 1, [&](const Value& v) { return v.toInteger() == offer; }));
     }
     EXPECT_THROW(pi.seekEqual("NOSUCH", Value::integer(1)), Error);
 
@@ -432,14 +487,17 @@ TEST(ProductionIndex, SeeksFindTheLiveRecordsOfAKey) {
     mixedChanges(*accounts, "compte", 500, rng);
     auto helene = accounts->index()->seekEqual("INTIT", Value::text("DUPONT HÉLÈNE"));
     EXPECT_FALSE(helene.empty());
-    EXPECT_EQ(sorted(helene), seekScan(*accounts, 1, [](const Value& v) { return v.toText() == "DUPONT HÉLÈNE"; }));
+    EXPECT_EQ(sorted(helene),
+              seekScan(*accounts, 1, [](const Value& v) { return v.toText() == "DUPONT HÉLÈNE"; }));
 
     auto values = store::openOrCreate(dir.path, schema("bdvaleur"));
     mixedChanges(*values, "bdvaleur", 500, rng);
     auto eight = values->index()->seekEqual("B_TYPE", Value::integer(8));
     std::vector<uint32_t> want;
     for (auto s = values->scan(); s.next();)
-        if (!s.deleted() && values->value(s.record(), 0).toInteger() + values->value(s.record(), 1).toInteger() == 8)
+        if (!s.deleted() &&
+            values->value(s.record(), 0).toInteger() + values->value(s.record(), 1).toInteger() ==
+                8)
             want.push_back(s.recno());
     EXPECT_EQ(sorted(eight), want);
 }
@@ -456,7 +514,8 @@ TEST(ProductionIndex, ForeignTableKeepsItsOwnTagsInStep) {
     t->append({Value::text("abc"), Value::integer(-3)});
     t->update(2, {{0, Value::text("zz")}, {1, Value::integer(7)}});
     t->markDeleted(1);
-    for (const auto& tag : tags) EXPECT_EQ(walk(t->index()->file(), tag.name), expected(*t, tag));
+    for (const auto& tag : tags)
+        EXPECT_EQ(walk(t->index()->file(), tag.name), expected(*t, tag));
     EXPECT_EQ(t->index()->seekEqual("test2", Value::integer(-3)), std::vector<uint32_t>{4});
 }
 
@@ -471,7 +530,8 @@ TEST(PalvoritendaDb, ListsChecksRebuildsAndPacksIndexes) {
 
     const std::string d = dir.path.string();
     run(tool + "create " + d);
-    for (const char* t : {"compte", "offre", "offcpt", "bdvaleur"}) EXPECT_TRUE(fs::exists(dir.path / (std::string(t) + ".mdx")));
+    for (const char* t : {"compte", "offre", "offcpt", "bdvaleur"})
+        EXPECT_TRUE(fs::exists(dir.path / (std::string(t) + ".mdx")));
     {
         std::mt19937 rng(17);
         auto t = store::openOrCreate(dir.path, schema("offcpt"));
@@ -483,8 +543,10 @@ TEST(PalvoritendaDb, ListsChecksRebuildsAndPacksIndexes) {
     {
         auto mdx = MdxFile::open(dir.path / "offcpt.mdx");
         std::string nu, offcpt;
-        for (const auto& [k, r] : walk(*mdx, "NU")) nu += numericKeyText(k) + "\t" + std::to_string(r) + "\n";
-        for (const auto& [k, r] : walk(*mdx, "OFFCPT")) offcpt += rtrim(k) + "\t" + std::to_string(r) + "\n";
+        for (const auto& [k, r] : walk(*mdx, "NU"))
+            nu += numericKeyText(k) + "\t" + std::to_string(r) + "\n";
+        for (const auto& [k, r] : walk(*mdx, "OFFCPT"))
+            offcpt += rtrim(k) + "\t" + std::to_string(r) + "\n";
         EXPECT_EQ(run(tool + "keys " + d + "/offcpt.mdx NU"), nu);
         EXPECT_EQ(run(tool + "keys " + d + "/offcpt.mdx offcpt"), offcpt);
     }
@@ -510,8 +572,10 @@ TEST(PalvoritendaDb, ListsChecksRebuildsAndPacksIndexes) {
     std::string packed = run(tool + "pack " + d);
     EXPECT_NE(packed.find("offcpt.dbf: "), std::string::npos);
     auto t = Table::open(dir.path / "offcpt.dbf");
-    for (auto s = t->scan(); s.next();) ASSERT_FALSE(s.deleted());
+    for (auto s = t->scan(); s.next();)
+        ASSERT_FALSE(s.deleted());
     auto mdx = MdxFile::open(dir.path / "offcpt.mdx");
-    for (const auto& tag : schema("offcpt").tags) EXPECT_EQ(walk(*mdx, tag.name), expected(*t, tag));
+    for (const auto& tag : schema("offcpt").tags)
+        EXPECT_EQ(walk(*mdx, tag.name), expected(*t, tag));
     EXPECT_EQ(run(tool + "check " + d + " | grep -vc ': ok$'"), "0\n");
 }

@@ -17,7 +17,8 @@ TEST(Engine, ResultSetsAreDetachedCopies) {
     EXPECT_EQ(rs->field("co_intit").toText(), "DURAND MARIE");
 
     // Patch and delete in memory only.
-    rs->setFields({{"co_intit", sql::Value::text("CHANGED")}, {"co_nucpte", sql::Value::integer(42)}});
+    rs->setFields(
+        {{"co_intit", sql::Value::text("CHANGED")}, {"co_nucpte", sql::Value::integer(42)}});
     EXPECT_EQ(rs->field("co_intit").toText(), "CHANGED");
     rs->first();
     rs->deleteCurrentRow();
@@ -44,7 +45,8 @@ TEST(Engine, TypedValues) {
     EXPECT_EQ(rs->field("oc_datea"), sql::Value::date({2004, 3, 5}));
     EXPECT_EQ(rs->field("oc_mtp"), sql::Value::integer(250));
     EXPECT_EQ(rs->field("oc_comment"), sql::Value::text(""));
-    auto agg = db.engine().query("select max(oc_nu) as nb, sum(oc_mtp) as s from offcpt where oc_nu>100");
+    auto agg =
+        db.engine().query("select max(oc_nu) as nb, sum(oc_mtp) as s from offcpt where oc_nu>100");
     ASSERT_EQ(agg->rowCount(), 1u);
     EXPECT_TRUE(agg->field("nb").isEmpty());
     EXPECT_TRUE(agg->field("s").isEmpty());
@@ -54,13 +56,17 @@ TEST(Engine, AStatementChangingSeveralRowsIsAllOrNothing) {
     DataFolder db;
     db.fill();
     // The fifth row cannot take the value: the four before it must stay as they were.
-    EXPECT_THROW(db.run("update offcpt set oc_mtp = case when oc_nu=5 then 'abc' else 1 end"), sql::Error);
+    EXPECT_THROW(db.run("update offcpt set oc_mtp = case when oc_nu=5 then 'abc' else 1 end"),
+                 sql::Error);
     EXPECT_EQ(db.rows("select * from offcpt order by oc_nu", {"oc_mtp"}),
               (std::vector<std::string>{"250", "250", "199", "899", "120", "300", "250", "49900"}));
-    EXPECT_THROW(db.run("update offcpt set oc_datea = case when oc_nu=8 then 20041399 else oc_datea end"), sql::Error);
+    EXPECT_THROW(
+        db.run("update offcpt set oc_datea = case when oc_nu=8 then 20041399 else oc_datea end"),
+        sql::Error);
     EXPECT_EQ(db.rows("select count(*) as nb from offre", {"nb"}), (std::vector<std::string>{"6"}));
     db.reopen();
-    EXPECT_EQ(db.rows("select * from offcpt where oc_nu=8", {"oc_datea"}), (std::vector<std::string>{"20041231"}));
+    EXPECT_EQ(db.rows("select * from offcpt where oc_nu=8", {"oc_datea"}),
+              (std::vector<std::string>{"20041231"}));
 }
 
 TEST(Engine, KeyColumnsAreLookedUpNotScanned) {
@@ -69,21 +75,26 @@ TEST(Engine, KeyColumnsAreLookedUpNotScanned) {
     auto plan = [&](const std::string& st) {
         auto rs = db.engine().query("EXPLAIN QUERY PLAN " + st);
         std::string out;
-        for (size_t r = 0; r < rs->rowCount(); ++r) out += rs->value(r, rs->columnIndex("detail")).toText() + "\n";
+        for (size_t r = 0; r < rs->rowCount(); ++r)
+            out += rs->value(r, rs->columnIndex("detail")).toText() + "\n";
         return out;
     };
     // A full scan is "INDEX 0:"; look-ups carry another index number.
-    std::string join = plan("select * from offcpt , offre , compte  where offcpt.oc_nuoffre=offre.o_nuoffre  and "
-                            "offcpt.oc_nucpt= compte.co_nucpte order by oc_datea");
+    std::string join =
+        plan("select * from offcpt , offre , compte  where offcpt.oc_nuoffre=offre.o_nuoffre  and "
+             "offcpt.oc_nucpt= compte.co_nucpte order by oc_datea");
     // One table is read through; the other two are reached by key.
     size_t scans = 0;
-    for (size_t at = join.find("INDEX 0:"); at != std::string::npos; at = join.find("INDEX 0:", at + 1)) ++scans;
+    for (size_t at = join.find("INDEX 0:"); at != std::string::npos;
+         at = join.find("INDEX 0:", at + 1))
+        ++scans;
     EXPECT_EQ(scans, 1u) << join;
-    for (const char* st : {"select max(oc_nu) as nb from offcpt", "select max(o_nuoffre) as nb from offre",
-                           "select * from offre where o_numzelt=1002", "select * from offre where o_nuoffre=3",
-                           "select * from offcpt where oc_nuoffre=1", "select * from offcpt where oc_nucpt=2",
-                           "select * from offcpt where oc_nu=4", "select * from compte where co_nucpte=2",
-                           "select * from bdvaleur where b_type=2 and b_libelle=\"X\""}) {
+    for (const char* st :
+         {"select max(oc_nu) as nb from offcpt", "select max(o_nuoffre) as nb from offre",
+          "select * from offre where o_numzelt=1002", "select * from offre where o_nuoffre=3",
+          "select * from offcpt where oc_nuoffre=1", "select * from offcpt where oc_nucpt=2",
+          "select * from offcpt where oc_nu=4", "select * from compte where co_nucpte=2",
+          "select * from bdvaleur where b_type=2 and b_libelle=\"X\""}) {
         EXPECT_EQ(plan(st).find("INDEX 0:"), std::string::npos) << st;
     }
 }
@@ -92,19 +103,26 @@ TEST(Engine, KeyIndexesFollowEveryChange) {
     DataFolder db;
     db.fill();
     auto look = [&](const std::string& st) { return db.rows(st, {"oc_nu"}); };
-    EXPECT_EQ(look("select * from offcpt where oc_nuoffre=1"), (std::vector<std::string>{"1", "2", "7"}));
+    EXPECT_EQ(look("select * from offcpt where oc_nuoffre=1"),
+              (std::vector<std::string>{"1", "2", "7"}));
     db.run("update offcpt set oc_nuoffre=2 where oc_nu=2");
     db.run("delete from offcpt where oc_nu=7");
     db.run("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt) VALUES (9,1,1)");
-    EXPECT_THROW(db.run("update offcpt set oc_nuoffre=case when oc_nu=8 then 'bad' else 1 end"), sql::Error);
-    EXPECT_EQ(look("select * from offcpt where oc_nuoffre=1"), (std::vector<std::string>{"1", "9"}));
-    EXPECT_EQ(look("select * from offcpt where oc_nuoffre=2"), (std::vector<std::string>{"2", "3"}));
-    EXPECT_EQ(look("select * from offcpt where oc_nuoffre='2'"), (std::vector<std::string>{"2", "3"}));
+    EXPECT_THROW(db.run("update offcpt set oc_nuoffre=case when oc_nu=8 then 'bad' else 1 end"),
+                 sql::Error);
+    EXPECT_EQ(look("select * from offcpt where oc_nuoffre=1"),
+              (std::vector<std::string>{"1", "9"}));
+    EXPECT_EQ(look("select * from offcpt where oc_nuoffre=2"),
+              (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(look("select * from offcpt where oc_nuoffre='2'"),
+              (std::vector<std::string>{"2", "3"}));
     EXPECT_EQ(look("select * from offcpt where oc_nuoffre=2.5"), (std::vector<std::string>{}));
     db.table("offcpt").pack();
-    EXPECT_EQ(look("select * from offcpt where oc_nuoffre=1"), (std::vector<std::string>{"1", "9"}));
-    EXPECT_EQ(db.rows("select * from bdvaleur where b_type=2 and b_libelle=\"NESTLÉ\"", {"b_libelle"}),
-              (std::vector<std::string>{"NESTLÉ"}));
+    EXPECT_EQ(look("select * from offcpt where oc_nuoffre=1"),
+              (std::vector<std::string>{"1", "9"}));
+    EXPECT_EQ(
+        db.rows("select * from bdvaleur where b_type=2 and b_libelle=\"NESTLÉ\"", {"b_libelle"}),
+        (std::vector<std::string>{"NESTLÉ"}));
 }
 
 TEST(Engine, OrderedByAnIndexTag) {
@@ -118,19 +136,23 @@ TEST(Engine, OrderedByAnIndexTag) {
               (std::vector<std::string>{"0", "1", "2", "3", "5", "7"}));
     EXPECT_EQ(db.rows("select max(oc_nu) as a, min(oc_nu) as b from offcpt", {"a", "b"}),
               (std::vector<std::string>{"7|0"}));
-    EXPECT_EQ(db.rows("select min(oc_nu) as b from offcpt", {"b"}), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(db.rows("select min(oc_nu) as b from offcpt", {"b"}),
+              (std::vector<std::string>{"0"}));
 }
 
 TEST(Engine, DeletedRecordsAreHidden) {
     DataFolder db;
     db.fill();
     db.run("delete from offre where o_nuoffre=2");
-    EXPECT_EQ(db.rows("select * from offre where o_nuoffre=2", {"o_nuoffre"}), (std::vector<std::string>{}));
+    EXPECT_EQ(db.rows("select * from offre where o_nuoffre=2", {"o_nuoffre"}),
+              (std::vector<std::string>{}));
     EXPECT_EQ(db.rows("select count(*) as nb from offre", {"nb"}), (std::vector<std::string>{"5"}));
     EXPECT_TRUE(db.table("offre").isDeleted(2));
-    EXPECT_EQ(db.rows("select max(o_nuoffre) as nb from offre", {"nb"}), (std::vector<std::string>{"6"}));
+    EXPECT_EQ(db.rows("select max(o_nuoffre) as nb from offre", {"nb"}),
+              (std::vector<std::string>{"6"}));
     db.run("delete from offre where o_nuoffre=6");
-    EXPECT_EQ(db.rows("select max(o_nuoffre) as nb from offre", {"nb"}), (std::vector<std::string>{"5"}));
+    EXPECT_EQ(db.rows("select max(o_nuoffre) as nb from offre", {"nb"}),
+              (std::vector<std::string>{"5"}));
 }
 
 TEST(Engine, ErrorsCarryTheEnginesMessageAndPosition) {
@@ -139,10 +161,12 @@ TEST(Engine, ErrorsCarryTheEnginesMessageAndPosition) {
         const char* statement;
         const char* message;
     } cases[] = {
-        {"select * fromm offre", "near \"fromm\": syntax error at line : 1, Column: 10, token: fromm"},
+        {"select * fromm offre",
+         "near \"fromm\": syntax error at line : 1, Column: 10, token: fromm"},
         {"select * from offre\nwhere o_nuoffre=1 order bye o_type",
          "near \"bye\": syntax error at line : 2, Column: 25, token: bye"},
-        {"select nosuch from offre", "no such column: nosuch at line : 1, Column: 8, token: nosuch"},
+        {"select nosuch from offre",
+         "no such column: nosuch at line : 1, Column: 8, token: nosuch"},
         {"select * from nowhere", "no such table: nowhere at line : 1, Column: 15, token: nowhere"},
         // Columns count characters, accented ones included.
         {"update compte set co_intit=\"ÉLÈVE\", nosuch=1",
@@ -159,14 +183,16 @@ TEST(Engine, ErrorsCarryTheEnginesMessageAndPosition) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
-    EXPECT_THROW(db.run("INSERT INTO offre (o_nuoffre,o_datefin) VALUES (1,\"tomorrow\")"), sql::Error);
+    EXPECT_THROW(db.run("INSERT INTO offre (o_nuoffre,o_datefin) VALUES (1,\"tomorrow\")"),
+                 sql::Error);
     EXPECT_THROW(db.run("INSERT INTO offre (o_nuoffre) VALUES (\"twelve\")"), sql::Error);
 }
 
 TEST(Engine, UpperKnowsAccentedLetters) {
     DataFolder db;
     db.run("INSERT INTO compte (co_nucpte,co_intit) VALUES (1,\"élève àçœÿ ß\")");
-    EXPECT_EQ(db.rows("select upper(co_intit) as u from compte", {"u"}), (std::vector<std::string>{"ÉLÈVE ÀÇŒŸ ß"}));
+    EXPECT_EQ(db.rows("select upper(co_intit) as u from compte", {"u"}),
+              (std::vector<std::string>{"ÉLÈVE ÀÇŒŸ ß"}));
 }
 
 TEST(Engine, ForeignTablesCanBeQueried) {
@@ -176,7 +202,8 @@ TEST(Engine, ForeignTablesCanBeQueried) {
     auto t = dbase::Table::open(dir / "dbase_8b.dbf");
     sql::Engine e;
     e.attach("sample", *t);
-    auto rs = e.query("select character, numerical, date, memo from sample where numerical >= 9 order by numerical desc");
+    auto rs = e.query("select character, numerical, date, memo from sample where numerical >= 9 "
+                      "order by numerical desc");
     ASSERT_EQ(rs->rowCount(), 2u);
     EXPECT_EQ(rs->value(0, 0).toText(), "Ten records stored in this database");
     EXPECT_EQ(rs->value(1, 3).toText(), "Nineth memo");

@@ -22,7 +22,8 @@ TEST(Translate, LiteralsBecomeSqlite) {
         {R"(a="x" and b like "y%")", R"(a='x' and b like 'y%' escape '\')"},
         {"unlike=\"a%\"", "unlike='a%'"},
     };
-    for (const auto& c : cases) EXPECT_EQ(translate(c.in).text, c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(translate(c.in).text, c.out) << c.in;
 }
 
 TEST(Translate, ErrorsCarryTheirPosition) {
@@ -32,10 +33,12 @@ TEST(Translate, ErrorsCarryTheirPosition) {
     } cases[] = {
         {"   ", "SQL statement cannot be empty"},
         {"", "SQL statement cannot be empty"},
-        {"select * from offre where o_marque=\"open", "Unterminated string at line : 1, Column: 36, token: \"open"},
+        {"select * from offre where o_marque=\"open",
+         "Unterminated string at line : 1, Column: 36, token: \"open"},
         {"select *\nfrom offre\nwhere o_datefin=#31/02/2004#",
          "Invalid date at line : 3, Column: 17, token: #31/02/2004#"},
-        {"select * from offre where o_datefin=#12/2004#", "Invalid date at line : 1, Column: 37, token: #12/2004#"},
+        {"select * from offre where o_datefin=#12/2004#",
+         "Invalid date at line : 1, Column: 37, token: #12/2004#"},
         {"select * from offre where o_marque=\"Évian\" and o_datefin=#12/2004#",
          "Invalid date at line : 1, Column: 58, token: #12/2004#"},
     };

@@ -22,7 +22,8 @@ struct Db : ::testing::Test {
     QStringList column(const QString& st, const char* name) {
         QStringList out;
         auto rs = db->select(st);
-        for (size_t r = 0; r < rs->rowCount(); ++r) out << toQString(rs->value(r, rs->columnIndex(name)));
+        for (size_t r = 0; r < rs->rowCount(); ++r)
+            out << toQString(rs->value(r, rs->columnIndex(name)));
         return out;
     }
 };
@@ -37,7 +38,8 @@ TEST_F(Db, AFirstOpenCreatesTheFourTables) {
 TEST_F(Db, NextKeyStartsAtOneAndReusesTheLargestAfterItsDeletion) {
     EXPECT_EQ(db->nextKey("co_nucpte", "compte"), 1);
     for (int i = 1; i <= 3; ++i)
-        ASSERT_TRUE(db->runStatement(QString("INSERT INTO compte (co_nucpte,co_intit) VALUES (%1,\"C%1\")").arg(i)));
+        ASSERT_TRUE(db->runStatement(
+            QString("INSERT INTO compte (co_nucpte,co_intit) VALUES (%1,\"C%1\")").arg(i)));
     EXPECT_EQ(db->nextKey("co_nucpte", "compte"), 4);
     db->runStatement("delete from compte where co_nucpte=3");
     EXPECT_EQ(db->nextKey("co_nucpte", "compte"), 3);
@@ -48,7 +50,8 @@ TEST_F(Db, NextKeyStartsAtOneAndReusesTheLargestAfterItsDeletion) {
 
 TEST_F(Db, RunStatementKeepsTheEnginesMessage) {
     EXPECT_FALSE(db->runStatement("update offre set nosuch=1"));
-    EXPECT_TRUE(db->lastError().startsWith("no such column: nosuch")) << db->lastError().toStdString();
+    EXPECT_TRUE(db->lastError().startsWith("no such column: nosuch"))
+        << db->lastError().toStdString();
     EXPECT_TRUE(db->runStatement("update offre set o_top=\"X\""));
     EXPECT_TRUE(db->lastError().isEmpty());
 }
@@ -66,7 +69,8 @@ TEST_F(Db, ARefusedWriteIsReported) {
 TEST_F(Db, RefreshPurchaseCount) {
     db->runStatement("INSERT INTO offre (o_nuoffre,o_type) VALUES (5,\"ODR\")");
     for (int i = 1; i <= 3; ++i)
-        db->runStatement(QString("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt) VALUES (%1,5,1)").arg(i));
+        db->runStatement(
+            QString("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt) VALUES (%1,5,1)").arg(i));
     db->refreshPurchaseCount(5);
     EXPECT_EQ(column("select * from offre where o_nuoffre=5", "o_nbachat"), QStringList{"3"});
     db->runStatement("delete from offcpt where oc_nu=2");
@@ -76,9 +80,11 @@ TEST_F(Db, RefreshPurchaseCount) {
 
 TEST_F(Db, QueriesSignalTheirChanges) {
     for (int i = 1; i <= 3; ++i)
-        db->runStatement(QString("INSERT INTO compte (co_nucpte,co_intit) VALUES (%1,\"C%1\")").arg(i));
+        db->runStatement(
+            QString("INSERT INTO compte (co_nucpte,co_intit) VALUES (%1,\"C%1\")").arg(i));
     Query q("xQuery1", *db);
-    QSignalSpy reset(&q, &Query::reset), changed(&q, &Query::rowChanged), removed(&q, &Query::rowRemoved);
+    QSignalSpy reset(&q, &Query::reset), changed(&q, &Query::rowChanged),
+        removed(&q, &Query::rowRemoved);
     openQuery(q, "select * from compte order by co_nucpte");
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(q.rows().rowCount(), 3u);
@@ -100,14 +106,16 @@ TEST_F(Db, ValueLists) {
     rememberValue(*db, 2, "MARQUE1");
     rememberValue(*db, 2, "MARQUE1");
     EXPECT_EQ(valueList(*db, 2), QStringList{"MARQUE1"});
-    for (int i = 2; i <= 12; ++i) rememberValue(*db, 2, QString("B%1").arg(i, 2, 10, QChar('0')));
+    for (int i = 2; i <= 12; ++i)
+        rememberValue(*db, 2, QString("B%1").arg(i, 2, 10, QChar('0')));
     rememberValue(*db, 2, "ÉCLAIR & CRÈME");
     QStringList brands = valueList(*db, 2);
     EXPECT_EQ(brands.size(), 13);
     EXPECT_EQ(brands.first(), "B02");
     EXPECT_EQ(brands.last(), "ÉCLAIR & CRÈME");
     EXPECT_TRUE(brands.contains("B12"));
-    EXPECT_EQ(column("select max(b_nuordre) as nb from bdvaleur where b_type=2", "nb"), QStringList{"9"});
+    EXPECT_EQ(column("select max(b_nuordre) as nb from bdvaleur where b_type=2", "nb"),
+              QStringList{"9"});
 
     rememberValue(*db, 1, "HIGHCO");
     rememberValue(*db, 3, "jean@example.org");

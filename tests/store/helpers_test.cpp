@@ -29,10 +29,12 @@ TEST_F(French, Amounts) {
         const char* text;
         qint64 cents;
     } cases[] = {
-        {"12,5", 1250}, {"12,349", 1234}, {"12,345", 1234}, {"-3,5", -350}, {"abc", 0},  {"", 0},
-        {"0,1", 10},    {"3", 300},       {"0,07", 7},      {"12.5", 0},    {" 4,2 ", 420}, {"19,99", 1999},
+        {"12,5", 1250}, {"12,349", 1234}, {"12,345", 1234}, {"-3,5", -350},
+        {"abc", 0},     {"", 0},          {"0,1", 10},      {"3", 300},
+        {"0,07", 7},    {"12.5", 0},      {" 4,2 ", 420},   {"19,99", 1999},
     };
-    for (const auto& c : cases) EXPECT_EQ(centsFromText(c.text), c.cents) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(centsFromText(c.text), c.cents) << c.text;
     EXPECT_EQ(textFromCents(1250), "12,5");
     EXPECT_EQ(textFromCents(300), "3");
     EXPECT_EQ(textFromCents(0), "0");
@@ -70,13 +72,11 @@ TEST(Helpers, Texts) {
         int mode;
         QString out;
     } cases[] = {
-        {"A\r\nB", 1, "A<br><br>B<br>"},
-        {"A\r\nB", 2, "A  B "},
-        {"", 1, ""},
-        {"line\n", 1, "line<br>"},
-        {"x", 2, "x "},
+        {"A\r\nB", 1, "A<br><br>B<br>"}, {"A\r\nB", 2, "A  B "}, {"", 1, ""},
+        {"line\n", 1, "line<br>"},       {"x", 2, "x "},
     };
-    for (const auto& c : cases) EXPECT_EQ(joinLines(c.text, c.mode), c.out) << c.text.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(joinLines(c.text, c.mode), c.out) << c.text.toStdString();
 }
 
 TEST(Helpers, DatePickers) {

@@ -33,7 +33,8 @@ protected:
     std::unique_ptr<app::AppForms> forms;
 
     app::TFprincip* create() {
-        forms = std::make_unique<app::AppForms>(app::AppContext{folder, &prompts, &desktop, &printer, nullptr});
+        forms = std::make_unique<app::AppForms>(
+            app::AppContext{folder, &prompts, &desktop, &printer, nullptr});
         return forms->principal();
     }
     // Shows the window; its first activation runs the start-up pass.
@@ -52,12 +53,13 @@ protected:
     app::TFprincip* principal() const { return forms->principal(); }
     store::Database& db() const { return forms->principal()->database(); }
 
-    template <class T = QWidget>
-    T* find(const char* name) {
+    template <class T = QWidget> T* find(const char* name) {
         return child<T>(forms->principal(), name);
     }
     QString text(const char* name) { return find<QLineEdit>(name)->text(); }
-    void retype(const char* name, const QString& t) { testsupport::retype(find<QLineEdit>(name), t); }
+    void retype(const char* name, const QString& t) {
+        testsupport::retype(find<QLineEdit>(name), t);
+    }
     void click(const char* name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
 
     // The rows a statement reads from the tables, each as its fields joined by "|".

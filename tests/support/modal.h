@@ -19,7 +19,8 @@
 
 namespace testsupport {
 
-inline void onModal(const QString& name, std::function<void(QDialog*)> actions, int timeoutMs = 5000) {
+inline void onModal(const QString& name, std::function<void(QDialog*)> actions,
+                    int timeoutMs = 5000) {
     auto* poll = new QTimer;
     poll->setInterval(5);
     auto waited = std::make_shared<QElapsedTimer>();
@@ -43,8 +44,7 @@ inline void onModal(const QString& name, std::function<void(QDialog*)> actions, 
     poll->start();
 }
 
-template <class T = QWidget>
-T* child(QWidget* parent, const char* name) {
+template <class T = QWidget> T* child(QWidget* parent, const char* name) {
     T* w = parent->findChild<T*>(name);
     EXPECT_TRUE(w) << name;
     return w;

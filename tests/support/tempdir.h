@@ -15,7 +15,8 @@ namespace testsupport {
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "palvoritenda-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "palvoritenda-XXXXXX").string();
         char* made = ::mkdtemp(tmpl.data());
         if (!made) std::abort();
         path_ = made;
@@ -61,7 +62,8 @@ inline std::string run(const std::string& cmd, int* status = nullptr) {
     if (!p) return out;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     int st = ::pclose(p);
     if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return out;
@@ -70,8 +72,10 @@ inline std::string run(const std::string& cmd, int* status = nullptr) {
 inline std::string shellQuote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
     }
     return q + "'";
 }

@@ -18,7 +18,7 @@ struct BandCase {
 // of band 128 (-0.502) shows that negative steps round to the nearest too.
 TEST(Gradient, WindowBandColours) {
     const BandCase cases[] = {
-        {0, 241, 255, 223},  {1, 241, 255, 223},   {64, 239, 255, 210},
+        {0, 241, 255, 223},   {1, 241, 255, 223},   {64, 239, 255, 210},
         {128, 238, 254, 197}, {200, 236, 254, 182}, {255, 235, 254, 171},
     };
     for (const auto& c : cases) {
@@ -28,7 +28,9 @@ TEST(Gradient, WindowBandColours) {
 }
 
 // Black to white makes band i grey i, so each row tells which band painted it.
-int bandAtRow(const QImage& img, int row) { return qRed(img.pixel(1, row)); }
+int bandAtRow(const QImage& img, int row) {
+    return qRed(img.pixel(1, row));
+}
 
 TEST(Gradient, RowsOfEachBandAreRoundedProportions) {
     ui::Gradient grey(QColor(0, 0, 0), QColor(255, 255, 255));
@@ -36,9 +38,9 @@ TEST(Gradient, RowsOfEachBandAreRoundedProportions) {
         int height, row, band;
     };
     const RowCase cases[] = {
-        {627, 0, 0},   {627, 1, 0},   {627, 2, 1},   {627, 626, 255},
-        {100, 0, 1},   {100, 1, 3},   {100, 50, 129}, {100, 99, 254}, // short windows skip bands
-        {512, 0, 0},   {512, 1, 0},   {512, 2, 1},   {512, 511, 255},
+        {627, 0, 0}, {627, 1, 0}, {627, 2, 1},    {627, 626, 255},
+        {100, 0, 1}, {100, 1, 3}, {100, 50, 129}, {100, 99, 254}, // short windows skip bands
+        {512, 0, 0}, {512, 1, 0}, {512, 2, 1},    {512, 511, 255},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString("height %1 row %2").arg(c.height).arg(c.row).toStdString());

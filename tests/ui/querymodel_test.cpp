@@ -29,7 +29,8 @@ protected:
 
     const QList<ui::GridColumn> columns = {
         {"Date Achat", 72, "oc_datea", QColor(0xFFFBF0), CellFormat::Date},
-        {"Mt Remb", 60, "oc_mtremb", QColor(0xF0E699), CellFormat::Cents, ui::AmountBlue, ui::NothingReceivedRed},
+        {"Mt Remb", 60, "oc_mtremb", QColor(0xF0E699), CellFormat::Cents, ui::AmountBlue,
+         ui::NothingReceivedRed},
         {"Commentaire", 90, "oc_comment"},
         {"Absent", 30, "nosuchfield"},
     };
@@ -40,7 +41,9 @@ protected:
         const char* rows[] = {"1,#05/03/2004#,1250,\"PREMIER\"", "2,#01/01/1990#,0,\"DEUX\"",
                               "3,#31/12/2010#,300,\"TROIS\"", "4,#01/02/2011#,-75,\"QUATRE\""};
         for (const char* r : rows)
-            ASSERT_TRUE(db.runStatement(QString("INSERT INTO offcpt (oc_nu,oc_datea,oc_mtremb,oc_comment) VALUES (%1)").arg(r)));
+            ASSERT_TRUE(db.runStatement(
+                QString("INSERT INTO offcpt (oc_nu,oc_datea,oc_mtremb,oc_comment) VALUES (%1)")
+                    .arg(r)));
         model = ui::bindGrid(&view, query, columns);
         view.resize(400, 200);
     }
@@ -52,7 +55,8 @@ protected:
     }
     QStringList comments() {
         QStringList out;
-        for (int r = 0; r < model->rowCount(); ++r) out << cell(r, 2);
+        for (int r = 0; r < model->rowCount(); ++r)
+            out << cell(r, 2);
         return out;
     }
     int viewRow() { return view.currentIndex().row(); }
@@ -85,10 +89,12 @@ TEST_F(Lists, CellsFollowTheirColumnsFormats) {
         EXPECT_EQ(cell(c.row, 0), QString(c.date));
         EXPECT_EQ(cell(c.row, 1), QString(c.refund));
         EXPECT_EQ(model->index(c.row, 1).data(Qt::ForegroundRole).value<QColor>(), c.refundColour);
-        EXPECT_EQ(model->index(c.row, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xFFFBF0));
+        EXPECT_EQ(model->index(c.row, 0).data(Qt::BackgroundRole).value<QColor>(),
+                  QColor(0xFFFBF0));
         EXPECT_EQ(cell(c.row, 3), QString()) << "a field the result lacks gives an empty cell";
     }
-    EXPECT_FALSE(model->index(0, 0).data(Qt::ForegroundRole).isValid()) << "the view's own text colour";
+    EXPECT_FALSE(model->index(0, 0).data(Qt::ForegroundRole).isValid())
+        << "the view's own text colour";
     EXPECT_FALSE(model->index(0, 2).data(Qt::BackgroundRole).isValid());
 }
 
@@ -112,8 +118,9 @@ TEST_F(Lists, CellsAreDrawnAtTheTopLeftOverTheColumnColour) {
         for (int y = rect.top(); y <= rect.bottom(); ++y)
             for (int x = rect.left(); x <= rect.right(); ++x) {
                 QColor p = image.pixelColor(x, y);
-                const bool ink = c.ink == ui::AmountBlue ? p.blue() > 150 && p.red() < 120 && p.green() < 120
-                                                         : p.red() > 150 && p.green() < 120 && p.blue() < 120;
+                const bool ink = c.ink == ui::AmountBlue
+                                     ? p.blue() > 150 && p.red() < 120 && p.green() < 120
+                                     : p.red() > 150 && p.green() < 120 && p.blue() < 120;
                 if (!ink) continue;
                 inked = true;
                 left = std::min(left, x);
@@ -130,13 +137,15 @@ TEST_F(Lists, TheViewFollowsTheQuery) {
     EXPECT_EQ(viewRow(), 0) << "a filled list starts on its first row";
 
     // The user's row becomes the query's, and the other way round.
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model->index(2, 0)).center());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      view.visualRect(model->index(2, 0)).center());
     EXPECT_EQ(query.currentRow(), 2);
     query.setCurrentRow(1);
     EXPECT_EQ(viewRow(), 1);
 
     // A patch shows at once, in place.
-    query.patchCurrent({{"oc_comment", store::textValue("CHANGE")}, {"oc_mtremb", sql::Value::integer(0)}});
+    query.patchCurrent(
+        {{"oc_comment", store::textValue("CHANGE")}, {"oc_mtremb", sql::Value::integer(0)}});
     EXPECT_EQ(comments(), QStringList({"PREMIER", "CHANGE", "TROIS", "QUATRE"}));
     EXPECT_EQ(cell(1, 1), QString("0"));
 
@@ -164,7 +173,8 @@ TEST(ValueLists, LoadingABoxReplacesItsItemsAndKeepsItsText) {
     testsupport::TempDir dir;
     store::Database db(QString::fromStdString(dir.path().string()));
     db.reopenTables();
-    for (const char* brand : {"NESTLÉ", "DANONE", "LU"}) store::rememberValue(db, 2, QString::fromUtf8(brand));
+    for (const char* brand : {"NESTLÉ", "DANONE", "LU"})
+        store::rememberValue(db, 2, QString::fromUtf8(brand));
     store::rememberValue(db, 1, "HIGHCO");
 
     QComboBox box;
@@ -173,7 +183,8 @@ TEST(ValueLists, LoadingABoxReplacesItsItemsAndKeepsItsText) {
     box.setEditText(QString::fromUtf8("TAPÉ"));
     ui::loadValueList(db, &box, 2);
     QStringList items;
-    for (int i = 0; i < box.count(); ++i) items << box.itemText(i);
+    for (int i = 0; i < box.count(); ++i)
+        items << box.itemText(i);
     EXPECT_EQ(items, QStringList({"DANONE", "LU", QString::fromUtf8("NESTLÉ")}));
     EXPECT_EQ(box.currentText(), QString::fromUtf8("TAPÉ"));
 

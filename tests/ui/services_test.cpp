@@ -1,7 +1,7 @@
 #include "support/qtprint.h"
+#include "support/tempdir.h"
 #include "ui/printtarget.h"
 #include "ui/prompts.h"
-#include "support/tempdir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -52,8 +52,9 @@ TEST(QtPrompts, QuestionsMapTheirButtonsAndCarryCaptionTextAndIcon) {
     for (const auto& c : cases) {
         SeenBox seen;
         pressOnNextBox(c.press, &seen);
-        bool answer = c.okCancel ? prompts.askOkCancel("Demande de confirmation", "Supprimer ?", c.icon)
-                                 : prompts.askYesNo("Demande de confirmation", "Supprimer ?", c.icon);
+        bool answer = c.okCancel
+                          ? prompts.askOkCancel("Demande de confirmation", "Supprimer ?", c.icon)
+                          : prompts.askYesNo("Demande de confirmation", "Supprimer ?", c.icon);
         ASSERT_TRUE(seen.seen);
         EXPECT_EQ(answer, c.expected);
         EXPECT_EQ(seen.caption, QString("Demande de confirmation"));

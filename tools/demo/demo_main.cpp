@@ -8,16 +8,21 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: palvoritenda-demo DIR [--offers N] [--accounts N] [--purchases N] [--seed S]\n";
+        std::cerr << "usage: palvoritenda-demo DIR [--offers N] [--accounts N] [--purchases N] "
+                     "[--seed S]\n";
         return 2;
     }
     demo::Sizes sz;
     for (int i = 2; i + 1 < argc; i += 2) {
         long v = std::strtol(argv[i + 1], nullptr, 10);
-        if (!std::strcmp(argv[i], "--offers")) sz.offers = static_cast<int>(v);
-        else if (!std::strcmp(argv[i], "--accounts")) sz.accounts = static_cast<int>(v);
-        else if (!std::strcmp(argv[i], "--purchases")) sz.purchases = static_cast<int>(v);
-        else if (!std::strcmp(argv[i], "--seed")) sz.seed = static_cast<uint32_t>(v);
+        if (!std::strcmp(argv[i], "--offers"))
+            sz.offers = static_cast<int>(v);
+        else if (!std::strcmp(argv[i], "--accounts"))
+            sz.accounts = static_cast<int>(v);
+        else if (!std::strcmp(argv[i], "--purchases"))
+            sz.purchases = static_cast<int>(v);
+        else if (!std::strcmp(argv[i], "--seed"))
+            sz.seed = static_cast<uint32_t>(v);
         else {
             std::cerr << "unknown option " << argv[i] << "\n";
             return 2;

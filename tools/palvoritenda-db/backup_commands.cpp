@@ -73,8 +73,7 @@ backup::Answer askOnTerminal(const backup::DiskRequest& request, bool yes, bool 
         std::string a;
         for (char c : line)
             if (c != ' ' && c != '\t' && c != '\r') a += char(std::tolower((unsigned char)c));
-        if (a.empty() || a == "ok" || a == "o" || a == "y" || a == "yes")
-            return backup::Answer::Ok;
+        if (a.empty() || a == "ok" || a == "o" || a == "y" || a == "yes") return backup::Answer::Ok;
         if (a == "cancel" || a == "c" || a == "n" || a == "no") return backup::Answer::Cancel;
         std::cerr << "Answer OK or Cancel: " << std::flush;
     }
@@ -154,8 +153,8 @@ int listCommand(const pdb::Args& args) {
     backup::Listing listing;
     bool ok = archive.list(cl->positional[0], listing);
     if (!listing.title.empty()) std::cout << "title: " << listing.title << "\n";
-    std::cout << "files: " << listing.fileCount << ", total size: "
-              << static_cast<std::uint32_t>(listing.totalSize) << " bytes\n";
+    std::cout << "files: " << listing.fileCount
+              << ", total size: " << static_cast<std::uint32_t>(listing.totalSize) << " bytes\n";
     std::printf("%12s  %-7s  %-19s  %s\n", "size", "volumes", "time", "name");
     std::fflush(stdout);
     for (const auto& f : listing.files) {

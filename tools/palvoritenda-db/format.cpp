@@ -9,19 +9,30 @@ std::string escapeText(std::string_view s) {
     out.reserve(s.size());
     for (char c : s) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
 std::string plainNumber(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\0'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+        s.remove_suffix(1);
     if (s.empty()) return {};
     if (s.find_first_not_of('*') == std::string_view::npos) return "0";
     bool neg = false;
@@ -39,14 +50,17 @@ std::string plainNumber(std::string_view s) {
     if (!plain) {
         // Exponents and other oddities: go through a double.
         double d = 0;
-        if (std::from_chars(s.data() + (s.front() == '+'), s.data() + s.size(), d).ec != std::errc())
+        if (std::from_chars(s.data() + (s.front() == '+'), s.data() + s.size(), d).ec !=
+            std::errc())
             return "0";
         char buf[64];
         auto r = std::to_chars(buf, buf + sizeof buf, d);
         return std::string(buf, r.ptr);
     }
-    while (ip.size() > 1 && ip.front() == '0') ip.remove_prefix(1);
-    while (!fp.empty() && fp.back() == '0') fp.remove_suffix(1);
+    while (ip.size() > 1 && ip.front() == '0')
+        ip.remove_prefix(1);
+    while (!fp.empty() && fp.back() == '0')
+        fp.remove_suffix(1);
     std::string out(ip.empty() ? "0" : ip);
     if (!fp.empty()) out += "." + std::string(fp);
     if (neg && out != "0") out.insert(out.begin(), '-');
@@ -56,7 +70,9 @@ std::string plainNumber(std::string_view s) {
 std::string dumpField(const dbase::Table& t, std::string_view record, int i) {
     const auto& f = t.fields()[i];
     switch (f.type) {
-    case 'N': case 'F': return plainNumber(t.rawField(record, i));
+    case 'N':
+    case 'F':
+        return plainNumber(t.rawField(record, i));
     case 'D': {
         auto v = t.value(record, i);
         return v.isEmpty() ? std::string() : v.toText();
@@ -65,7 +81,8 @@ std::string dumpField(const dbase::Table& t, std::string_view record, int i) {
         auto v = t.value(record, i);
         return v.isEmpty() ? std::string() : (v.logical() ? "T" : "F");
     }
-    default: return escapeText(t.value(record, i).toText());
+    default:
+        return escapeText(t.value(record, i).toText());
     }
 }
 

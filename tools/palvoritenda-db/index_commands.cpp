@@ -23,7 +23,8 @@ dbase::CodePage codePageBeside(const fs::path& mdx) {
     std::error_code ec;
     if (fs::exists(dbf, ec)) {
         try {
-            return dbase::Table::open(dbf, {.codePage = std::nullopt, .readOnly = true})->codePage();
+            return dbase::Table::open(dbf, {.codePage = std::nullopt, .readOnly = true})
+                ->codePage();
         } catch (const dbase::Error&) {
         }
     }
@@ -32,15 +33,18 @@ dbase::CodePage codePageBeside(const fs::path& mdx) {
 
 std::string keyText(const dbase::MdxTag& t, std::string_view key, dbase::CodePage cp) {
     switch (t.type) {
-    case dbase::KeyType::Numeric: return dbase::numericKeyText(key);
+    case dbase::KeyType::Numeric:
+        return dbase::numericKeyText(key);
     case dbase::KeyType::Date: {
         double jd = dbase::dateKeyValue(key);
         if (!(jd > 0 && jd < 1e8)) return {};
         return dbase::Value::date(dbase::Date::fromJulianDay(static_cast<int64_t>(jd))).toText();
     }
-    case dbase::KeyType::Character: break;
+    case dbase::KeyType::Character:
+        break;
     }
-    while (!key.empty() && (key.back() == ' ' || key.back() == '\0')) key.remove_suffix(1);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\0'))
+        key.remove_suffix(1);
     return escapeText(dbase::toUtf8(key, cp));
 }
 
@@ -48,7 +52,8 @@ int keys(const Args& a) {
     if (a.empty() || a.size() > 2) throw std::runtime_error("usage: keys FILE.mdx [TAG]");
     auto mdx = dbase::MdxFile::open(a[0]);
     if (a.size() == 1) {
-        for (const auto& t : mdx->tags()) std::cout << t.name << '\t' << t.expression << '\n';
+        for (const auto& t : mdx->tags())
+            std::cout << t.name << '\t' << t.expression << '\n';
         return 0;
     }
     const int tag = mdx->tagIndex(a[1]);
@@ -67,7 +72,8 @@ int keys(const Args& a) {
 }
 
 std::unique_ptr<dbase::Table> openForChange(const fs::path& dbf) {
-    if (const auto* s = store::schemaFor(dbf.stem().string())) return dbase::Table::open(dbf, s->codePage);
+    if (const auto* s = store::schemaFor(dbf.stem().string()))
+        return dbase::Table::open(dbf, s->codePage);
     return dbase::Table::open(dbf);
 }
 
@@ -95,9 +101,10 @@ int pack(const Args& a) {
         const uint32_t before = t->recordCount();
         if (!tags.empty()) dbase::ProductionIndex::attach(*t, tags);
         t->pack(); // the attached index is rebuilt from the packed records
-        if (t->index()) t->index()->file(); // a rebuild that failed during the pack tries again, or throws
-        std::cout << dbf.filename().string() << ": " << before - t->recordCount() << " deleted records removed, "
-                  << t->recordCount() << " kept\n";
+        if (t->index())
+            t->index()->file(); // a rebuild that failed during the pack tries again, or throws
+        std::cout << dbf.filename().string() << ": " << before - t->recordCount()
+                  << " deleted records removed, " << t->recordCount() << " kept\n";
     });
 }
 

@@ -18,7 +18,8 @@ static int usage(std::ostream& out) {
     std::sort(cmds.begin(), cmds.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
     out << "usage: palvoritenda-db COMMAND ARGS...\n";
-    for (const auto& c : cmds) out << "  palvoritenda-db " << c.usage << "\n";
+    for (const auto& c : cmds)
+        out << "  palvoritenda-db " << c.usage << "\n";
     return 2;
 }
 

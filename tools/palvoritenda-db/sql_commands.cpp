@@ -21,14 +21,17 @@ namespace {
 
 std::string cell(const sql::Value& v) {
     switch (v.kind()) {
-    case sql::Value::Kind::Empty: return {};
-    case sql::Value::Kind::Text: return escapeText(v.textRef());
+    case sql::Value::Kind::Empty:
+        return {};
+    case sql::Value::Kind::Text:
+        return escapeText(v.textRef());
     case sql::Value::Kind::Double: {
         char buf[64];
         auto r = std::to_chars(buf, buf + sizeof buf, v.toDouble());
         return std::string(buf, r.ptr);
     }
-    default: return v.toText(); // integers, dates as YYYYMMDD, logicals as T/F
+    default:
+        return v.toText(); // integers, dates as YYYYMMDD, logicals as T/F
     }
 }
 
@@ -39,13 +42,16 @@ int sqlCommand(const Args& a) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(a[0], ec)) {
         std::string ext = e.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (!e.is_regular_file() || ext != ".dbf") continue;
         std::string name = e.path().stem().string();
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         const auto* schema = store::schemaFor(name);
         tables.push_back(schema ? store::openTable(a[0], *schema) : dbase::Table::open(e.path()));
-        engine.attach(name, *tables.back(), schema ? schema->keyColumns : std::vector<std::string>{});
+        engine.attach(name, *tables.back(),
+                      schema ? schema->keyColumns : std::vector<std::string>{});
     }
     if (ec) throw std::runtime_error("cannot read the folder " + a[0]);
     try {
@@ -55,7 +61,8 @@ int sqlCommand(const Args& a) {
             return 0;
         }
         const auto& rs = *r.rows;
-        for (int c = 0; c < rs.columnCount(); ++c) std::cout << (c ? "\t" : "") << rs.column(c).name;
+        for (int c = 0; c < rs.columnCount(); ++c)
+            std::cout << (c ? "\t" : "") << rs.column(c).name;
         std::cout << '\n';
         std::string line;
         for (size_t row = 0; row < rs.rowCount(); ++row) {

@@ -41,7 +41,8 @@ int dump(const Args& a) {
     auto t = dbase::Table::open(a[0], {.readOnly = true});
     const auto& fields = t->fields();
     std::string line;
-    for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + fields[i].name;
+    for (size_t i = 0; i < fields.size(); ++i)
+        line += (i ? "\t" : "") + fields[i].name;
     std::cout << line << '\n';
     for (auto s = t->scan(); s.next();) {
         line.clear();
@@ -66,13 +67,15 @@ std::vector<std::string> checkTable(const fs::path& path, std::vector<std::strin
     }
     const auto& fields = t->fields();
     uint32_t widths = 1;
-    for (const auto& f : fields) widths += f.width;
+    for (const auto& f : fields)
+        widths += f.width;
     if (t->headerLength() < 32 + 32 * fields.size() + 1)
-        problems.push_back("header length " + std::to_string(t->headerLength()) + " is too short for " +
-                           std::to_string(fields.size()) + " fields");
+        problems.push_back("header length " + std::to_string(t->headerLength()) +
+                           " is too short for " + std::to_string(fields.size()) + " fields");
     if (t->recordLength() != widths)
         problems.push_back("record length " + std::to_string(t->recordLength()) +
-                           " differs from the sum of the field widths plus one (" + std::to_string(widths) + ")");
+                           " differs from the sum of the field widths plus one (" +
+                           std::to_string(widths) + ")");
 
     std::error_code ec;
     const uint64_t size = fs::file_size(path, ec);
@@ -88,16 +91,20 @@ std::vector<std::string> checkTable(const fs::path& path, std::vector<std::strin
     }
     const uint64_t needed = t->headerLength() + uint64_t(declared) * t->recordLength();
     if (size < needed)
-        problems.push_back("the header counts " + std::to_string(declared) + " records but the file holds " +
+        problems.push_back("the header counts " + std::to_string(declared) +
+                           " records but the file holds " +
                            std::to_string((size - t->headerLength()) / t->recordLength()));
     else if (size > needed + 1)
-        notes.push_back(std::to_string(size - needed) + " bytes after the last record (left by an interrupted write)");
+        notes.push_back(std::to_string(size - needed) +
+                        " bytes after the last record (left by an interrupted write)");
 
-    bool memoFields = std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f.type == 'M'; });
+    bool memoFields =
+        std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f.type == 'M'; });
     if (memoFields && !t->hasMemoFile()) problems.push_back("the memo file is missing");
     std::unique_ptr<dbase::MemoFile> memo;
     if (memoFields && t->hasMemoFile()) {
-        auto kind = t->version() == 0x83 ? dbase::MemoFile::Kind::DBase3 : dbase::MemoFile::Kind::DBase4;
+        auto kind =
+            t->version() == 0x83 ? dbase::MemoFile::Kind::DBase3 : dbase::MemoFile::Kind::DBase4;
         memo = std::make_unique<dbase::MemoFile>(dbase::MemoFile::open(t->memoPath(), kind, true));
     }
 
@@ -109,8 +116,10 @@ std::vector<std::string> checkTable(const fs::path& path, std::vector<std::strin
             const auto& f = fields[i];
             auto raw = t->rawField(rec, static_cast<int>(i));
             std::string_view trimmed = raw;
-            while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
-            while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+            while (!trimmed.empty() && trimmed.front() == ' ')
+                trimmed.remove_prefix(1);
+            while (!trimmed.empty() && trimmed.back() == ' ')
+                trimmed.remove_suffix(1);
             if (f.type == 'M') {
                 if (trimmed.empty()) continue;
                 if (trimmed.find_first_not_of("0123456789") != std::string_view::npos) {
@@ -119,13 +128,16 @@ std::vector<std::string> checkTable(const fs::path& path, std::vector<std::strin
                 }
                 uint32_t block = dbase::Table::memoBlock(raw);
                 std::string why;
-                if (block && memo && !memo->blockIsValid(block, &why)) problems.push_back(where + f.name + ": " + why);
+                if (block && memo && !memo->blockIsValid(block, &why))
+                    problems.push_back(where + f.name + ": " + why);
             } else if (f.type == 'N' || f.type == 'F') {
-                if (!trimmed.empty() && trimmed.find_first_not_of("0123456789.-+eE") != std::string_view::npos &&
+                if (!trimmed.empty() &&
+                    trimmed.find_first_not_of("0123456789.-+eE") != std::string_view::npos &&
                     trimmed.find_first_not_of('*') != std::string_view::npos)
                     problems.push_back(where + f.name + " is not a number");
             } else if (f.type == 'D') {
-                if (!trimmed.empty() && trimmed != "00000000" && t->value(rec, static_cast<int>(i)).isEmpty())
+                if (!trimmed.empty() && trimmed != "00000000" &&
+                    t->value(rec, static_cast<int>(i)).isEmpty())
                     problems.push_back(where + f.name + " is not a date");
             }
         }
@@ -145,7 +157,9 @@ std::vector<std::string> checkIndexOf(const fs::path& path, std::vector<std::str
     const fs::path mdxPath = dbase::indexPathFor(path);
     std::error_code ec;
     if (!fs::exists(mdxPath, ec)) {
-        if (t->productionIndexFlag()) problems.push_back("the production index " + mdxPath.filename().string() + " is missing");
+        if (t->productionIndexFlag())
+            problems.push_back("the production index " + mdxPath.filename().string() +
+                               " is missing");
         return problems;
     }
     if (!t->productionIndexFlag()) notes.push_back("the table does not flag its production index");
@@ -157,9 +171,11 @@ std::vector<std::string> checkIndexOf(const fs::path& path, std::vector<std::str
         return problems;
     }
     if (mdx->leftChanging()) problems.push_back("index: left in the middle of a change");
-    if (const auto* s = store::schemaFor(path.stem().string()); s && !dbase::tagsMatch(*mdx, s->tags, t->fields()))
+    if (const auto* s = store::schemaFor(path.stem().string());
+        s && !dbase::tagsMatch(*mdx, s->tags, t->fields()))
         problems.push_back("index: its tags differ from the application's");
-    for (const auto& p : dbase::checkIndex(*t, *mdx, true)) problems.push_back("index " + p);
+    for (const auto& p : dbase::checkIndex(*t, *mdx, true))
+        problems.push_back("index " + p);
     return problems;
 }
 
@@ -172,8 +188,10 @@ int check(const Args& a) {
         std::vector<std::string> notes;
         auto problems = checkTable(f, notes);
         if (problems.empty()) problems = checkIndexOf(f, notes);
-        for (const auto& n : notes) std::cout << f.filename().string() << ": note: " << n << '\n';
-        for (const auto& p : problems) std::cout << f.filename().string() << ": " << p << '\n';
+        for (const auto& n : notes)
+            std::cout << f.filename().string() << ": note: " << n << '\n';
+        for (const auto& p : problems)
+            std::cout << f.filename().string() << ": " << p << '\n';
         if (problems.empty()) std::cout << f.filename().string() << ": ok\n";
         bad += static_cast<int>(problems.size());
     }

@@ -14,7 +14,8 @@ namespace pdb {
 namespace {
 std::string lowerExtension(const fs::path& p) {
     std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return ext;
 }
 } // namespace
@@ -24,7 +25,8 @@ std::vector<fs::path> tableFiles(const fs::path& target) {
     std::error_code ec;
     if (fs::is_directory(target, ec)) {
         for (const auto& e : fs::directory_iterator(target, ec))
-            if (e.is_regular_file() && lowerExtension(e.path()) == ".dbf") files.push_back(e.path());
+            if (e.is_regular_file() && lowerExtension(e.path()) == ".dbf")
+                files.push_back(e.path());
         std::sort(files.begin(), files.end());
     } else if (lowerExtension(target) == ".dbf") {
         files.push_back(target);
@@ -43,7 +45,8 @@ std::vector<dbase::TagDef> tagsFor(const fs::path& dbf) {
     const fs::path mdx = dbase::indexPathFor(dbf);
     if (!fs::exists(mdx, ec)) return tags;
     auto f = dbase::MdxFile::open(mdx);
-    for (const auto& t : f->tags()) tags.push_back({t.name, t.expression});
+    for (const auto& t : f->tags())
+        tags.push_back({t.name, t.expression});
     return tags;
 }
 

@@ -19,6 +19,7 @@ std::vector<dbase::TagDef> tagsFor(const std::filesystem::path& dbf);
 
 // Runs `work` on each table of tableFiles(target); a failure is reported on
 // standard error with the file's name and the others go on. Returns the exit code.
-int forEachTable(const std::filesystem::path& target, const std::function<void(const std::filesystem::path&)>& work);
+int forEachTable(const std::filesystem::path& target,
+                 const std::function<void(const std::filesystem::path&)>& work);
 
 } // namespace pdb

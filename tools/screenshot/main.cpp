@@ -57,10 +57,13 @@ QString slug(const QString& caption) {
     QString s = caption.normalized(QString::NormalizationForm_KD).toLower();
     QString out;
     for (QChar c : s) {
-        if (c.isLetterOrNumber() && c.unicode() < 128) out += c;
-        else if (!out.endsWith('-') && (c.isSpace() || c.isPunct() || c == '/')) out += '-';
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            out += c;
+        else if (!out.endsWith('-') && (c.isSpace() || c.isPunct() || c == '/'))
+            out += '-';
     }
-    while (out.endsWith('-')) out.chop(1);
+    while (out.endsWith('-'))
+        out.chop(1);
     return out;
 }
 
@@ -82,10 +85,12 @@ bool shootPages(QWidget* window, QTabWidget* tabs, const QString& folder, const 
     bool ok = true;
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
-        QString name = prefix + QString("-%1-").arg(i + 1, 2, 10, QChar('0')) + slug(tabs->tabText(i));
+        QString name =
+            prefix + QString("-%1-").arg(i + 1, 2, 10, QChar('0')) + slug(tabs->tabText(i));
         auto nested = tabs->widget(i)->findChildren<QTabWidget*>(Qt::FindDirectChildrenOnly);
         if (nested.isEmpty()) ok = save(window, folder, name) && ok;
-        for (QTabWidget* inner : nested) ok = shootPages(window, inner, folder, name) && ok;
+        for (QTabWidget* inner : nested)
+            ok = shootPages(window, inner, folder, name) && ok;
     }
     return ok;
 }
@@ -108,7 +113,9 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir temporary;
     QString data = args.size() == 3 ? args[2] : temporary.path();
-    if (args.size() == 2) demo::generate(temporary.path().toStdString(), {.offers = 60, .accounts = 8, .purchases = 150});
+    if (args.size() == 2)
+        demo::generate(temporary.path().toStdString(),
+                       {.offers = 60, .accounts = 8, .purchases = 150});
 
     ui::ScriptedPrompts prompts;
     ui::ScriptedDesktop desktop;
@@ -118,7 +125,8 @@ int main(int argc, char** argv) {
     principal->show();
     principal->startUp();
 
-    bool ok = shootPages(principal, principal->findChild<QTabWidget*>("PagePrincipal"), output, "principal");
+    bool ok = shootPages(principal, principal->findChild<QTabWidget*>("PagePrincipal"), output,
+                         "principal");
     for (const auto& [name, window] : windows) {
         QWidget* w = window(forms);
         w->show();

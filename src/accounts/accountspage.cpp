@@ -6,8 +6,8 @@
 #include "store/database.h"
 #include "store/helpers.h"
 #include "ui/builders.h"
-#include "ui/grid.h"
 #include "ui/gradient.h"
+#include "ui/grid.h"
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
 
@@ -40,7 +40,8 @@ AccountsPage::AccountsPage(const ui::Services& services, QWidget* parent)
     ui::separatorAction(grid_);
     // The bank-detail pages come with the printed documents.
     ui::action(grid_, "acimprimerib", "Imprimer page rib")->setEnabled(false);
-    ui::action(grid_, "acimprimeribcoord", QString::fromUtf8("Imprimer page avec rib et coordonnées"))
+    ui::action(grid_, "acimprimeribcoord",
+               QString::fromUtf8("Imprimer page avec rib et coordonnées"))
         ->setEnabled(false);
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(add, &QAction::triggered, this, &AccountsPage::addAccount);
@@ -59,10 +60,11 @@ AccountsPage::AccountsPage(const ui::Services& services, QWidget* parent)
     connect(changeButton, &QPushButton::clicked, change, &QAction::trigger);
     connect(removeButton, &QPushButton::clicked, remove, &QAction::trigger);
 
-    auto* help = new QLabel(QString::fromUtf8("En cliquant avec le bouton droit de la souris sur un "
-                                              "compte, vous accederez à certaines fonctions "
-                                              "(impression ...)"),
-                            this);
+    auto* help =
+        new QLabel(QString::fromUtf8("En cliquant avec le bouton droit de la souris sur un "
+                                     "compte, vous accederez à certaines fonctions "
+                                     "(impression ...)"),
+                   this);
     help->setObjectName("labaidecomptes");
 
     auto* buttons = new QHBoxLayout;

@@ -33,8 +33,8 @@ QString insertAccountStatement(qint64 account, const AccountTexts& texts) {
 
 QString updateAccountStatement(qint64 account, const AccountTexts& texts) {
     static const std::array<const char*, 11> pieces = {
-        " SET CO_INTIT=", ", CO_NOMB=", ", CO_AD1=",   ", CO_AD2=",   ", CO_AD3=",  ", CO_RB=",
-        ", CO_RA=",       ", CO_CPTE=", ", CO_CLE=",   ", CO_WORD1=", ", CO_WORD2="};
+        " SET CO_INTIT=", ", CO_NOMB=", ", CO_AD1=", ", CO_AD2=",   ", CO_AD3=",  ", CO_RB=",
+        ", CO_RA=",       ", CO_CPTE=", ", CO_CLE=", ", CO_WORD1=", ", CO_WORD2="};
     QList<FieldValue> values;
     for (size_t i = 0; i < texts.size(); ++i)
         values.append({pieces[i], Literal::text(texts[i])});

@@ -11,8 +11,8 @@ namespace accounts {
 // The eleven text fields of an account, in the order of its statements:
 // title, holder, address lines 1-3, bank, branch, account, key, documents 1-2.
 inline constexpr std::array<const char*, 11> AccountFields = {
-    "co_intit", "co_nomb", "co_ad1",  "co_ad2",   "co_ad3",  "co_rb",
-    "co_ra",    "co_cpte", "co_cle",  "co_word1", "co_word2"};
+    "co_intit", "co_nomb", "co_ad1", "co_ad2",   "co_ad3",  "co_rb",
+    "co_ra",    "co_cpte", "co_cle", "co_word1", "co_word2"};
 using AccountTexts = std::array<QString, 11>;
 
 QString accountListStatement();

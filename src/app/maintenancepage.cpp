@@ -39,11 +39,10 @@ MaintenancePage::MaintenancePage(const ui::Services& services, QWidget* parent)
     auto* tables = new QGroupBox("Fichiers de la base", this);
     auto* reindex = ui::button(tables, "Sregenereindex",
                                QString::fromUtf8("Regénerer les fichiers index (MDX)"));
-    auto* recount =
-        ui::button(tables, "bregenerernbachat",
-                   QString::fromUtf8("Regénerer nb achat dans les offres"),
-                   QString::fromUtf8("Régénerer l'information 'nombre d'achats' dans chacune des "
-                                     "fiches offre"));
+    auto* recount = ui::button(
+        tables, "bregenerernbachat", QString::fromUtf8("Regénerer nb achat dans les offres"),
+        QString::fromUtf8("Régénerer l'information 'nombre d'achats' dans chacune des "
+                          "fiches offre"));
     auto* pack = ui::button(tables, "bcompressebase", "Compression de la base");
     auto* tableRows = new QVBoxLayout(tables);
     for (auto* b : {reindex, recount, pack}) {

@@ -18,8 +18,8 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    auto* note = new QLabel(QString::fromUtf8("Les offres de type 'bon plan' ne sont pas importées"),
-                            this);
+    auto* note =
+        new QLabel(QString::fromUtf8("Les offres de type 'bon plan' ne sont pas importées"), this);
     QFont italic = note->font();
     italic.setItalic(true);
     note->setFont(italic);

@@ -43,7 +43,8 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
 }
 
 void OffersPage::fillOfferList() {
-    store::fillList(*xQueryoffre_, "select * from offre order by  o_type  ,   o_marque   ,  o_produit ");
+    store::fillList(*xQueryoffre_,
+                    "select * from offre order by  o_type  ,   o_marque   ,  o_produit ");
 }
 
 QList<int> OffersPage::columnWidths() const {

@@ -27,8 +27,7 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
                                   "dtdateachatdeb", "chdateachatdeb",
                                   QString::fromUtf8("Cocher la case pour ne pas tenir compte de la "
                                                     "date d'achat de début saisie"));
-    auto to = ui::ignorableDate(criteria, "Date d'achat de fin", "dtdateachatfin",
-                                "chdateachatfin",
+    auto to = ui::ignorableDate(criteria, "Date d'achat de fin", "dtdateachatfin", "chdateachatfin",
                                 QString::fromUtf8("Cocher la case pour ne pas tenir compte de la "
                                                   "date d'achat de fin saisie"));
     fromDate_ = from.picker;

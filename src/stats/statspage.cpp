@@ -24,9 +24,9 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     auto* criteria = new QGroupBox(QString::fromUtf8("Critères d'affichage"), this);
     criteria->setObjectName("grcriteresstat");
 
-    auto [which, byPurchase, byRefund] = ui::radioPair(
-        criteria, QString::fromUtf8("Date à prendre en compte"), "raDateachat", "Date d'achat",
-        "raDateremb", "Date de remboursement");
+    auto [which, byPurchase, byRefund] =
+        ui::radioPair(criteria, QString::fromUtf8("Date à prendre en compte"), "raDateachat",
+                      "Date d'achat", "raDateremb", "Date de remboursement");
     byPurchase->setChecked(true);
     byPurchase->setToolTip(QString::fromUtf8("Cocher cette case pour que la date prise en compte "
                                              "dans le critère d'intervalle de dates soit la date "

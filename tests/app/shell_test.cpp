@@ -436,3 +436,34 @@ TEST(ScreenshotTool, WritesPicturesOfPagesAndWindows) {
 }
 
 } // namespace
+
+TEST_F(Shell, StartUpRunsOnTheFirstShowingEvenWithoutTheFocus) {
+    app::TFprincip* w = create();
+    // Some window managers never give a new window the focus.
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->show();
+    EXPECT_TRUE(QTest::qWaitFor([w] { return !w->startUpPending(); }));
+    EXPECT_TRUE(db().tablesOpen());
+    EXPECT_TRUE(QDir(folder + "doc").exists()) << "the documents' folder comes with the tables";
+}
+
+TEST_F(Shell, ListsGrowWithTheWindow) {
+    app::TFprincip* w = start();
+    auto* pages = find<QTabWidget>("PagePrincipal");
+    const QList<QTableView*> lists = {w->accountsPage()->grid(), w->offersPage()->grid(),
+                                      w->purchasesPage()->grid()};
+    auto widths = [&] {
+        QList<int> out;
+        for (int i = 0; i < lists.size(); ++i) {
+            pages->setCurrentIndex(i);
+            QTest::qWait(20);
+            out << lists[i]->width();
+        }
+        return out;
+    };
+    const QList<int> before = widths();
+    w->resize(w->width() + 300, w->height() + 200);
+    const QList<int> after = widths();
+    for (int i = 0; i < lists.size(); ++i)
+        EXPECT_GE(after[i], before[i] + 250) << lists[i]->objectName().toStdString();
+}

@@ -33,8 +33,8 @@ protected:
         if (!database_) {
             database_ = std::make_unique<store::Database>(folder);
             database_->reopenTables();
-            services_ = std::make_unique<ui::Services>(
-                ui::Services{*database_, prompts, desktop, printer});
+            services_ =
+                std::make_unique<ui::Services>(ui::Services{*database_, prompts, desktop, printer});
         }
         return *database_;
     }

@@ -83,6 +83,11 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     purchasesPage_ = new purchases::PurchasesPage(services_);
     statsPage_ = new stats::StatsPage(services_);
     importPage_ = new imports::ImportPage(services_);
+    // A page that changes what another shows asks it to reload.
+    connect(offersPage_, &offers::OffersPage::purchasesChanged, purchasesPage_,
+            &purchases::PurchasesPage::fillPurchaseList);
+    connect(offersPage_, &offers::OffersPage::offersDeleted, purchasesPage_,
+            &purchases::PurchasesPage::fillPurchaseList);
 
     auto* settingsPages = new QWidget;
     ui::mainPage(settingsPages, "tabparametres");
@@ -173,7 +178,7 @@ void TFprincip::startUp() {
     purchasesPage_->resetCriteria(first, last);
     reopenTables();
     accountsPage_->fillAccountList();
-    offersPage_->fillOfferList();
+    offersPage_->startUp();
     purchasesPage_->fillPurchaseList();
 }
 

@@ -1,50 +1,354 @@
 #include "offers/offerspage.h"
 
+#include "offers/offers.h"
+#include "offers/tfoffre.h"
 #include "store/database.h"
+#include "store/helpers.h"
 #include "ui/builders.h"
+#include "ui/entryedits.h"
 #include "ui/grid.h"
+#include "ui/prompts.h"
 #include "ui/querymodel.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 namespace offers {
 
+namespace {
+
+// The list's columns on screen, with the field a title click sorts by.
+const QList<ui::GridColumn>& offerColumns() {
+    using ui::CellFormat;
+    static const QList<ui::GridColumn> columns = {
+        {"TYPE", 40, "o_type", QToolTip::palette().color(QPalette::ToolTipBase)},
+        {"MARQUE", 110, "o_marque", QColor(0xFCF1B1)},
+        {"PRODUIT", 160, "o_produit", QColor(0xFDE89F)},
+        {"Gestionnaire", 100, "o_gestion", QColor(0xF9E991)},
+        {"Date de Fin", 72, "o_datefin", QColor(0xFFD975), CellFormat::Date},
+        {"Rayon", 80, "o_rayon", QColor(0xFAE0AB)},
+        {"Preuve A", 55, "o_preuve", QColor(0xEECE6F)},
+        {"Achats", 45, "o_nbachat", QColor(0xF8DB3A)},
+        {"Quozelt", 50, "o_numzelt", QColor(0xFAD130)},
+        {"Sel", 28, "o_top", QColor(0xFACB6B)}};
+    return columns;
+}
+
+QLineEdit* criterionBox(QWidget* parent, const char* name, const QString& hint = {},
+                        int maxLength = 32767) {
+    auto* box = new ui::UpperCaseEdit(parent, maxLength);
+    box->setObjectName(name);
+    if (!hint.isEmpty()) box->setToolTip(hint);
+    return box;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption,
+                    const QString& hint = {}) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    if (!hint.isEmpty()) box->setToolTip(hint);
+    return box;
+}
+
+} // namespace
+
 OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
     : QWidget(parent), services_(services),
-      xQueryoffre_(new store::Query("xQueryoffre", services.db, this)) {
+      xQueryoffre_(new store::Query("xQueryoffre", services.db, this)),
+      today_([] { return QDate::currentDate(); }) {
     ui::mainPage(this, "taboffres");
-    using ui::CellFormat;
+    offerWindow_ = new Tfoffre(services, this);
+
+    auto* criteria = new QGroupBox(QString::fromUtf8("Restreindre l'affichage aux offres  "
+                                                     "correspondants aux critères suivants"),
+                                   this);
+    criteria->setObjectName("grcriteresoffre");
+    type_ = criterionBox(criteria, "ecrOfftype");
+    brand_ = criterionBox(criteria, "ecroffmarq", "Saisir ici le début du nom de la marque");
+    product_ = criterionBox(criteria, "ecroffproduit", "Saisir ici le début du nom des produits");
+    handler_ = criterionBox(criteria, "ecroffgestio", "Saisir ici le début du nom du gestionnaire");
+    siteNumber_ = criterionBox(criteria, "enuquozelt", {}, 6);
+    auto* countGroup = new QGroupBox(QString::fromUtf8("Nbre achats < à"), criteria);
+    purchasesBelow_ = ui::lineEdit(countGroup, "enbachat", 32767);
+    (new QVBoxLayout(countGroup))->addWidget(purchasesBelow_);
+    notExpired_ = checkBox(criteria, "chnonperime", QString::fromUtf8("Offres non perimées"),
+                           QString::fromUtf8("Cocher cette case pour ne visualiser que les offres "
+                                             "non périmées (date de fin supérieure à la date du "
+                                             "jour)"));
+    withoutProof_ = checkBox(criteria, "chsanspreuve", "Offres sans preuve");
+    withProof_ = checkBox(criteria, "chavecpreuve", "Offres avec preuve",
+                          "Cochez cette case pour visualiser les offres necessitant une preuve "
+                          "d'achat");
+    selectedOnly_ = checkBox(criteria, "chselection", QString::fromUtf8("Offres sélectionnées"),
+                             QString::fromUtf8("Cochez cette case pour ne prendre en compte que "
+                                               "les offres sélectionnées"));
+    withoutProof_->setChecked(true);
+    withProof_->setChecked(true);
+    auto* show = ui::button(criteria, "Spreafficheoffre", QString::fromUtf8("Afficher"),
+                            QString::fromUtf8("Réafficher la liste des offres suivant les "
+                                              "critères"));
+    connect(show, &QPushButton::clicked, this, &OffersPage::applyOfferCriteria);
+    // Enter in a criterion box applies the criteria.
+    for (QLineEdit* box : {type_, brand_, product_, handler_, purchasesBelow_, siteNumber_})
+        connect(box, &QLineEdit::returnPressed, this, &OffersPage::applyOfferCriteria);
+
+    auto* c = new QGridLayout(criteria);
+    const std::pair<const char*, QWidget*> boxes[] = {{"Type", type_},
+                                                      {"Marque", brand_},
+                                                      {"Produit", product_},
+                                                      {"Gestionnaire", handler_},
+                                                      {"N° Quozelt", siteNumber_}};
+    int column = 0;
+    for (auto [caption, box] : boxes) {
+        c->addWidget(new QLabel(QString::fromUtf8(caption), criteria), 0, column);
+        c->addWidget(box, 1, column++);
+    }
+    c->addWidget(countGroup, 0, column, 2, 1);
+    c->addWidget(notExpired_, 2, 0, 1, 2);
+    c->addWidget(withoutProof_, 2, 2, 1, 2);
+    c->addWidget(withProof_, 2, 4, 1, 2);
+    c->addWidget(selectedOnly_, 3, 0, 1, 2);
+    c->addWidget(show, 3, column);
+    for (QLineEdit* box : {type_, brand_, product_, handler_, siteNumber_, purchasesBelow_})
+        box->setMinimumWidth(40);
+    type_->setMaximumWidth(50);
+    siteNumber_->setMaximumWidth(70);
+    purchasesBelow_->setMaximumWidth(70);
+
     grid_ = new QTableView(this);
     grid_->setObjectName("dbgridoffre");
-    ui::bindGrid(grid_, *xQueryoffre_,
-                 {{"TYPE", 40, "o_type", QToolTip::palette().color(QPalette::ToolTipBase)},
-                  {"MARQUE", 110, "o_marque", QColor(0xFCF1B1)},
-                  {"PRODUIT", 160, "o_produit", QColor(0xFDE89F)},
-                  {"Gestionnaire", 100, "o_gestion", QColor(0xF9E991)},
-                  {"Date de Fin", 72, "o_datefin", QColor(0xFFD975), CellFormat::Date},
-                  {"Rayon", 80, "o_rayon", QColor(0xFAE0AB)},
-                  {"Preuve A", 55, "o_preuve", QColor(0xEECE6F)},
-                  {"Achats", 45, "o_nbachat", QColor(0xF8DB3A)},
-                  {"Quozelt", 50, "o_numzelt", QColor(0xFAD130)},
-                  {"Sel", 28, "o_top", QColor(0xFACB6B)}});
+    ui::bindGrid(grid_, *xQueryoffre_, offerColumns());
     grid_->setToolTip(ui::sortHint());
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &OffersPage::sortByColumn);
+
+    auto* add = ui::action(grid_, "acajoutoffre", "Ajouter une offre");
+    auto* change = ui::action(grid_, "acvisumodifoffre", "Visu / Modif offre");
+    auto* remove = ui::action(grid_, "acsupprimeoffre", "Supprimer offre");
+    // Envelopes, site links and e-mail come with their own commands.
+    for (auto [name, caption] :
+         {std::pair{"macimprimeenveloppe", "Imprimer adresse sur enveloppe"},
+          std::pair{"macvoirfichequozelt", "Voir la fiche de l'offre sur le site Quozelt"},
+          std::pair{"macvoirproduit", "Voir l'image du produit "},
+          std::pair{"macvoirmodalites", "Voir les modalités"},
+          std::pair{"macenvoiemail", "Envoyer l'offre par email"}})
+        ui::action(grid_, name, QString::fromUtf8(caption))->setEnabled(false);
+    auto* mark = ui::action(grid_, "mseloffre", QString::fromUtf8("Selectionner/Déselectionner"));
+    auto* markAll =
+        ui::action(grid_, "mseloffretout", QString::fromUtf8("Sélectionner toutes les offres"));
+    auto* unmarkAll = ui::action(grid_, "mdeseltoutesoffres",
+                                 QString::fromUtf8("Déselectionner toutes les offres"));
+    grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(add, &QAction::triggered, this, &OffersPage::addOffer);
+    connect(change, &QAction::triggered, this, &OffersPage::changeOffer);
+    connect(remove, &QAction::triggered, this, &OffersPage::deleteOffer);
+    connect(mark, &QAction::triggered, this, &OffersPage::toggleMark);
+    connect(markAll, &QAction::triggered, this, [this] { this->markAll(true); });
+    connect(unmarkAll, &QAction::triggered, this, [this] { this->markAll(false); });
+    ui::onDoubleClick(grid_, [change] { change->trigger(); });
+
     counter_ = new QLabel(this);
     counter_->setObjectName("labnboffre");
     auto* types = new QLabel(
         QString::fromUtf8("TYPE: SOR : Satisfait ou Remboursé , ODR : 100% remboursé"), this);
     types->setObjectName("labtypes");
+
+    auto* addButton = ui::button(this, "sajoutoffre", "Ajouter ", "Ajouter une offre");
+    auto* changeButton = ui::button(this, "svisumodifoffre", "Voir/Modifier",
+                                    QString::fromUtf8("Voir / Modifier l'offre sélectionnée"));
+    auto* removeButton = ui::button(this, "ssupprimeoffre", "Supprimer",
+                                    QString::fromUtf8("Supprimer l'offre sélectionnée"));
+    connect(addButton, &QPushButton::clicked, add, &QAction::trigger);
+    connect(changeButton, &QPushButton::clicked, change, &QAction::trigger);
+    connect(removeButton, &QPushButton::clicked, remove, &QAction::trigger);
+    auto* output = new QGroupBox("Imprimer - Exporter les offres", this);
+    auto* print = ui::button(output, "simpressionoffres", "Impression");
+    auto* exportButton = ui::button(output, "sexportoffres", "Exportation");
+    // Printing and export come with their own commands.
+    print->setEnabled(false);
+    exportButton->setEnabled(false);
+    auto* outputRow = new QHBoxLayout(output);
+    outputRow->addWidget(print);
+    outputRow->addWidget(exportButton);
+
+    auto* bottom = new QHBoxLayout;
+    auto* labels = new QVBoxLayout;
+    labels->addWidget(counter_);
+    labels->addWidget(types);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addButton);
+    buttons->addWidget(changeButton);
+    buttons->addWidget(removeButton);
+    labels->addLayout(buttons);
+    bottom->addLayout(labels, 1);
+    bottom->addWidget(output);
+    counter_->setMinimumWidth(40);
+    types->setMinimumWidth(40);
+
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(criteria);
     layout->addWidget(grid_, 1);
-    layout->addWidget(counter_);
-    layout->addWidget(types);
+    layout->addLayout(bottom);
 }
 
-void OffersPage::fillOfferList() {
-    store::fillList(*xQueryoffre_,
-                    "select * from offre order by  o_type  ,   o_marque   ,  o_produit ");
+OfferCriteria OffersPage::criteria() const {
+    OfferCriteria c;
+    c.type = type_->text();
+    c.brand = brand_->text();
+    c.product = product_->text();
+    c.handler = handler_->text();
+    c.siteNumber = siteNumber_->text();
+    c.purchasesBelow = purchasesBelow_->text();
+    c.notExpired = notExpired_->isChecked();
+    c.withoutProof = withoutProof_->isChecked();
+    c.withProof = withProof_->isChecked();
+    c.selectedOnly = selectedOnly_->isChecked();
+    return c;
+}
+
+QString OffersPage::offerCondition() const {
+    return offers::offerCondition(criteria(), today_());
+}
+
+QString OffersPage::offerOrder() const {
+    return offers::offerOrder(sortIndex_, descending_);
+}
+
+void OffersPage::startUp() {
+    sortIndex_ = FirstOfferSort;
+    descending_ = false;
+    condition_.clear();
+    reloadOfferList({});
+}
+
+void OffersPage::applyOfferCriteria() {
+    condition_ = offerCondition();
+    reloadOfferList(condition_);
+}
+
+void OffersPage::reloadOfferList(const QString& condition) {
+    store::fillList(*xQueryoffre_, offerListStatement(condition, sortIndex_, descending_));
+    auto count = [this](const QString& statement) -> std::optional<qint64> {
+        try {
+            auto rs = services_.db.select(statement);
+            if (rs->isEmpty()) return std::nullopt;
+            return store::fieldInt(*rs, "nb");
+        } catch (const std::exception& e) {
+            qCWarning(store::lcStore) << "offer count not read:" << e.what();
+            return std::nullopt;
+        }
+    };
+    const auto total = count(offerCountStatement());
+    if (!total) return;
+    const qint64 matching = count(offerCountStatement(condition)).value_or(0);
+    counter_->setText(QStringLiteral("Offres correspondants aux criteres:%1 / %2 offres au total "
+                                     "dans la base")
+                          .arg(matching)
+                          .arg(*total));
+}
+
+void OffersPage::sortByColumn(int column) {
+    const auto& columns = offerColumns();
+    if (column < 0 || column >= columns.size()) return;
+    const int index = offerSortIndexOf(columns[column].field);
+    if (index == 0) return;
+    if (index == sortIndex_)
+        descending_ = !descending_;
+    else {
+        sortIndex_ = index;
+        descending_ = false;
+    }
+    reloadOfferList(condition_);
+}
+
+qint64 OffersPage::currentOffer() const {
+    const sql::ResultSet& rows = xQueryoffre_->rows();
+    return rows.eof() ? 0 : store::fieldInt(rows, "o_nuoffre");
+}
+
+void OffersPage::addOffer() {
+    offerWindow_->setMode(ui::Mode::Create);
+    offerWindow_->exec();
+    if (offerWindow_->saved()) applyOfferCriteria();
+    // Purchases may have been added, or removed again, while it was typed.
+    emit purchasesChanged();
+}
+
+void OffersPage::changeOffer() {
+    const qint64 offer = currentOffer();
+    if (offer <= 0) return;
+    offerWindow_->setMode(ui::Mode::Change);
+    offerWindow_->setListQuery(xQueryoffre_);
+    offerWindow_->exec();
+    if (offerWindow_->changed()) applyOfferCriteria();
+    if (!offerWindow_->purchasesChanged()) return;
+    emit purchasesChanged();
+    // The count shown in place, without running the list again.
+    if (offerWindow_->changed() || currentOffer() != offer) return;
+    try {
+        auto rs = services_.db.select(purchaseCountStatement(offer));
+        if (!rs->isEmpty())
+            xQueryoffre_->patchCurrent(
+                {{"o_nbachat", sql::Value::integer(store::fieldInt(*rs, "nb"))}});
+    } catch (const std::exception& e) {
+        qCWarning(store::lcStore) << "purchase count of offer" << offer << "not read:" << e.what();
+    }
+}
+
+void OffersPage::deleteOffer() {
+    const qint64 offer = currentOffer();
+    if (offer == 0) return;
+    if (!services_.prompts.askYesNo("Demande de confirmation",
+                                    "Suppression de l offre " + offerLabel(services_.db, offer),
+                                    ui::PromptIcon::Question))
+        return;
+    xQueryoffre_->deleteCurrent();
+    store::Database& db = services_.db;
+    // The purchases go only once their offer has gone, so that a refused
+    // delete leaves both.
+    if (!db.runStatement(deleteOfferStatement(offer)))
+        ui::refusedChange(services_.prompts,
+                          QString::fromUtf8("L'offre n'a pas pu être supprimée."), db.lastError());
+    else if (!db.runStatement(deleteOfferPurchasesStatement(offer)))
+        ui::refusedChange(services_.prompts,
+                          QString::fromUtf8("L'offre a été supprimée, mais pas ses achats."),
+                          db.lastError());
+    reloadOfferList(condition_);
+    emit offersDeleted();
+}
+
+void OffersPage::toggleMark() {
+    const qint64 offer = currentOffer();
+    if (offer == 0) return;
+    const QString mark =
+        store::fieldText(xQueryoffre_->rows(), "o_top") == "X" ? QString(" ") : QString("X");
+    if (!services_.db.runStatement(markOfferStatement(offer, mark))) {
+        ui::refusedChange(services_.prompts,
+                          QString::fromUtf8("La sélection de l'offre n'a pas pu être changée."),
+                          services_.db.lastError());
+        return;
+    }
+    xQueryoffre_->patchCurrent({{"o_top", store::textValue(mark)}});
+}
+
+void OffersPage::markAll(bool mark) {
+    if (!services_.db.runStatement(markOffersStatement(offerCondition(), mark ? "X" : " ")))
+        ui::refusedChange(services_.prompts,
+                          mark ? QString::fromUtf8("Les offres n'ont pas pu être sélectionnées.")
+                               : QString::fromUtf8("Les offres n'ont pas pu être désélectionnées."),
+                          services_.db.lastError());
+    reloadOfferList(condition_);
 }
 
 QList<int> OffersPage::columnWidths() const {

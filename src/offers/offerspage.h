@@ -1,12 +1,19 @@
 #pragma once
-// The page "Gestions des Offres": the offers list.
+// The page "Gestions des Offres": the criteria, the offers list sorted by the
+// column title clicked last, its counter, and the commands on offers.
 
+#include "offers/statements.h"
 #include "ui/services.h"
 
+#include <QDate>
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
+class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QTableView;
 
 namespace store {
@@ -15,25 +22,76 @@ class Query;
 
 namespace offers {
 
+class Tfoffre;
+
 class OffersPage : public QWidget {
     Q_OBJECT
 public:
     explicit OffersPage(const ui::Services& services, QWidget* parent = nullptr);
 
-    // The list as the start-up pass fills it.
-    void fillOfferList();
     store::Query& list() const { return *xQueryoffre_; }
     QTableView* grid() const { return grid_; }
+    Tfoffre* offerWindow() const { return offerWindow_; }
+
+    // The criteria as the boxes hold them now, and what they give.
+    OfferCriteria criteria() const;
+    QString offerCondition() const;
+    QString offerOrder() const;
+    // The condition last applied, the sort index (1..10) and its direction.
+    QString storedCondition() const { return condition_; }
+    int sortIndex() const { return sortIndex_; }
+    bool sortDescending() const { return descending_; }
 
     static constexpr int ColumnCount = 8;
     QList<int> columnWidths() const;
     void setColumnWidths(const QList<int>& widths);
 
+    // Today, for "Offres non perimées"; tests set it.
+    void setToday(std::function<QDate()> today) { today_ = std::move(today); }
+
+public slots:
+    // The start-up pass: sort by type, ascending, no condition, every offer.
+    void startUp();
+    // Reads the criteria, keeps them as the stored condition, runs the list.
+    void applyOfferCriteria();
+    // Runs the list on `condition` with the current sort, and the counter.
+    void reloadOfferList(const QString& condition);
+
+signals:
+    // Purchases were added or deleted (their list must be filled again).
+    void purchasesChanged();
+    // Offers and their purchases were deleted (the purchases list applies its criteria again).
+    void offersDeleted();
+
 private:
+    void sortByColumn(int column);
+    void addOffer();
+    void changeOffer();
+    void deleteOffer();
+    void toggleMark();
+    void markAll(bool mark);
+    qint64 currentOffer() const;
+
     const ui::Services& services_;
     store::Query* xQueryoffre_;
     QTableView* grid_;
     QLabel* counter_;
+    Tfoffre* offerWindow_;
+    QLineEdit* type_;
+    QLineEdit* brand_;
+    QLineEdit* product_;
+    QLineEdit* handler_;
+    QLineEdit* siteNumber_;
+    QLineEdit* purchasesBelow_;
+    QCheckBox* notExpired_;
+    QCheckBox* withoutProof_;
+    QCheckBox* withProof_;
+    QCheckBox* selectedOnly_;
+
+    QString condition_;
+    int sortIndex_ = FirstOfferSort;
+    bool descending_ = false;
+    std::function<QDate()> today_;
 };
 
 } // namespace offers

@@ -43,4 +43,8 @@ UpperCaseEdit::UpperCaseEdit(QWidget* parent, int maxLength) : QLineEdit(parent)
     setValidator(new UpperCaseValidator(this));
 }
 
+void typeInCapitals(QLineEdit* edit) {
+    edit->setValidator(new UpperCaseValidator(edit));
+}
+
 } // namespace ui

@@ -29,4 +29,7 @@ public:
     explicit UpperCaseEdit(QWidget* parent = nullptr, int maxLength = 32767);
 };
 
+// The same for any line edit (the edit line of a drop-down box).
+void typeInCapitals(QLineEdit* edit);
+
 } // namespace ui

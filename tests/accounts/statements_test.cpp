@@ -53,9 +53,11 @@ TEST(AccountStatements, TheEngineRunsThemAsTyped) {
     db.reopenTables();
     AccountTexts t = texts(R"(LE "BON" COMPTE)", "Zoé");
     t[10] = "relevé.pdf";
-    ASSERT_TRUE(db.runStatement(accounts::insertAccountStatement(1, t))) << db.lastError().toStdString();
+    ASSERT_TRUE(db.runStatement(accounts::insertAccountStatement(1, t)))
+        << db.lastError().toStdString();
     t[1] = "Zoé Müller";
-    ASSERT_TRUE(db.runStatement(accounts::updateAccountStatement(1, t))) << db.lastError().toStdString();
+    ASSERT_TRUE(db.runStatement(accounts::updateAccountStatement(1, t)))
+        << db.lastError().toStdString();
     auto rs = db.select(accounts::pickerStatement(PickKind::Account, R"(LE "B)"));
     ASSERT_EQ(rs->rowCount(), 1u);
     EXPECT_EQ(store::fieldText(*rs, "co_intit"), QString(R"(LE "BON" COMPTE)"));

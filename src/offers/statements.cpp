@@ -1,0 +1,196 @@
+#include "offers/statements.h"
+
+#include "store/helpers.h"
+#include "store/statement.h"
+
+#include <array>
+
+namespace offers {
+
+using store::FieldValue;
+using store::Literal;
+
+QString offerCondition(const OfferCriteria& c, const QDate& today) {
+    QStringList pieces;
+    auto prefix = [](const QString& text) { return store::textLiteral(text + '%'); };
+    if (!c.type.isEmpty()) pieces << " o_type like " + prefix(c.type);
+    if (!c.brand.isEmpty()) pieces << " upper(o_marque) like " + prefix(c.brand);
+    if (!c.product.isEmpty()) pieces << " upper(o_produit) like " + prefix(c.product);
+    if (!c.handler.isEmpty()) pieces << " o_gestion like " + prefix(c.handler);
+    if (!c.siteNumber.isEmpty() && store::isInteger(c.siteNumber))
+        pieces << " o_numzelt =  " + c.siteNumber;
+    if (!c.purchasesBelow.isEmpty() && store::isInteger(c.purchasesBelow))
+        pieces << " o_nbachat <  " + c.purchasesBelow;
+    if (c.notExpired)
+        pieces << " (  o_datefin  >= " + store::dateLiteral(today) +
+                      " or o_datefin =" + store::dateLiteral(store::noDate()) + " ) ";
+    if (c.withoutProof != c.withProof) pieces << (c.withoutProof ? " o_preuve=\"N\"" : " o_preuve=\"O\"");
+    if (c.selectedOnly) pieces << " o_top=\"X\"";
+    return pieces.join(" and ");
+}
+
+namespace {
+// The fields of the sort indexes 1..10, as the column titles select them.
+constexpr std::array<const char*, 10> SortFields = {"o_type",    "o_marque",  "o_produit",
+                                                    "o_gestion", "o_datefin", "o_preuve",
+                                                    "o_nbachat", "o_numzelt", "o_top",
+                                                    "o_rayon"};
+} // namespace
+
+QString offerOrder(int sortIndex, bool descending) {
+    const QString d = descending ? " desc " : "";
+    switch (sortIndex) {
+    case 2:
+        return " order by  o_marque " + d + " , o_produit " + d;
+    case 3:
+        return " order by  o_produit " + d;
+    case 4:
+        return " order by  o_gestion " + d + " ,  o_marque " + d + " ,  o_produit " + d;
+    case 5:
+        return " order by  o_datefin " + d + " ,   o_marque " + d + " ,  o_produit " + d;
+    case 6:
+        return " order by  o_preuve " + d + " ,   o_marque " + d;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+        return QString(" order by  %1 ").arg(SortFields[sortIndex - 1]) + d + " ,  o_marque " +
+               d + ", o_produit " + d;
+    default:
+        return " order by  o_type " + d + " ,   o_marque " + d + "  ,  o_produit " + d;
+    }
+}
+
+int offerSortIndexOf(const QString& field) {
+    const QString f = field.trimmed().toLower();
+    for (size_t i = 0; i < SortFields.size(); ++i)
+        if (f == SortFields[i]) return int(i) + 1;
+    return 0;
+}
+
+QString offerListStatement(const QString& condition, int sortIndex, bool descending) {
+    QString st = "select * from offre";
+    if (!condition.isEmpty()) st += " where " + condition;
+    return st + offerOrder(sortIndex, descending);
+}
+
+QString offerCountStatement(const QString& condition) {
+    QString st = "select count(*) as nb from offre";
+    if (!condition.isEmpty()) st += " where " + condition;
+    return st;
+}
+
+QString purchaseCountStatement(qint64 offer) {
+    return QStringLiteral("select count(*) as nb from offcpt where oc_nuoffre=%1").arg(offer);
+}
+
+QString deleteOfferStatement(qint64 offer) {
+    return QStringLiteral("delete from offre where o_nuoffre=%1").arg(offer);
+}
+
+QString deleteOfferPurchasesStatement(qint64 offer) {
+    return QStringLiteral("delete from offcpt where oc_nuoffre=%1").arg(offer);
+}
+
+QString markOfferStatement(qint64 offer, const QString& mark) {
+    return store::statementText("UPDATE offre  SET o_top=", {{"", Literal::text(mark)}},
+                                QStringLiteral(" WHERE o_nuoffre=%1").arg(offer));
+}
+
+QString markOffersStatement(const QString& condition, const QString& mark) {
+    QString st = store::statementText("UPDATE offre  SET o_top=", {{"", Literal::text(mark)}});
+    if (!condition.isEmpty()) st += " where " + condition;
+    return st;
+}
+
+QString offerLabelStatement(qint64 offer) {
+    return QStringLiteral("select *   from offre where o_nuoffre=%1").arg(offer);
+}
+
+namespace {
+
+QString yesNo(bool b) {
+    return b ? "O" : "N";
+}
+
+QStringList followUps(qint64 offer, const OfferFields& f) {
+    const QString where = QStringLiteral(" WHERE O_NUOFFRE=%1").arg(offer);
+    return {QStringLiteral("update offre  set o_numzelt=%1").arg(f.siteNumber) + where,
+            store::statementText("update offre  set ",
+                                 {{"o_cbcomp=", Literal::text(f.barcodeDetails)},
+                                  {", o_rayon=", Literal::text(f.shelf)}},
+                                 where)};
+}
+
+} // namespace
+
+QStringList insertOfferStatements(qint64 offer, const OfferFields& f) {
+    // A new offer never stores an empty condition or address.
+    const QString conditions = f.conditions.isEmpty() ? " " : f.conditions;
+    const QString address = f.address.isEmpty() ? " " : f.address;
+    QStringList out;
+    out << store::statementText(
+        "INSERT INTO OFFRE (o_nuoffre,o_type,o_marque,o_produit,o_cb, o_datedeb,o_datefin, "
+        "o_conditi,o_adresse,o_preuve,o_gestion,o_fraisp) VALUES (",
+        {{"", Literal::number(offer)},
+         {",", Literal::text(f.type)},
+         {",", Literal::text(f.brand)},
+         {", ", Literal::text(f.product)},
+         {", ", Literal::text(f.barcode)},
+         {", ", Literal::date(f.start)},
+         {", ", Literal::date(f.end)},
+         {", \"\", \"\", ", Literal::text(yesNo(f.proof))},
+         {", ", Literal::text(f.handler)},
+         {", ", Literal::text(yesNo(f.postage))}},
+        " )");
+    out << store::statementText("update offre  set ",
+                                {{"o_conditi=", Literal::text(conditions)},
+                                 {", O_ADRESSE=", Literal::text(address)}},
+                                QStringLiteral(" WHERE O_NUOFFRE=%1").arg(offer));
+    return out + followUps(offer, f);
+}
+
+QStringList updateOfferStatements(qint64 offer, const OfferFields& f) {
+    QStringList out;
+    out << store::statementText("UPDATE OFFRE ",
+                                {{" SET O_TYPE=", Literal::text(f.type)},
+                                 {", O_MARQUE=", Literal::text(f.brand)},
+                                 {", O_PRODUIT=", Literal::text(f.product)},
+                                 {", O_CB=", Literal::text(f.barcode)},
+                                 {", O_DATEDEB=", Literal::date(f.start)},
+                                 {", O_DATEFIN=", Literal::date(f.end)},
+                                 {", O_CONDITI=", Literal::text(f.conditions)},
+                                 {", O_ADRESSE=", Literal::text(f.address)},
+                                 {", O_PREUVE=", Literal::text(yesNo(f.proof))},
+                                 {", O_GESTION=", Literal::text(f.handler)},
+                                 {", O_FRAISP=", Literal::text(yesNo(f.postage))}},
+                                QStringLiteral(" WHERE O_NUOFFRE=%1").arg(offer));
+    return out + followUps(offer, f);
+}
+
+QString boxTextOf(const QString& stored) {
+    QStringList lines;
+    QString line;
+    for (int i = 0; i < stored.size(); ++i) {
+        const QChar c = stored[i];
+        if (c == '\r' || c == '\n') {
+            lines << line;
+            line.clear();
+            // A CR LF pair is one line end.
+            if (c == '\r' && i + 1 < stored.size() && stored[i + 1] == '\n') ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines.join('\n');
+}
+
+QString storedTextOf(const QString& box) {
+    QString text = box;
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    return text.replace('\n', "\r\n");
+}
+
+} // namespace offers

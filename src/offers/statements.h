@@ -1,0 +1,61 @@
+#pragma once
+// The statements of the offers: plain functions, no widget, so each text can
+// be checked on its own.
+
+#include <QDate>
+#include <QString>
+
+namespace offers {
+
+// What the criterion boxes of the offers page hold.
+struct OfferCriteria {
+    QString type, brand, product, handler;
+    QString siteNumber;    // "N° Quozelt"
+    QString purchasesBelow; // "Nbre achats < à"
+    bool notExpired = false;
+    bool withoutProof = true;
+    bool withProof = true;
+    bool selectedOnly = false;
+};
+
+// The WHERE text without "where"; empty when no criterion applies. Typed text
+// goes through the literal builder: a double quote, % or _ is matched as typed.
+QString offerCondition(const OfferCriteria& criteria, const QDate& today);
+
+// Sort index 1..10 of the offer list's columns.
+inline constexpr int FirstOfferSort = 1;
+inline constexpr int LastOfferSort = 10;
+// " order by ..." with the direction on every key.
+QString offerOrder(int sortIndex, bool descending);
+// The sort index a click on the column of `field` selects; 0 when none.
+int offerSortIndexOf(const QString& field);
+
+QString offerListStatement(const QString& condition, int sortIndex, bool descending);
+QString offerCountStatement(const QString& condition = {});
+QString purchaseCountStatement(qint64 offer);
+QString deleteOfferStatement(qint64 offer);
+QString deleteOfferPurchasesStatement(qint64 offer);
+QString markOfferStatement(qint64 offer, const QString& mark);
+QString markOffersStatement(const QString& condition, const QString& mark);
+QString offerLabelStatement(qint64 offer);
+
+// The fields the offer window saves.
+struct OfferFields {
+    QString type, brand, product, barcode, handler, shelf;
+    QDate start, end; // the no-date value when unknown
+    bool proof = false, postage = false;
+    QString conditions, address, barcodeDetails; // lines separated by CR LF
+    qint64 siteNumber = 0;
+};
+// The statements of a save, in the order they run: the INSERT (or UPDATE) and
+// its follow-up updates.
+QStringList insertOfferStatements(qint64 offer, const OfferFields& fields);
+QStringList updateOfferStatements(qint64 offer, const OfferFields& fields);
+
+// A stored multi-line text as the lines of a box: CR LF, a lone CR and a lone
+// LF each end one line; a final line end adds no empty line.
+QString boxTextOf(const QString& stored);
+// A box's text as stored: lines separated by CR LF.
+QString storedTextOf(const QString& box);
+
+} // namespace offers

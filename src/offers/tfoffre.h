@@ -1,0 +1,96 @@
+#pragma once
+// "Creation/Modification": one offer created, or shown and changed. The
+// opener sets the mode (and, to change one, the list whose current row is the
+// offer), shows it modally, then reads saved(), changed() and
+// purchasesChanged().
+
+#include "offers/statements.h"
+#include "ui/services.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace store {
+class Query;
+}
+
+namespace offers {
+
+class TfChQuozelt;
+
+class Tfoffre : public QDialog {
+    Q_OBJECT
+public:
+    Tfoffre(const ui::Services& services, QWidget* parent = nullptr);
+
+    // Create from empty boxes, or change the current row of the list query.
+    void setMode(ui::Mode mode) { mode_ = mode; }
+    void setListQuery(store::Query* list) { listQuery_ = list; }
+    ui::Mode mode() const { return mode_; }
+    qint64 offerNumber() const { return offerNumber_; }
+    // The number a new offer's purchases are recorded under while it is typed.
+    qint64 reservedNumber() const { return reservedNumber_; }
+
+    bool saved() const { return saved_; }
+    // An offer field was edited during the last opening.
+    bool changed() const { return changed_; }
+    // A purchase of the offer was added or deleted from the window.
+    bool purchasesChanged() const { return purchasesChanged_; }
+
+    // Leaving without saving asks first (sretour, Escape and the close box).
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void clearFields();
+    void loadOffer();
+    void SOKClick();
+    bool validate();
+    bool save();
+    OfferFields fields() const;
+    void bChangeQuozeltClick();
+    void showSiteNumber(qint64 number);
+    void markChanged() { changed_ = true; }
+
+    const ui::Services& services_;
+    ui::Mode mode_ = ui::Mode::Create;
+    store::Query* listQuery_ = nullptr;
+    qint64 offerNumber_ = 0;
+    qint64 reservedNumber_ = 0;
+    bool saved_ = false;
+    bool changed_ = false;
+    bool purchasesChanged_ = false;
+
+    QComboBox* brand_;
+    QLineEdit* product_;
+    QTabWidget* pages_;
+    QComboBox* type_;
+    QLineEdit* barcode_;
+    QLineEdit* shelf_;
+    QCheckBox* noStartDate_;
+    QDateEdit* startDate_;
+    QCheckBox* noEndDate_;
+    QDateEdit* endDate_;
+    QCheckBox* proof_;
+    QCheckBox* postage_;
+    QComboBox* handler_;
+    QLabel* siteNumber_;
+    QList<QPushButton*> siteButtons_;
+    QPlainTextEdit* conditions_;
+    QPlainTextEdit* address_;
+    QPlainTextEdit* barcodeDetails_;
+    TfChQuozelt* siteNumberDialog_;
+};
+
+} // namespace offers

@@ -24,17 +24,17 @@ QString offerCondition(const OfferCriteria& c, const QDate& today) {
     if (c.notExpired)
         pieces << " (  o_datefin  >= " + store::dateLiteral(today) +
                       " or o_datefin =" + store::dateLiteral(store::noDate()) + " ) ";
-    if (c.withoutProof != c.withProof) pieces << (c.withoutProof ? " o_preuve=\"N\"" : " o_preuve=\"O\"");
+    if (c.withoutProof != c.withProof)
+        pieces << (c.withoutProof ? " o_preuve=\"N\"" : " o_preuve=\"O\"");
     if (c.selectedOnly) pieces << " o_top=\"X\"";
     return pieces.join(" and ");
 }
 
 namespace {
 // The fields of the sort indexes 1..10, as the column titles select them.
-constexpr std::array<const char*, 10> SortFields = {"o_type",    "o_marque",  "o_produit",
-                                                    "o_gestion", "o_datefin", "o_preuve",
-                                                    "o_nbachat", "o_numzelt", "o_top",
-                                                    "o_rayon"};
+constexpr std::array<const char*, 10> SortFields = {
+    "o_type",   "o_marque",  "o_produit", "o_gestion", "o_datefin",
+    "o_preuve", "o_nbachat", "o_numzelt", "o_top",     "o_rayon"};
 } // namespace
 
 QString offerOrder(int sortIndex, bool descending) {
@@ -54,8 +54,8 @@ QString offerOrder(int sortIndex, bool descending) {
     case 8:
     case 9:
     case 10:
-        return QString(" order by  %1 ").arg(SortFields[sortIndex - 1]) + d + " ,  o_marque " +
-               d + ", o_produit " + d;
+        return QString(" order by  %1 ").arg(SortFields[sortIndex - 1]) + d + " ,  o_marque " + d +
+               ", o_produit " + d;
     default:
         return " order by  o_type " + d + " ,   o_marque " + d + "  ,  o_produit " + d;
     }
@@ -143,10 +143,10 @@ QStringList insertOfferStatements(qint64 offer, const OfferFields& f) {
          {", ", Literal::text(f.handler)},
          {", ", Literal::text(yesNo(f.postage))}},
         " )");
-    out << store::statementText("update offre  set ",
-                                {{"o_conditi=", Literal::text(conditions)},
-                                 {", O_ADRESSE=", Literal::text(address)}},
-                                QStringLiteral(" WHERE O_NUOFFRE=%1").arg(offer));
+    out << store::statementText(
+        "update offre  set ",
+        {{"o_conditi=", Literal::text(conditions)}, {", O_ADRESSE=", Literal::text(address)}},
+        QStringLiteral(" WHERE O_NUOFFRE=%1").arg(offer));
     return out + followUps(offer, f);
 }
 

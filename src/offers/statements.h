@@ -10,7 +10,7 @@ namespace offers {
 // What the criterion boxes of the offers page hold.
 struct OfferCriteria {
     QString type, brand, product, handler;
-    QString siteNumber;    // "N° Quozelt"
+    QString siteNumber;     // "N° Quozelt"
     QString purchasesBelow; // "Nbre achats < à"
     bool notExpired = false;
     bool withoutProof = true;

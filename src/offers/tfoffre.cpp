@@ -150,8 +150,8 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     siteGrid->addWidget(change, 0, 2);
     int i = 0;
     for (auto [name, caption] : links) {
-        auto* b = ui::button(site, name, QString::fromUtf8(caption),
-                             QString::fromUtf8(linkHints[i]));
+        auto* b =
+            ui::button(site, name, QString::fromUtf8(caption), QString::fromUtf8(linkHints[i]));
         b->setAutoDefault(false);
         // The site links and the e-mail come with their own commands.
         b->setEnabled(false);
@@ -172,9 +172,9 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     g->addWidget(handler_, row++, 1);
     g->addWidget(proof_, row++, 0, 1, 2);
     g->addWidget(postage_, row++, 0, 1, 2);
-    g->addWidget(dateGroup(general, QString::fromUtf8("Date de Début de l'offre"), noStartDate_,
-                           startDate_),
-                 0, 2, 3, 1);
+    g->addWidget(
+        dateGroup(general, QString::fromUtf8("Date de Début de l'offre"), noStartDate_, startDate_),
+        0, 2, 3, 1);
     g->addWidget(dateGroup(general, "Date de fin de l'offre", noEndDate_, endDate_), 3, 2, 3, 1);
     g->addWidget(site, row++, 0, 1, 3);
     g->setRowStretch(row, 1);
@@ -209,7 +209,8 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     for (QCheckBox* box : {proof_, postage_, noStartDate_, noEndDate_})
         connect(box, &QCheckBox::clicked, this, &Tfoffre::markChanged);
 
-    auto* ok = ui::button(this, "SOK", "OK", QString::fromUtf8("Valider la création ou la modification"));
+    auto* ok =
+        ui::button(this, "SOK", "OK", QString::fromUtf8("Valider la création ou la modification"));
     ok->setDefault(true);
     auto* back = ui::button(this, "sretour", "Retour", "Annuler la saisie ou la modification");
     back->setAutoDefault(false);
@@ -306,7 +307,8 @@ void Tfoffre::SOKClick() {
 
 bool Tfoffre::validate() {
     QString message;
-    if (brand_->currentText().trimmed().isEmpty()) message = "Il faut saisir le libelle de la marque";
+    if (brand_->currentText().trimmed().isEmpty())
+        message = "Il faut saisir le libelle de la marque";
     if (product_->text().trimmed().isEmpty()) message = "Il faut saisir le libelle du produit";
     if (message.isEmpty()) return true;
     services_.prompts.warning(QString::fromUtf8("Opération Impossible"), message);

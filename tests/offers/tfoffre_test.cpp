@@ -1,0 +1,207 @@
+// The offer window opened from the offers page: creation, validation, dates,
+// memo line breaks, the site number, value lists and refused saves.
+
+#include "offers/offerspage.h"
+#include "offers/tfoffre.h"
+#include "store/helpers.h"
+#include "support/windowfixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+namespace {
+
+using testsupport::child;
+using testsupport::onModal;
+using Kind = ui::ScriptedPrompts::Kind;
+
+class OfferWindow : public testsupport::WindowFixture {
+protected:
+    std::unique_ptr<offers::OffersPage> page;
+    QWidget* root() override { return page.get(); }
+
+    void SetUp() override {
+        page = std::make_unique<offers::OffersPage>(services());
+        page->show();
+        page->startUp();
+    }
+    // Opens the window with `open` (a click), runs `actions` inside it.
+    void inWindow(const char* button, const std::function<void(QDialog*)>& actions) {
+        onModal("Tfoffre", actions);
+        click(button);
+    }
+    static void type(QDialog* w, const char* name, const QString& text) {
+        if (auto* combo = w->findChild<QComboBox*>(name))
+            testsupport::retype(combo->lineEdit(), text);
+        else
+            testsupport::retype(child<QLineEdit>(w, name), text);
+    }
+    static void press(QDialog* w, const char* name) {
+        QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
+    }
+    QStringList offers(const QStringList& fields) {
+        return tableRows("select * from offre order by o_nuoffre", fields);
+    }
+    void storeOffer(const QString& conditions) {
+        ASSERT_TRUE(db().runStatement(
+            QString("INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_conditi,o_datedeb,"
+                    "o_datefin) VALUES (1,\"ODR\",\"LU\",\"BN\",%1,#01/01/1990#,#30/06/2024#)")
+                .arg(store::textLiteral(conditions))));
+        page->startUp();
+        page->grid()->setFocus();
+        page->list().setCurrentRow(0);
+    }
+};
+
+TEST_F(OfferWindow, OkWithoutAChangeStoresNothing) {
+    inWindow("sajoutoffre", [](QDialog* w) {
+        EXPECT_EQ(w->windowTitle(), QString("Creation/Modification"));
+        press(w, "SOK");
+    });
+    EXPECT_TRUE(offers({"o_nuoffre"}).isEmpty());
+    EXPECT_FALSE(page->offerWindow()->saved());
+}
+
+TEST_F(OfferWindow, ValidationShowsOneMessageAtATime) {
+    struct Case {
+        const char* brand;
+        const char* product;
+        const char* message;
+    };
+    const Case cases[] = {{"   ", "BN", "Il faut saisir le libelle de la marque"},
+                          {"", "", "Il faut saisir le libelle du produit"},
+                          {"LU", " ", "Il faut saisir le libelle du produit"}};
+    for (const Case& c : cases) {
+        prompts.clear();
+        inWindow("sajoutoffre", [&](QDialog* w) {
+            type(w, "etype", "X"); // a change, so that OK validates
+            type(w, "emarque", c.brand);
+            type(w, "eproduit", c.product);
+            press(w, "SOK");
+            EXPECT_TRUE(w->isVisible()) << "the window stays open";
+            prompts.answerYesNo(true);
+            press(w, "sretour");
+        });
+        ASSERT_GE(prompts.calls().size(), 1u);
+        EXPECT_EQ(prompts.calls()[0].caption, QString::fromUtf8("Opération Impossible"));
+        EXPECT_EQ(prompts.calls()[0].text, QString(c.message));
+    }
+    EXPECT_TRUE(offers({"o_nuoffre"}).isEmpty());
+}
+
+TEST_F(OfferWindow, ANewOfferIsStoredListedAndItsValuesRemembered) {
+    bool pickersHidden = false;
+    inWindow("sajoutoffre", [&](QDialog* w) {
+        pickersHidden = child<QDateEdit>(w, "edatedeb")->isHidden() &&
+                        child<QDateEdit>(w, "edatefin")->isHidden();
+        type(w, "etype", "ODR");
+        type(w, "emarque", "lu");
+        type(w, "eproduit", "prince");
+        type(w, "egestionnaire", "sogec");
+        type(w, "ecb", " 3017760000109 ");
+        child<QCheckBox>(w, "epreuve")->click();
+        child<QPlainTextEdit>(w, "eadresse")->setPlainText("SOGEC\nCS 100");
+        press(w, "SOK");
+    });
+    EXPECT_TRUE(pickersHidden);
+    EXPECT_TRUE(prompts.calls().isEmpty());
+    EXPECT_EQ(offers({"o_nuoffre", "o_type", "o_marque", "o_produit", "o_gestion", "o_cb",
+                      "o_datedeb", "o_datefin", "o_preuve", "o_fraisp", "o_conditi"}),
+              QStringList{"1|ODR|LU|PRINCE|SOGEC|3017760000109|19900101|19900101|O|N|"});
+    EXPECT_EQ(tableRows("select * from offre", {"o_adresse"}), QStringList{"SOGEC\r\nCS 100"});
+    EXPECT_EQ(store::valueList(db(), store::ValueList::Brands), QStringList{"LU"});
+    EXPECT_EQ(store::valueList(db(), store::ValueList::Handlers), QStringList{"SOGEC"});
+    EXPECT_EQ(page->list().rows().rowCount(), 1u) << "the list runs again";
+
+    // Opened again: both dates unknown, and the brand offered in its box.
+    page->list().setCurrentRow(0);
+    inWindow("svisumodifoffre", [&](QDialog* w) {
+        EXPECT_TRUE(child<QCheckBox>(w, "Chdatedeb")->isChecked());
+        EXPECT_TRUE(child<QDateEdit>(w, "edatefin")->isHidden());
+        EXPECT_EQ(child<QComboBox>(w, "emarque")->findText("LU"), 0);
+        EXPECT_EQ(child<QPlainTextEdit>(w, "eadresse")->toPlainText(), QString("SOGEC\nCS 100"));
+        child<QCheckBox>(w, "Chdatefin")->click();
+        EXPECT_FALSE(child<QDateEdit>(w, "edatefin")->isHidden());
+        child<QDateEdit>(w, "edatefin")->setDate(QDate(2024, 6, 30));
+        press(w, "SOK");
+    });
+    EXPECT_TRUE(page->offerWindow()->changed());
+    EXPECT_EQ(offers({"o_datefin"}), QStringList{"20240630"});
+}
+
+TEST_F(OfferWindow, StoredLineBreaksOfEveryKindShowOneBreakEach) {
+    for (const char* stored : {"a\nb\n", "a\r\nb", "a\rb"}) {
+        db().runStatement("delete from offre");
+        storeOffer(stored);
+        QString shown;
+        inWindow("svisumodifoffre", [&](QDialog* w) {
+            shown = child<QPlainTextEdit>(w, "econditi")->toPlainText();
+            press(w, "SOK");
+        });
+        EXPECT_EQ(shown, QString("a\nb")) << stored;
+        EXPECT_FALSE(page->offerWindow()->changed()) << "opening changes nothing";
+    }
+}
+
+TEST_F(OfferWindow, SiteNumberDialogTakesOnlyIntegers) {
+    storeOffer("");
+    inWindow("svisumodifoffre", [&](QDialog* w) {
+        EXPECT_EQ(child<QLabel>(w, "labnuquozelt")->text(), QString("0"));
+        EXPECT_FALSE(child<QPushButton>(w, "BvoirficheQuozelt")->isVisibleTo(w));
+        onModal("TfChQuozelt", [](QDialog* d) {
+            testsupport::retype(child<QLineEdit>(d, "enumquozelt"), "12a");
+            press(d, "SOK");
+            EXPECT_TRUE(d->isVisible()) << "not a number: the dialog stays";
+            testsupport::retype(child<QLineEdit>(d, "enumquozelt"), "345");
+            press(d, "SOK");
+        });
+        press(w, "bChangeQuozelt");
+        EXPECT_EQ(child<QLabel>(w, "labnuquozelt")->text(), QString("345"));
+        EXPECT_TRUE(child<QPushButton>(w, "BvoirficheQuozelt")->isVisibleTo(w));
+        press(w, "SOK");
+    });
+    EXPECT_EQ(offers({"o_numzelt"}), QStringList{"345"}) << "a new number alone is saved";
+}
+
+TEST_F(OfferWindow, ReturnOnANewOfferTakesBackItsPurchases) {
+    inWindow("sajoutoffre", [&](QDialog* w) {
+        const qint64 reserved = page->offerWindow()->reservedNumber();
+        EXPECT_EQ(reserved, 1);
+        ASSERT_TRUE(db().runStatement(
+            QString("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt) VALUES (1,%1,1)").arg(reserved)));
+        type(w, "emarque", "LU");
+        prompts.answerYesNo(false);
+        press(w, "sretour");
+        EXPECT_TRUE(w->isVisible());
+        prompts.answerYesNo(true);
+        press(w, "sretour");
+    });
+    EXPECT_TRUE(tableRows("select * from offcpt", {"oc_nu"}).isEmpty());
+    EXPECT_TRUE(offers({"o_nuoffre"}).isEmpty());
+}
+
+TEST_F(OfferWindow, ARefusedSaveIsShownAndTheWindowKeepsWhatWasTyped) {
+    storeOffer("");
+    db().closeTables();
+    db().setReadOnly(true);
+    db().reopenTables();
+    inWindow("svisumodifoffre", [&](QDialog* w) {
+        type(w, "eproduit", "BN FRAISE");
+        press(w, "SOK");
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(child<QLineEdit>(w, "eproduit")->text(), QString("BN FRAISE"));
+        prompts.answerYesNo(true);
+        press(w, "sretour");
+    });
+    ASSERT_FALSE(prompts.calls().isEmpty());
+    EXPECT_EQ(prompts.calls()[0].kind, Kind::Error);
+    EXPECT_EQ(prompts.calls()[0].caption, QString::fromUtf8("Opération Impossible"));
+    EXPECT_TRUE(prompts.calls()[0].text.contains("read-only"));
+    EXPECT_EQ(offers({"o_produit"}), QStringList{"BN"});
+}
+
+} // namespace

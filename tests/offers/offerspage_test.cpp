@@ -96,10 +96,12 @@ TEST_F(OffersPageTest, CriteriaListTheOffersTheyMatch) {
         {"a double quote typed is matched as typed", [&] { typeIn("ecroffmarq", R"(L")"); }, {"5"}},
         {"% and _ are no wildcards", [&] { typeIn("ecroffmarq", "%"); }, {}},
         {"site number", [&] { typeIn("enuquozelt", "345"); }, {"4"}},
-        {"a count that is not a number is ignored", [&] { typeIn("enbachat", "12a"); },
+        {"a count that is not a number is ignored",
+         [&] { typeIn("enbachat", "12a"); },
          {"5", "3", "1", "4", "2"}},
         {"fewer purchases than", [&] { typeIn("enbachat", "2"); }, {"5", "3", "1"}},
-        {"not expired: today, later, or no end date", [&] { tick("chnonperime", true); },
+        {"not expired: today, later, or no end date",
+         [&] { tick("chnonperime", true); },
          {"5", "3", "1", "4"}},
         {"only without proof", [&] { tick("chavecpreuve", false); }, {"5", "3", "2"}},
         {"both proof boxes unticked: no proof criterion",
@@ -117,8 +119,8 @@ TEST_F(OffersPageTest, CriteriaListTheOffersTheyMatch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* box :
-             {"ecrOfftype", "ecroffmarq", "ecroffproduit", "ecroffgestio", "enuquozelt", "enbachat"})
+        for (const char* box : {"ecrOfftype", "ecroffmarq", "ecroffproduit", "ecroffgestio",
+                                "enuquozelt", "enbachat"})
             find<QLineEdit>(box)->clear();
         tick("chnonperime", false);
         tick("chsanspreuve", true);

@@ -54,8 +54,7 @@ TEST(OfferStatements, ConditionOfTheCriteria) {
          }),
          R"( upper(o_produit) like "PATE%" and  o_gestion like "SOGEC%" and  o_nbachat <  2)"},
         // Typed text never changes the statement: a quote is doubled.
-        {with([](OfferCriteria& c) { c.brand = R"(L"OR)"; }),
-         R"( upper(o_marque) like "L""OR%")"},
+        {with([](OfferCriteria& c) { c.brand = R"(L"OR)"; }), R"( upper(o_marque) like "L""OR%")"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(offers::offerCondition(c.criteria, today).toStdString(), c.expected);
@@ -121,13 +120,8 @@ TEST(OfferStatements, StoredLineBreaksShowOneBreakEach) {
         const char* shown;
     };
     const Case cases[] = {
-        {"", ""},
-        {"a\nb", "a\nb"},
-        {"a\nb\n", "a\nb"},
-        {"a\r\nb", "a\nb"},
-        {"a\rb\r", "a\nb"},
-        {"a\r\n\r\nb", "a\n\nb"},
-        {"a\n\rb", "a\n\nb"},
+        {"", ""},           {"a\nb", "a\nb"},         {"a\nb\n", "a\nb"},   {"a\r\nb", "a\nb"},
+        {"a\rb\r", "a\nb"}, {"a\r\n\r\nb", "a\n\nb"}, {"a\n\rb", "a\n\nb"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(offers::boxTextOf(c.stored).toStdString(), c.shown) << c.stored;

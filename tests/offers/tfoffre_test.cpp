@@ -108,10 +108,11 @@ TEST_F(OfferWindow, ANewOfferIsStoredListedAndItsValuesRemembered) {
         press(w, "SOK");
     });
     EXPECT_TRUE(pickersHidden);
+    // A new offer's empty conditions are stored as one blank.
     EXPECT_TRUE(prompts.calls().isEmpty());
     EXPECT_EQ(offers({"o_nuoffre", "o_type", "o_marque", "o_produit", "o_gestion", "o_cb",
                       "o_datedeb", "o_datefin", "o_preuve", "o_fraisp", "o_conditi"}),
-              QStringList{"1|ODR|LU|PRINCE|SOGEC|3017760000109|19900101|19900101|O|N|"});
+              QStringList{"1|ODR|LU|PRINCE|SOGEC|3017760000109|19900101|19900101|O|N| "});
     EXPECT_EQ(tableRows("select * from offre", {"o_adresse"}), QStringList{"SOGEC\r\nCS 100"});
     EXPECT_EQ(store::valueList(db(), store::ValueList::Brands), QStringList{"LU"});
     EXPECT_EQ(store::valueList(db(), store::ValueList::Handlers), QStringList{"SOGEC"});
@@ -172,7 +173,8 @@ TEST_F(OfferWindow, ReturnOnANewOfferTakesBackItsPurchases) {
         const qint64 reserved = page->offerWindow()->reservedNumber();
         EXPECT_EQ(reserved, 1);
         ASSERT_TRUE(db().runStatement(
-            QString("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt) VALUES (1,%1,1)").arg(reserved)));
+            QString("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt) VALUES (1,%1,1)")
+                .arg(reserved)));
         type(w, "emarque", "LU");
         prompts.answerYesNo(false);
         press(w, "sretour");

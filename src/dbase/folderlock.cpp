@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -46,16 +47,21 @@ std::string readLine(int fd) {
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+// A name left by a reader that has gone (readers leave theirs) names no one.
+bool gone(const LockHolder& h) {
+    return h.pid > 0 && h.host == FolderLock::hostName() && ::kill(h.pid, 0) != 0 && errno == ESRCH;
+}
+
 // The holder writes its name just after locking: a short wait covers the moment
 // between the two.
-LockHolder readHolder(int fd) {
-    std::string text;
-    for (int tries = 0; tries < 20; ++tries) {
-        text = readLine(fd);
-        if (text.find('\n') != std::string::npos) break;
+LockHolder readHolder(int fd, bool wait) {
+    std::string text = readLine(fd);
+    for (int tries = 0; wait && tries < 20 && text.find('\n') == std::string::npos; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        text = readLine(fd);
     }
-    return parseHolder(text);
+    LockHolder h = parseHolder(text);
+    return gone(h) ? LockHolder{} : h;
 }
 
 void writeHolder(int fd, std::string_view program) {
@@ -106,23 +112,33 @@ FolderLock FolderLock::tryLock(const std::filesystem::path& folder, Mode mode,
         lock.error_ = lock.path_.string() + ": " + std::strerror(errno);
         return lock;
     }
-    int r;
-    do
-        r = ::flock(fd, (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
-    while (r != 0 && errno == EINTR);
-    if (r != 0) {
-        if (errno == EWOULDBLOCK) {
+    const auto attempt = [&] {
+        int r;
+        do
+            r = ::flock(fd, (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+        while (r != 0 && errno == EINTR);
+        return r == 0 ? 0 : errno;
+    };
+    int failure = attempt();
+    if (failure == EWOULDBLOCK) {
+        lock.holder_ = readHolder(fd, true);
+        // No name: the holder has just cleared it on its way out. One more try
+        // then, rather than turn a program away for a folder already free.
+        if (lock.holder_.program.empty()) failure = attempt();
+    }
+    if (failure != 0) {
+        if (failure == EWOULDBLOCK)
             lock.status_ = Status::Held;
-            lock.holder_ = readHolder(fd);
-        } else {
-            lock.error_ = lock.path_.string() + ": cannot lock: " + std::strerror(errno);
-        }
+        else
+            lock.error_ = lock.path_.string() + ": cannot lock: " + std::strerror(failure);
         ::close(fd);
         return lock;
     }
     lock.fd_ = fd;
     lock.status_ = Status::Locked;
-    writeHolder(fd, program);
+    // A reader keeps the name of another reader still there, so the name stays
+    // true while that one holds the folder.
+    if (mode == Mode::Exclusive || readHolder(fd, false).program.empty()) writeHolder(fd, program);
     return lock;
 }
 

@@ -62,24 +62,41 @@ TEST(AppLock, ASecondRunIsToldWhoHoldsTheFolder) {
     EXPECT_TRUE(prompts.calls().isEmpty());
 }
 
-// The program started on `folder`, which the executable's folder is.
-pid_t startApplication(const fs::path& folder, const fs::path& stderrFile) {
-    std::error_code ec;
-    fs::create_hard_link(binary("palvoritenda"), folder / "palvoritenda", ec);
-    if (ec)
-        fs::copy_file(binary("palvoritenda"), folder / "palvoritenda",
-                      fs::copy_options::overwrite_existing);
-    const std::string exe = (folder / "palvoritenda").string();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err >= 0) ::dup2(err, 2);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+// The program run from `folder`, which makes it its data folder; killed at the
+// end of the test whatever happens, so no run outlives a failed check.
+class AppRun {
+public:
+    AppRun(const fs::path& folder, const fs::path& stderrFile) {
+        const fs::path exe = folder / "palvoritenda";
+        std::error_code ec;
+        if (!fs::exists(exe, ec)) {
+            fs::create_hard_link(binary("palvoritenda"), exe, ec);
+            if (ec) fs::copy_file(binary("palvoritenda"), exe);
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err >= 0) ::dup2(err, 2);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
     }
-    return pid;
-}
+    ~AppRun() { kill(); }
+    AppRun(const AppRun&) = delete;
+    AppRun& operator=(const AppRun&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
 
 bool waitFor(const std::function<bool()>& done, int seconds = 30) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -116,7 +133,8 @@ TEST(AppLock, ASecondApplicationLeavesARunningOneAloneAndAKilledOneFreesTheFolde
     const std::string insert =
         "sql " + d + " \"insert into offcpt (oc_nu, oc_nuoffre, oc_nucpt) values (5, 1, 1)\"";
 
-    const pid_t first = startApplication(data.path(), scratch / "first");
+    AppRun firstRun(data.path(), scratch / "first");
+    const pid_t first = firstRun.pid();
     ASSERT_GT(first, 0);
     ASSERT_TRUE(waitFor([&] {
         auto probe = FolderLock::tryLock(data.path(), FolderLock::Mode::Shared, "the test");
@@ -130,8 +148,8 @@ TEST(AppLock, ASecondApplicationLeavesARunningOneAloneAndAKilledOneFreesTheFolde
         return std::exchange(before, now) == now;
     }));
 
-    const pid_t second = startApplication(data.path(), scratch / "second");
-    ASSERT_GT(second, 0);
+    AppRun second(data.path(), scratch / "second");
+    ASSERT_GT(second.pid(), 0);
     const std::string told = "Palvoritenda est déjà ouvert sur ce dossier de données.\n"
                              "Il est utilisé par Palvoritenda (processus " +
                              std::to_string(first) + ").";
@@ -147,10 +165,8 @@ TEST(AppLock, ASecondApplicationLeavesARunningOneAloneAndAKilledOneFreesTheFolde
               std::string::npos)
         << turned.output;
 
-    ::kill(second, SIGKILL);
-    ::waitpid(second, nullptr, 0);
-    ::kill(first, SIGKILL);
-    ::waitpid(first, nullptr, 0);
+    second.kill();
+    firstRun.kill();
     const Tool after = tool(insert);
     EXPECT_EQ(after.status, 0);
     EXPECT_EQ(after.output, "changed 1\n");

@@ -4,6 +4,7 @@
 #include "support/tempdir.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,9 +79,14 @@ TEST(FolderLock, NameInTheFileIsReadAsFarAsItsFirstLine) {
     struct Case {
         std::string text, described;
     };
+    pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string me = std::to_string(::getpid()), here = FolderLock::hostName();
     const Case cases[] = {
-        {"palvoritenda-db sql\t12\t" + FolderLock::hostName() + "\n",
-         "palvoritenda-db sql (pid 12)"},
+        {"palvoritenda-db sql\t" + me + "\t" + here + "\n", "palvoritenda-db sql (pid " + me + ")"},
+        // A reader that has gone left its name behind.
+        {"palvoritenda-db dump\t" + std::to_string(dead) + "\t" + here + "\n", "another program"},
         // Shared holders write over each other; the end of a longer name stays behind.
         {"Palvoritenda\t7\tthere\nb\t123456\tsomewhere-else\n", "Palvoritenda (pid 7 on there)"},
         {"", "another program"},
@@ -115,12 +121,18 @@ TEST(FolderLock, ProgramsStartedByTheHolderDoNotKeepTheLock) {
     TempDir dir;
     auto lock = FolderLock::tryLock(dir.path(), Mode::Exclusive, "Palvoritenda");
     ASSERT_TRUE(lock.locked());
+    int started[2]; // closed by the child's exec: until then the child shares the descriptor
+    ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
     pid_t child = ::fork();
     if (child == 0) {
         ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ASSERT_GT(child, 0);
+    ::close(started[1]);
+    char c;
+    EXPECT_EQ(::read(started[0], &c, 1), 0);
+    ::close(started[0]);
     lock.release();
     EXPECT_TRUE(FolderLock::tryLock(dir.path(), Mode::Exclusive, "next").locked());
     ::kill(child, SIGKILL);

@@ -113,7 +113,7 @@ TEST(ToolLock, RacingCommandLinesLoseNoAcknowledgedRow) {
     TempDir scratch;
     const fs::path d = scratch / "data";
     ASSERT_EQ(runTool("create " + shellQuote(d.string()), scratch).status, 0);
-    const std::string script = R"(
+    const std::string script = R"sh(
 tool=$1; d=$2; out=$3
 inserts() {
   for ((i = $1; i < $1 + 150; i++)); do
@@ -122,65 +122,67 @@ inserts() {
   done
 }
 checks() {
-    for ((i = 0; i < 60; i++))
-        ;
-    do
-        msg = $("$tool" check "$d" 2 > &1);
-    st = $ ? echo "$i $st $(echo " $msg " | grep -v ': ok$' | tr '\n' ' ')" >> "$out/checks" done
+  for ((i = 0; i < 60; i++)); do
+    msg=$("$tool" check "$d" 2>&1); st=$?
+    echo "$i $st $(echo "$msg" | grep -v ': ok$' | tr '\n' ' ')" >> "$out/checks"
+  done
 }
 inserts 1 a & inserts 1001 b & checks & wait
-)";
+)sh";
     testsupport::writeFile(scratch / "race.sh", script);
-run("bash " + shellQuote((scratch / "race.sh").string()) + " " + tool() + " " +
-    shellQuote(d.string()) + " " + shellQuote(scratch.path().string()));
+    run("bash " + shellQuote((scratch / "race.sh").string()) + " " + tool() + " " +
+        shellQuote(d.string()) + " " + shellQuote(scratch.path().string()));
 
-std::set<int> acknowledged;
-int turnedAway = 0;
-for (const char* name : {"a", "b"}) {
-    std::istringstream lines(readFile(scratch / name));
-    std::string line;
-    int count = 0;
-    while (std::getline(lines, line)) {
-        ++count;
-        std::istringstream fields(line);
-        int key = 0, status = -1;
-        std::string rest;
-        fields >> key >> status;
-        std::getline(fields, rest);
-        if (status == 0) {
-            EXPECT_EQ(rest, " changed 1") << line;
-            acknowledged.insert(key);
-        } else {
-            ++turnedAway;
-            EXPECT_EQ(status, 4) << line;
-            EXPECT_NE(rest.find("palvoritenda-db sql: the data folder " + d.string() +
-                                " is in use by palvoritenda-db "),
-                      std::string::npos)
-                << line;
+    std::set<int> acknowledged;
+    int turnedAway = 0;
+    for (const char* name : {"a", "b"}) {
+        std::istringstream lines(readFile(scratch / name));
+        std::string line;
+        int count = 0;
+        while (std::getline(lines, line)) {
+            ++count;
+            std::istringstream fields(line);
+            int key = 0, status = -1;
+            std::string rest;
+            fields >> key >> status;
+            std::getline(fields, rest);
+            if (status == 0) {
+                EXPECT_EQ(rest, " changed 1") << line;
+                acknowledged.insert(key);
+            } else {
+                ++turnedAway;
+                EXPECT_EQ(status, 4) << line;
+                // Named, unless the holder was a reader whose name went with it
+                // while another reader still held the folder.
+                EXPECT_TRUE(rest.starts_with(" palvoritenda-db sql: the data folder " + d.string() +
+                                             " is in use by palvoritenda-db ") ||
+                            rest.ends_with(" is in use by another program; nothing was done, "
+                                           "try again once it ends"))
+                    << line;
+            }
         }
+        EXPECT_EQ(count, 150);
     }
-    EXPECT_EQ(count, 150);
-}
-std::istringstream checks(readFile(scratch / "checks"));
-std::string line;
-while (std::getline(checks, line)) {
-    std::istringstream fields(line);
-    int i = 0, status = -1;
-    fields >> i >> status;
-    EXPECT_TRUE(status == 0 || status == 4) << line;
-}
+    std::string line;
+    std::istringstream checks(readFile(scratch / "checks"));
+    while (std::getline(checks, line)) {
+        std::istringstream fields(line);
+        int i = 0, status = -1;
+        fields >> i >> status;
+        EXPECT_TRUE(status == 0 || status == 4) << line;
+    }
 
-std::set<int> stored;
-std::istringstream
-    rows(runTool("sql " + shellQuote(d.string()) + " \"select oc_nu from offcpt\"", scratch).out);
-std::getline(rows, line); // the column's name
-while (std::getline(rows, line))
-    stored.insert(std::stoi(line));
-EXPECT_EQ(stored, acknowledged);
-const Outcome check = runTool("check " + shellQuote(d.string()), scratch);
-EXPECT_EQ(check.status, 0) << check.out;
-RecordProperty("acknowledged", int(acknowledged.size()));
-RecordProperty("turned_away", turnedAway);
+    std::set<int> stored;
+    std::istringstream rows(
+        runTool("sql " + shellQuote(d.string()) + " \"select oc_nu from offcpt\"", scratch).out);
+    std::getline(rows, line); // the column's name
+    while (std::getline(rows, line))
+        stored.insert(std::stoi(line));
+    EXPECT_EQ(stored, acknowledged);
+    const Outcome check = runTool("check " + shellQuote(d.string()), scratch);
+    EXPECT_EQ(check.status, 0) << check.out;
+    RecordProperty("acknowledged", int(acknowledged.size()));
+    RecordProperty("turned_away", turnedAway);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ struct LockHolder {
     std::string host;
 
     // "palvoritenda-db sql (pid 1234)", with " on HOST" when it runs on another host;
-    // "another program" when the file names no one.
+    // "another program" when the file names no one, or a process that has ended.
     std::string describe() const;
 };
 
@@ -35,7 +35,8 @@ public:
                     // folder that cannot hold one, a file system without locks
     };
 
-    // Tries once and never waits. A shared lock never creates the lock file: a
+    // Tries once and never waits (but for a second try when the holder left no
+    // name: it was leaving as we tried). A shared lock never creates the lock file: a
     // folder without one has never been written under a lock, and a read-only
     // folder (or a folder of sample files) stays as it is; the caller may read
     // it unlocked. `program` is what a turned-away program will be told.

@@ -1,6 +1,7 @@
 // Palvoritenda: the data lives beside the executable.
 
 #include "app/datafolder.h"
+#include "app/datalock.h"
 #include "app/forms.h"
 #include "app/tfprincip.h"
 #include "store/helpers.h"
@@ -17,9 +18,15 @@ int main(int argc, char** argv) {
     ui::installFrenchTranslations(application);
 
     ui::QtPrompts prompts;
+    const QString dataFolder = app::dataFolderPath(store::programFolder());
+    // Taken before any window exists and kept past the last one, so the start-up
+    // pass, every command and the shutdown run as the folder's only writer.
+    const auto folderLock = app::lockDataFolder(dataFolder, prompts);
+    if (!folderLock) return 1;
+
     ui::QtDesktop desktop;
     ui::DefaultPrinterTarget printer;
-    app::AppForms forms(app::dataFolderPath(store::programFolder()), prompts, desktop, printer);
+    app::AppForms forms(dataFolder, prompts, desktop, printer);
     forms.principal()->show();
     return application.exec();
 }

@@ -1,9 +1,10 @@
 // backup, restore and list: the data folder's archive from a terminal or a script.
 // Exit codes: 0 done, 1 error (its English message on standard error), 2 usage,
-// 3 cancelled at a volume question.
+// 3 cancelled at a volume question, 4 the data folder is in use by another program.
 
 #include "backup/archive.h"
 #include "command.h"
+#include "lock.h"
 
 #include <cctype>
 #include <cstdio>
@@ -113,6 +114,7 @@ int backupCommand(const pdb::Args& args) {
         std::cerr << "palvoritenda-db backup: " << dir.string() << ": no such folder\n";
         return kFailed;
     }
+    const auto lock = pdb::lockFolder(dir, dbase::FolderLock::Mode::Shared, "backup");
     backup::BackupFile archive;
     archive.options.compressionLevel = backup::clMax;
     archive.options.maxSize = cl->maxSize;
@@ -126,6 +128,11 @@ int restoreCommand(const pdb::Args& args) {
     auto cl = parse(args, 2, false, kRestoreUsage);
     if (!cl) return kUsage;
     if (!archiveExists(cl->positional[0], "restore")) return kFailed;
+    // The folder is locked before the restore writes into it, so it must exist first.
+    std::error_code ec;
+    fs::create_directories(cl->positional[1], ec);
+    const auto lock =
+        pdb::lockFolder(cl->positional[1], dbase::FolderLock::Mode::Exclusive, "restore");
     backup::BackupFile archive;
     wire(archive, "restore", cl->yes, true);
     bool ok = archive.restore(cl->positional[0], cl->positional[1]);

@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "format.h"
+#include "lock.h"
 #include "tables.h"
 
 #include "dbase/error.h"
@@ -50,6 +51,7 @@ std::string keyText(const dbase::MdxTag& t, std::string_view key, dbase::CodePag
 
 int keys(const Args& a) {
     if (a.empty() || a.size() > 2) throw std::runtime_error("usage: keys FILE.mdx [TAG]");
+    const auto lock = lockFolder(folderOf(a[0]), dbase::FolderLock::Mode::Shared, "keys");
     auto mdx = dbase::MdxFile::open(a[0]);
     if (a.size() == 1) {
         for (const auto& t : mdx->tags())
@@ -79,6 +81,7 @@ std::unique_ptr<dbase::Table> openForChange(const fs::path& dbf) {
 
 int reindex(const Args& a) {
     if (a.size() != 1) throw std::runtime_error("usage: reindex DIR|FILE");
+    const auto lock = lockFolder(folderOf(a[0]), dbase::FolderLock::Mode::Exclusive, "reindex");
     return forEachTable(a[0], [](const fs::path& dbf) {
         const std::string name = dbf.filename().string();
         auto tags = tagsFor(dbf);
@@ -95,6 +98,7 @@ int reindex(const Args& a) {
 
 int pack(const Args& a) {
     if (a.size() != 1) throw std::runtime_error("usage: pack DIR|FILE");
+    const auto lock = lockFolder(folderOf(a[0]), dbase::FolderLock::Mode::Exclusive, "pack");
     return forEachTable(a[0], [](const fs::path& dbf) {
         auto tags = tagsFor(dbf);
         auto t = openForChange(dbf);

@@ -1,6 +1,7 @@
 // palvoritenda-db: support and scripting tool over a data folder's files.
 
 #include "command.h"
+#include "lock.h"
 
 #include <algorithm>
 #include <exception>
@@ -20,6 +21,9 @@ static int usage(std::ostream& out) {
     out << "usage: palvoritenda-db COMMAND ARGS...\n";
     for (const auto& c : cmds)
         out << "  palvoritenda-db " << c.usage << "\n";
+    out << "Commands that change files lock the data folder, those that read share it;\n"
+           "a command that finds it held by another program exits with status "
+        << pdb::kFolderInUse << ".\n";
     return 2;
 }
 
@@ -32,6 +36,9 @@ int main(int argc, char** argv) {
         if (c.name != name) continue;
         try {
             return c.run(args);
+        } catch (const pdb::FolderInUse& e) {
+            std::cerr << "palvoritenda-db " << name << ": " << e.what() << "\n";
+            return pdb::kFolderInUse;
         } catch (const std::exception& e) {
             std::cerr << "palvoritenda-db " << name << ": " << e.what() << "\n";
             return 1;

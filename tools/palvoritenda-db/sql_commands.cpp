@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "format.h"
+#include "lock.h"
 
 #include "dbase/table.h"
 #include "sql/engine.h"
@@ -35,8 +36,22 @@ std::string cell(const sql::Value& v) {
     }
 }
 
+// A SELECT only reads: it shares the folder with other readers and opens the
+// tables read-only. Any other statement may change files and locks the folder.
+bool onlyReads(std::string_view statement) {
+    size_t i = statement.find_first_not_of(" \t\r\n(");
+    std::string word;
+    for (; i < statement.size() && std::isalpha(static_cast<unsigned char>(statement[i])); ++i)
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(statement[i])));
+    return word == "select";
+}
+
 int sqlCommand(const Args& a) {
     if (a.size() != 2) throw std::runtime_error("usage: sql DIR \"statement\"");
+    const bool readOnly = onlyReads(a[1]);
+    const auto lock = lockFolder(
+        a[0], readOnly ? dbase::FolderLock::Mode::Shared : dbase::FolderLock::Mode::Exclusive,
+        "sql");
     std::vector<std::unique_ptr<dbase::Table>> tables;
     sql::Engine engine;
     std::error_code ec;
@@ -49,7 +64,8 @@ int sqlCommand(const Args& a) {
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return std::tolower(c); });
         const auto* schema = store::schemaFor(name);
-        tables.push_back(schema ? store::openTable(a[0], *schema) : dbase::Table::open(e.path()));
+        tables.push_back(schema ? store::openTable(a[0], *schema, readOnly)
+                                : dbase::Table::open(e.path(), {.readOnly = readOnly}));
         engine.attach(name, *tables.back(),
                       schema ? schema->keyColumns : std::vector<std::string>{});
     }

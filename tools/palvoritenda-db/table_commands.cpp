@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "format.h"
+#include "lock.h"
 #include "tables.h"
 
 #include "dbase/error.h"
@@ -25,6 +26,7 @@ int create(const Args& a) {
     fs::path dir = a[0];
     std::error_code ec;
     fs::create_directories(dir, ec);
+    const auto lock = lockFolder(dir, dbase::FolderLock::Mode::Exclusive, "create");
     for (const auto& s : store::schemas()) {
         auto path = store::tablePath(dir, s);
         if (fs::exists(path, ec)) {
@@ -38,6 +40,7 @@ int create(const Args& a) {
 
 int dump(const Args& a) {
     if (a.size() != 1) throw std::runtime_error("usage: dump FILE.dbf");
+    const auto lock = lockFolder(folderOf(a[0]), dbase::FolderLock::Mode::Shared, "dump");
     auto t = dbase::Table::open(a[0], {.readOnly = true});
     const auto& fields = t->fields();
     std::string line;
@@ -182,6 +185,7 @@ std::vector<std::string> checkIndexOf(const fs::path& path, std::vector<std::str
 int check(const Args& a) {
     if (a.size() != 1) throw std::runtime_error("usage: check DIR|FILE");
     fs::path target = a[0];
+    const auto lock = lockFolder(folderOf(target), dbase::FolderLock::Mode::Shared, "check");
     std::vector<fs::path> files = tableFiles(target);
     int bad = 0;
     for (const auto& f : files) {

@@ -1,0 +1,1 @@
+// Placeholder until the SMTP tests land.

@@ -40,9 +40,10 @@ void append(Slist& list, const QByteArray& line) {
     }
 }
 
-// The server's last reply line, which says why it refused.
+// The server's last refusal (a 4xx or 5xx reply), which says why; the
+// goodbye after it does not count.
 int keepServerReply(CURL*, curl_infotype type, char* data, size_t size, void* userdata) {
-    if (type != CURLINFO_HEADER_IN) return 0;
+    if (type != CURLINFO_HEADER_IN || size == 0 || (data[0] != '4' && data[0] != '5')) return 0;
     auto* reply = static_cast<std::string*>(userdata);
     reply->assign(data, size);
     while (!reply->empty() && (reply->back() == '\n' || reply->back() == '\r'))
@@ -161,8 +162,7 @@ Result sendMail(const MailServer& server, const MailMessage& message, const Stop
     std::string text = session.message(code);
     // The server's words when it refused something; not when we stopped or
     // never reached it.
-    if (!r.stopped && !reply.empty() && (reply[0] == '4' || reply[0] == '5'))
-        text += " (" + reply + ")";
+    if (!r.stopped && !reply.empty()) text += " (" + reply + ")";
     r.error = QString::fromStdString(text);
     return r;
 }

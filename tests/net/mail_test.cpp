@@ -143,6 +143,33 @@ TEST_F(MailTest, ALineBreakInAnAddressOrTheSubjectIsRefusedBeforeSending) {
     EXPECT_TRUE(net::mailRefusal(offerMessage()).isEmpty());
 }
 
+// A login comes only from ~/.netrc, never from our own files.
+TEST(MailLogin, TheNetrcLoginForTheHostIsUsedWhenPresent) {
+    testsupport::TempDir inbox, home;
+    testsupport::ServerProcess server(
+        {"/usr/bin/python3", nettest::script("smtp_server.py"), inbox.path().string(), "--auth"});
+    ASSERT_GT(server.port(), 0);
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    net::MailMessage m;
+    m.from = QStringLiteral("moi@exemple.fr");
+    m.to = QStringLiteral("ami@exemple.fr");
+    m.subject = QStringLiteral("Info");
+    m.plainLines = m.htmlLines = QStringList{QStringLiteral("texte")};
+
+    net::Result r = net::sendMail({QStringLiteral("127.0.0.1"), server.port()}, m);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_FALSE(fs::exists(inbox / "logins")) << "no login without a netrc";
+
+    testsupport::writeFile(home / ".netrc", "machine 127.0.0.1 login moi password s3cret\n");
+    fs::permissions(home / ".netrc", fs::perms::owner_read | fs::perms::owner_write);
+    r = net::sendMail({QStringLiteral("127.0.0.1"), server.port()}, m);
+    qputenv("HOME", oldHome);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    const std::string logins = readFile(inbox / "logins");
+    EXPECT_NE(logins.find(" moi s3cret"), std::string::npos) << logins;
+}
+
 TEST(MailSubject, PlainAsciiStaysEncodedWordsStayShort) {
     EXPECT_EQ(net::encodedSubject(QStringLiteral("Info Quozelt/Palvoritenda :A/B")),
               "Info Quozelt/Palvoritenda :A/B");

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,13 @@ namespace {
 
 double since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// This thread's processor time: steadier than the clock on a shared machine.
+double cpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 const char* kBrands[] = {"Danone", "L'Oréal", "Nestlé", "Lu", "Bonduelle", "Ariel", "Gillette"};
@@ -97,7 +105,7 @@ void run(int records, int offers, const fs::path& served, int port) {
     store::Database db(QString::fromStdString(data.string()));
     db.reopenTables();
     import::OfferImporter importer(db, {});
-    double http = 0, statements = 0;
+    double http = 0, statements = 0, statementsCpu = 0;
     int written = 0, fetched = 0;
     const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/F";
     const auto whole = Clock::now();
@@ -111,25 +119,33 @@ void run(int records, int offers, const fs::path& served, int port) {
         if (!r.ok) continue;
         ++fetched;
         t = Clock::now();
+        const double cpu = cpuSeconds();
         written += importer.importFile(file).written;
+        statementsCpu += cpuSeconds() - cpu;
         statements += since(t);
     }
     const double total = since(whole);
     std::printf("  import of %d records: %.2f s, %.0f records/s (%d fetched, %d written)\n",
                 records, total, records / total, fetched, written);
-    std::printf("  HTTP %.0f%%, record reading and statements %.0f%%\n", 100 * http / total,
-                100 * statements / total);
+    std::printf("  HTTP %.0f%%, record reading and statements %.0f%% (%.2f ms a record, "
+                "%.2f ms of it on the processor)\n",
+                100 * http / total, 100 * statements / total, 1e3 * statements / records,
+                1e3 * statementsCpu / records);
 
     // The look-up by site number alone, now that the table holds the imports too.
     const int lookups = 20000;
     t = Clock::now();
+    const double lookupCpu = cpuSeconds();
     long found = 0;
     for (int i = 0; i < lookups; ++i)
         found += !db.select(QStringLiteral("select * from offre where o_numzelt=%1")
                                 .arg(1 + (i * 7919) % records))
                       ->isEmpty();
-    std::printf("  look-up by site number: %.1f us each (%ld of %d found)\n",
-                1e6 * since(t) / lookups, found, lookups);
+    std::printf("  look-up by site number: %.1f us each, %.1f us on the processor (%ld of %d "
+                "found)\n",
+                1e6 * since(t) / lookups, 1e6 * (cpuSeconds() - lookupCpu) / lookups, found,
+                lookups);
+    std::fflush(stdout);
     db.closeTables();
     fs::remove_all(data);
 }

@@ -82,7 +82,7 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     offersPage_ = new offers::OffersPage(services_);
     purchasesPage_ = new purchases::PurchasesPage(services_);
     statsPage_ = new stats::StatsPage(services_);
-    importPage_ = new imports::ImportPage(services_);
+    importPage_ = new import::ImportPage(services_);
     // A page that changes what another shows asks it to reload.
     connect(offersPage_, &offers::OffersPage::purchasesChanged, purchasesPage_,
             &purchases::PurchasesPage::fillPurchaseList);

@@ -24,7 +24,7 @@ class PurchasesPage;
 namespace stats {
 class StatsPage;
 }
-namespace imports {
+namespace import {
 class ImportPage;
 }
 
@@ -87,7 +87,7 @@ private:
     stats::StatsPage* statsPage_;
     SettingsPage* settingsPage_;
     MaintenancePage* maintenancePage_;
-    imports::ImportPage* importPage_;
+    import::ImportPage* importPage_;
     Tfapropos* about_;
 };
 

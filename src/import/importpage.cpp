@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace imports {
+namespace import {
 
 ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     : QWidget(parent), services_(services) {
@@ -50,4 +50,4 @@ void ImportPage::setBelgianOrigin(bool belgian) {
     france_->setChecked(!belgian);
 }
 
-} // namespace imports
+} // namespace import

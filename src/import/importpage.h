@@ -7,7 +7,7 @@
 
 class QRadioButton;
 
-namespace imports {
+namespace import {
 
 class ImportPage : public QWidget {
     Q_OBJECT
@@ -24,4 +24,4 @@ private:
     QRadioButton* belgium_;
 };
 
-} // namespace imports
+} // namespace import

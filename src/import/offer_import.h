@@ -1,0 +1,78 @@
+#pragma once
+// One offer record of the site turned into a row of table offre: inserted,
+// or updating the offer that already carries the same site number.
+
+#include "import/record.h"
+
+#include <QDate>
+#include <QString>
+
+namespace store {
+class Database;
+}
+
+namespace import {
+
+// Fixed for a whole run.
+struct ImportOptions {
+    bool belgian = false;
+    bool acceptOdr = true;     // 100% offers
+    bool acceptSor = true;     // satisfied or refunded
+    bool acceptPartial = true; // partially refunded
+};
+
+// The columns a record gives, before they reach a statement.
+struct OfferRow {
+    qint64 siteNumber = 0;
+    bool wellFormed = false; // field 1 is a whole number
+    bool rejected = false;   // a type this run does not take
+    QString type, brand, product, shelf, address, handler;
+    QString barcode, barcodeList, postage, conditions, proof;
+    QDate end; // the no-date value when unknown
+};
+
+OfferRow offerRow(const RecordFields& record, const ImportOptions& options);
+
+// The site's type word as a three-letter type; `rejected` when the run does
+// not take it (bon plan deals always, the others as the options say).
+QString offerType(const QString& typeWord, const ImportOptions& options, bool* rejected);
+// The claims-handling company an address names; "" when none. Each key of
+// the handler table counts only as a whole word of the address.
+QString claimsHandler(const QString& address);
+// Upper case as the code page has it: accented letters too, nothing that
+// would leave the code page (ß and µ stay).
+QString codePageUpper(const QString& text);
+
+struct ImportResult {
+    bool written = false;    // the row was inserted, or its main update succeeded
+    bool wellFormed = false; // field 1 was a whole number
+    qint64 siteNumber = 0;
+};
+
+// Imports record files into one data folder, one record at a time. Keeps the
+// next free offer number between records: nothing else writes the table
+// during a run.
+class OfferImporter {
+public:
+    OfferImporter(store::Database& db, ImportOptions options);
+
+    // Reads `file`, writes its offer, and deletes the file (in every case)
+    // unless `keepFile`.
+    ImportResult importFile(const QString& file, bool keepFile = false);
+    ImportResult importRecord(const RecordFields& record);
+
+private:
+    store::Database& db_;
+    ImportOptions options_;
+    qint64 nextOffer_ = 0; // 0 until read from the table
+};
+
+// One record, as the run does it.
+ImportResult importOfferRecord(store::Database& db, const QString& file,
+                               const ImportOptions& options);
+
+// The highest offer number the site has published (field 1 of its index
+// record), 0 when it is not a whole number. Deletes the file.
+qint64 readIndexRecord(const QString& file);
+
+} // namespace import

@@ -1,0 +1,98 @@
+#include "net/fetch.h"
+
+#include "net/curl_session.h"
+
+#include <QSaveFile>
+
+namespace net {
+
+namespace {
+
+struct Sink {
+    QSaveFile* out;
+    qint64 written = 0;
+    qint64 limit = 0;
+    bool tooLarge = false;
+    bool writeFailed = false;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
+    auto* sink = static_cast<Sink*>(userdata);
+    const qint64 n = qint64(size * count);
+    if (sink->written + n > sink->limit) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    if (sink->out->write(data, n) != n) {
+        sink->writeFailed = true;
+        return 0;
+    }
+    sink->written += n;
+    return size_t(n);
+}
+
+Result failure(QString message) {
+    Result r;
+    r.error = std::move(message);
+    return r;
+}
+
+} // namespace
+
+Result fetchFile(const QString& address, const QString& file, const StopFlag* stop,
+                 const FetchLimits& limits) {
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        Result r = failure(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()));
+        r.fileError = true;
+        return r;
+    }
+
+    detail::Session session(stop);
+    CURL* h = session.handle();
+    if (!h) return failure(QStringLiteral("Cannot start the HTTP client"));
+    const QByteArray url = address.toUtf8();
+    Sink sink{&out, 0, limits.maxBody};
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    // An address from the network must never read a local file or speak
+    // another protocol, whether given first or through a redirection.
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, limits.maxRedirects);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBody));
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "Palvoritenda");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+
+    const CURLcode code = session.perform();
+    Result r;
+    r.stopped = session.stopped();
+    if (code != CURLE_OK) {
+        out.cancelWriting();
+        if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            r.error = QStringLiteral("Response larger than %1 bytes").arg(limits.maxBody);
+        else if (sink.writeFailed) {
+            r.fileError = true;
+            r.error = QStringLiteral("Cannot write %1: %2").arg(file, out.errorString());
+        } else
+            r.error = QString::fromStdString(session.message(code));
+        return r;
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+        out.cancelWriting();
+        r.error = QStringLiteral("HTTP status %1").arg(status);
+        return r;
+    }
+    if (!out.commit()) {
+        r.fileError = true;
+        r.error = QStringLiteral("Cannot write %1: %2").arg(file, out.errorString());
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+} // namespace net

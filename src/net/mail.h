@@ -1,0 +1,41 @@
+#pragma once
+// SMTP submission of a two-part (plain text and HTML) message.
+
+#include "net/result.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace net {
+
+struct MailServer {
+    QString host;
+    int port = 25;
+};
+
+struct MailMessage {
+    QString from; // also the Reply-To address
+    QString to;
+    QString subject;
+    QStringList plainLines; // joined with CR LF
+    QStringList htmlLines;
+};
+
+// Why a message cannot be sent as it stands (a line break in an address or
+// the subject would add a header), in French; empty when it can.
+QString mailRefusal(const MailMessage& message);
+
+// The subject as one or more RFC 2047 encoded words when it is not plain
+// printable ASCII.
+QByteArray encodedSubject(const QString& subject);
+
+// Submits `message` to `server`: STARTTLS when the server offers it, the
+// login of ~/.netrc for that host when there is one, otherwise no
+// authentication. multipart/alternative with the plain and HTML parts in
+// UTF-8 quoted-printable. The error is the server's or the client's message.
+// Blocking; run it off the window thread (see background.h).
+Result sendMail(const MailServer& server, const MailMessage& message,
+                const StopFlag* stop = nullptr);
+
+} // namespace net

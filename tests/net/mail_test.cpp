@@ -1,0 +1,191 @@
+// SMTP submission against a real server on 127.0.0.1 (aiosmtpd), the message
+// read back by Python's email package.
+
+#include "net/mail.h"
+#include "netfixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using testsupport::readFile;
+
+namespace {
+
+class MailTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_GT(server_.port(), 0) << "aiosmtpd did not start"; }
+    net::MailServer server() const { return {QStringLiteral("127.0.0.1"), server_.port()}; }
+    std::vector<fs::path> received() const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(inbox_.path()))
+            if (e.path().extension() == ".eml") out.push_back(e.path());
+        return out;
+    }
+    static QJsonObject parsed(const fs::path& eml) {
+        int status = -1;
+        std::string out = testsupport::run(
+            "/usr/bin/python3 " + testsupport::shellQuote(nettest::script("parse_mail.py")) + " " +
+                testsupport::shellQuote(eml.string()),
+            &status);
+        EXPECT_EQ(status, 0);
+        return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+    }
+    static net::MailMessage offerMessage() {
+        net::MailMessage m;
+        m.from = QStringLiteral("moi@exemple.fr");
+        m.to = QStringLiteral("ami@exemple.fr");
+        m.subject = QString::fromUtf8(
+            "Info Quozelt/Palvoritenda :CRÈME D'ÉTÉ/GEL DOUCHE À L'HUILE D'ARGAN ÉDITION LIMITÉE");
+        const QStringList html = {
+            QStringLiteral("<b><font color=\"#FF0000\">PREUVE OBLIGATOIRE </font></b><br>"),
+            QString::fromUtf8("MARQUE:<b>CRÈME D'ÉTÉ</b><br>"),
+            QString::fromUtf8("CONDITION:<br><br>") + QString(120, QLatin1Char('=')) +
+                QStringLiteral("<br>"),
+            QStringLiteral("<a href=\"http://quozelt.example/odr/pvdprod.php?numv=1234\">Voir "
+                           "l'offre sur quozelt.example</a><br><br>"),
+            QStringLiteral(".leading dot"),
+        };
+        m.plainLines = QStringList{QString::fromUtf8(
+                           "Ce message est un message HTML... Configurez votre client de "
+                           "courrier électroniquepour le visionner de manière appropriée")} +
+                       html;
+        m.htmlLines = html;
+        return m;
+    }
+
+    testsupport::TempDir inbox_;
+    testsupport::ServerProcess server_{
+        {"/usr/bin/python3", nettest::script("smtp_server.py"), inbox_.path().string()}};
+};
+
+TEST_F(MailTest, AReaderSeesTheSubjectAndBothPartsAsSent) {
+    const net::MailMessage m = offerMessage();
+    net::Result r = net::sendMail(server(), m);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    auto files = received();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(readFile(fs::path(files[0]).replace_extension(".env")),
+              "moi@exemple.fr\nami@exemple.fr\n");
+
+    QJsonObject msg = parsed(files[0]);
+    EXPECT_EQ(msg["subject"].toString(), m.subject);
+    EXPECT_EQ(msg["from"].toString(), "moi@exemple.fr");
+    EXPECT_EQ(msg["replyTo"].toString(), "moi@exemple.fr");
+    EXPECT_EQ(msg["to"].toString(), "ami@exemple.fr");
+    EXPECT_EQ(msg["type"].toString(), "multipart/alternative");
+    EXPECT_EQ(msg["mimeVersion"].toString(), "1.0");
+    EXPECT_FALSE(msg["date"].toString().isEmpty());
+    // Sent as 7-bit text: non-ASCII only through the encodings.
+    EXPECT_FALSE(msg["raw"].toString().contains(QChar(0xFFFD)));
+    EXPECT_EQ(msg["defects"].toInt(), 0);
+    EXPECT_EQ(msg["bareLineFeeds"].toInt(), 0) << "every line ends with CR LF";
+    QJsonArray parts = msg["parts"].toArray();
+    ASSERT_EQ(parts.size(), 2);
+    const char* types[] = {"text/plain", "text/html"};
+    const QStringList* lines[] = {&m.plainLines, &m.htmlLines};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(types[i]);
+        QJsonObject p = parts[i].toObject();
+        EXPECT_EQ(p["type"].toString(), types[i]);
+        EXPECT_EQ(p["charset"].toString().toLower(), "utf-8");
+        EXPECT_EQ(p["encoding"].toString().toLower(), "quoted-printable");
+        QString text = p["text"].toString();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(text.trimmed(), lines[i]->join(QLatin1Char('\n')));
+    }
+}
+
+TEST_F(MailTest, ARefusedRecipientGivesTheServersWords) {
+    net::MailMessage m = offerMessage();
+    m.to = QStringLiteral("refuse@exemple.fr");
+    net::Result r = net::sendMail(server(), m);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.indexOf(QStringLiteral("550")), -1) << r.error.toStdString();
+    EXPECT_NE(r.error.indexOf(QStringLiteral("No such mailbox")), -1) << r.error.toStdString();
+    EXPECT_TRUE(received().empty());
+}
+
+TEST_F(MailTest, AServerThatIsDownGivesTheClientsWords) {
+    net::Result r =
+        net::sendMail({QStringLiteral("127.0.0.1"), testsupport::closedPort()}, offerMessage());
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.indexOf(QStringLiteral("onnect")), -1) << r.error.toStdString();
+}
+
+TEST_F(MailTest, ALineBreakInAnAddressOrTheSubjectIsRefusedBeforeSending) {
+    struct Case {
+        const char* name;
+        void (*change)(net::MailMessage&);
+    } cases[] = {
+        {"recipient CR LF",
+         [](net::MailMessage& m) { m.to = QStringLiteral("ami@exemple.fr\r\nBcc: tous@x.fr"); }},
+        {"recipient LF",
+         [](net::MailMessage& m) { m.to = QStringLiteral("ami@exemple.fr\nBcc: tous@x.fr"); }},
+        {"subject CR",
+         [](net::MailMessage& m) { m.subject = QStringLiteral("Info\rBcc: tous@x.fr"); }},
+        {"subject LF",
+         [](net::MailMessage& m) { m.subject = QStringLiteral("Info\nBcc: tous@x.fr"); }},
+        {"sender", [](net::MailMessage& m) { m.from = QStringLiteral("moi@x.fr\r\nTo: b@x.fr"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        net::MailMessage m = offerMessage();
+        c.change(m);
+        EXPECT_FALSE(net::mailRefusal(m).isEmpty());
+        net::Result r = net::sendMail(server(), m);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, net::mailRefusal(m));
+    }
+    EXPECT_TRUE(received().empty());
+    EXPECT_TRUE(net::mailRefusal(offerMessage()).isEmpty());
+}
+
+// A login comes only from ~/.netrc, never from our own files.
+TEST(MailLogin, TheNetrcLoginForTheHostIsUsedWhenPresent) {
+    testsupport::TempDir inbox, home;
+    testsupport::ServerProcess server(
+        {"/usr/bin/python3", nettest::script("smtp_server.py"), inbox.path().string(), "--auth"});
+    ASSERT_GT(server.port(), 0);
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    net::MailMessage m;
+    m.from = QStringLiteral("moi@exemple.fr");
+    m.to = QStringLiteral("ami@exemple.fr");
+    m.subject = QStringLiteral("Info");
+    m.plainLines = m.htmlLines = QStringList{QStringLiteral("texte")};
+
+    net::Result r = net::sendMail({QStringLiteral("127.0.0.1"), server.port()}, m);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_FALSE(fs::exists(inbox / "logins")) << "no login without a netrc";
+
+    testsupport::writeFile(home / ".netrc", "machine 127.0.0.1 login moi password s3cret\n");
+    fs::permissions(home / ".netrc", fs::perms::owner_read | fs::perms::owner_write);
+    r = net::sendMail({QStringLiteral("127.0.0.1"), server.port()}, m);
+    qputenv("HOME", oldHome);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    const std::string logins = readFile(inbox / "logins");
+    EXPECT_NE(logins.find(" moi s3cret"), std::string::npos) << logins;
+}
+
+TEST(MailSubject, PlainAsciiStaysEncodedWordsStayShort) {
+    EXPECT_EQ(net::encodedSubject(QStringLiteral("Info Quozelt/Palvoritenda :A/B")),
+              "Info Quozelt/Palvoritenda :A/B");
+    EXPECT_EQ(net::encodedSubject(QString::fromUtf8("é")), "=?UTF-8?B?w6k=?=");
+    EXPECT_EQ(net::encodedSubject(QStringLiteral("=?x?=")), "=?UTF-8?B?PT94Pz0=?=");
+    const QByteArray long_ = net::encodedSubject(QString::fromUtf8("€").repeated(40));
+    const QList<QByteArray> words = long_.split('\n');
+    EXPECT_GT(words.size(), 1);
+    for (const QByteArray& w : words) {
+        const QByteArray word = w.trimmed();
+        EXPECT_LE(word.size(), 75);
+        EXPECT_TRUE(word.startsWith("=?UTF-8?B?") && word.endsWith("?="));
+        // Each word decodes on its own: no character is cut in two.
+        EXPECT_TRUE(QString::fromUtf8(QByteArray::fromBase64(word.mid(10, word.size() - 12)))
+                        .contains(QString::fromUtf8("€")));
+    }
+}
+
+} // namespace

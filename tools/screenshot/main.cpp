@@ -10,6 +10,9 @@
 #include "app/tfapropos.h"
 #include "app/tfprincip.h"
 #include "demo_data.h"
+#include "offers/offerspage.h"
+#include "offers/tfchquozelt.h"
+#include "offers/tfoffre.h"
 #include "store/database.h"
 #include "ui/printtarget.h"
 #include "ui/scripted.h"
@@ -67,6 +70,26 @@ const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windo
          auto* picker = s.own(new accounts::TFliste(s.forms.services()));
          picker->setKind(accounts::PickKind::Offer);
          return picker;
+     }},
+    {"offre-creation",
+     [](Shots& s) -> QWidget* {
+         auto* w = s.forms.principal()->offersPage()->offerWindow();
+         w->setMode(ui::Mode::Create);
+         return w;
+     }},
+    {"offre-modification",
+     [](Shots& s) -> QWidget* {
+         offers::OffersPage* page = s.forms.principal()->offersPage();
+         page->list().setCurrentRow(2);
+         page->offerWindow()->setMode(ui::Mode::Change);
+         page->offerWindow()->setListQuery(&page->list());
+         return page->offerWindow();
+     }},
+    {"chquozelt",
+     [](Shots& s) -> QWidget* {
+         auto* w = s.forms.principal()->offersPage()->findChild<offers::TfChQuozelt*>();
+         w->setNumber(345);
+         return w;
      }},
     {"apropos",
      [](Shots& s) -> QWidget* { return s.forms.principal()->findChild<QDialog*>("Tfapropos"); }},

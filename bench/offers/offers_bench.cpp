@@ -42,7 +42,8 @@ double toolSeconds(const QString& folder, const QString& statement) {
     p.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
-    p.start(QCoreApplication::applicationDirPath() + "/palvoritenda-db", {"sql", folder, statement});
+    p.start(QCoreApplication::applicationDirPath() + "/palvoritenda-db",
+            {"sql", folder, statement});
     p.waitForFinished(-1);
     return t.nsecsElapsed() / 1e9;
 }

@@ -1,10 +1,16 @@
 #include "app/maintenancepage.h"
 
+#include "app/backups.h"
+#include "app/maintenance.h"
 #include "store/database.h"
 #include "ui/builders.h"
 #include "ui/checkeddateedit.h"
+#include "ui/prompts.h"
 #include "ui/valuelists.h"
 
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,8 +40,6 @@ MaintenancePage::MaintenancePage(const ui::Services& services, QWidget* parent)
     connect(handlers, &QPushButton::clicked, this, clear(store::ValueList::Handlers));
     connect(recipients, &QPushButton::clicked, this, clear(store::ValueList::Recipients));
 
-    // The table maintenance, the purge and the wipe come with their commands;
-    // until then their buttons are shown disabled.
     auto* tables = new QGroupBox("Fichiers de la base", this);
     auto* reindex = ui::button(tables, "Sregenereindex",
                                QString::fromUtf8("Regénerer les fichiers index (MDX)"));
@@ -45,29 +49,33 @@ MaintenancePage::MaintenancePage(const ui::Services& services, QWidget* parent)
                           "fiches offre"));
     auto* pack = ui::button(tables, "bcompressebase", "Compression de la base");
     auto* tableRows = new QVBoxLayout(tables);
-    for (auto* b : {reindex, recount, pack}) {
+    for (auto* b : {reindex, recount, pack})
         tableRows->addWidget(b);
-        b->setEnabled(false);
-    }
+    connect(reindex, &QPushButton::clicked, this, &MaintenancePage::rebuildIndexes);
+    connect(recount, &QPushButton::clicked, this, &MaintenancePage::recountPurchases);
+    connect(pack, &QPushButton::clicked, this, &MaintenancePage::pack);
 
     auto* exceptional = new QGroupBox(QString::fromUtf8("Opération exceptionnelle"), this);
     auto* wipe = ui::button(exceptional, "sdetruiretoutedonnee",
                             QString::fromUtf8("Reinitialiser toutes les données"));
-    wipe->setEnabled(false);
+    connect(wipe, &QPushButton::clicked, this, &MaintenancePage::wipe);
     (new QVBoxLayout(exceptional))->addWidget(wipe);
 
     auto* purge = new QGroupBox("Epuration de la base", this);
     auto* purgeDate = new ui::CheckedDateEdit(purge);
     purgeDate->setObjectName("edateperimee");
     purgeDate->setDate(QDate(2003, 12, 31));
+    purgeDate_ = purgeDate;
     auto* launch = ui::button(purge, "BitBtn1", "Lancer la suppression");
-    launch->setEnabled(false);
+    connect(launch, &QPushButton::clicked, this, &MaintenancePage::purge);
     auto* progress = new QGroupBox("Progression", purge);
     progress->setObjectName("grprogression");
     auto* progressLabel = new QLabel(progress);
     progressLabel->setObjectName("labprogepu");
     (new QVBoxLayout(progress))->addWidget(progressLabel);
     progress->hide();
+    progress_ = progress;
+    progressLabel_ = progressLabel;
     auto* purgeGrid = new QGridLayout(purge);
     purgeGrid->addWidget(new QLabel("Date de fin maximum ", purge), 0, 0);
     purgeGrid->addWidget(purgeDate, 0, 1);
@@ -87,6 +95,139 @@ MaintenancePage::MaintenancePage(const ui::Services& services, QWidget* parent)
     layout->addWidget(purge, 1, 0, 1, 2);
     layout->addWidget(exceptional, 2, 0);
     layout->setRowStretch(3, 1);
+}
+
+namespace {
+
+// The hourglass for the length of a command.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+bool MaintenancePage::reopenTables() {
+    try {
+        services_.db.reopenTables();
+        return true;
+    } catch (const std::exception& e) {
+        services_.prompts.error(
+            "Erreur",
+            QString::fromUtf8("Les tables n'ont pas pu être ouvertes à nouveau :\n%1\n\nAucune "
+                              "donnée n'a été supprimée. Relancez le logiciel.")
+                .arg(QString::fromStdString(e.what())));
+        return false;
+    }
+}
+
+void MaintenancePage::purge() {
+    if (!services_.prompts.askYesNo("Demande de confirmation",
+                                    "Etes vous bien sur de vouloir lancer la suppression ?",
+                                    ui::PromptIcon::Warning))
+        return;
+    progressLabel_->clear();
+    progress_->show();
+    const auto deleted = purgeOffers(services_.db, purgeDate_->date(), [this](int done, int total) {
+        progressLabel_->setText(QStringLiteral("%1/%2").arg(done).arg(total));
+        QCoreApplication::processEvents();
+    });
+    emit offersPurged();
+    progress_->hide();
+    if (!deleted) {
+        ui::refusedChange(services_.prompts,
+                          QString::fromUtf8("Les offres terminées n'ont pas pu être lues : rien "
+                                            "n'a été supprimé."),
+                          services_.db.lastError());
+        return;
+    }
+    services_.prompts.warning(QString::fromUtf8("Operation Terminée"),
+                              QString::number(*deleted) +
+                                  QString::fromUtf8(" offres ont ete supprimées"));
+}
+
+void MaintenancePage::pack() {
+    bool packed = false;
+    QString why;
+    {
+        WaitCursor wait;
+        try {
+            services_.db.packTables();
+            packed = true;
+        } catch (const std::exception& e) {
+            why = QString::fromStdString(e.what());
+        }
+        if (!reopenTables()) return;
+    }
+    emit tablesReopened();
+    if (packed)
+        services_.prompts.information(QString::fromUtf8("Operation terminée"),
+                                      QString::fromUtf8("Le compactage a été effectué"));
+    else
+        ui::refusedChange(services_.prompts,
+                          QString::fromUtf8("Le compactage n'a pas pu être fait ; les tables "
+                                            "sont restées comme elles étaient."),
+                          why);
+}
+
+void MaintenancePage::rebuildIndexes() {
+    bool removed = false;
+    {
+        WaitCursor wait;
+        removed = services_.db.deleteIndexFiles();
+        if (!reopenTables()) return;
+    }
+    emit tablesReopened();
+    if (!removed)
+        services_.prompts.error("Erreur", QString::fromUtf8("Un fichier index n'a pas pu être "
+                                                            "supprimé : il a été gardé tel "
+                                                            "quel."));
+}
+
+void MaintenancePage::recountPurchases() {
+    WaitCursor wait;
+    if (!regeneratePurchaseCounts(services_.db,
+                                  [](int, int) { QCoreApplication::processEvents(); }))
+        ui::refusedChange(services_.prompts,
+                          QString::fromUtf8("Le nombre d'achats n'a pas pu être recalculé pour "
+                                            "toutes les offres."),
+                          services_.db.lastError());
+}
+
+void MaintenancePage::wipe() {
+    if (!services_.prompts.askYesNo("Demande de confirmation",
+                                    QString::fromUtf8("Supprimer toutes les données ?")))
+        return;
+    if (!services_.prompts.askYesNo("Nouvelle demande de confirmation",
+                                    "Etes vous vraiment sur de vouloir tout supprimer ?"))
+        return;
+    // A mistaken double Yes can be undone: the data goes to the backups first.
+    const QString folder = services_.db.folder();
+    const QString archive =
+        backupFolder(folder) +
+        QDateTime::currentDateTime().toString("'avant-reinitialisation-'yyyyMMdd-HHmmss'.pvd'");
+    QString why;
+    {
+        WaitCursor wait;
+        if (!writeBackup(folder, archive, &why)) {
+            services_.prompts.error(
+                "Erreur", QString::fromUtf8("La sauvegarde faite avant la réinitialisation a "
+                                            "échoué : aucune donnée n'a été supprimée.\n\n") +
+                              why);
+            return;
+        }
+        const bool removed = services_.db.deleteTableFiles();
+        if (!reopenTables()) return;
+        if (!removed)
+            services_.prompts.error("Erreur", QString::fromUtf8("Un fichier de table n'a pas pu "
+                                                                "être supprimé : il a été gardé."));
+    }
+    emit dataWiped();
+    services_.prompts.information(
+        QString::fromUtf8("Operation terminée"),
+        QString::fromUtf8("Toutes les données ont été supprimées.\nElles restent dans la "
+                          "sauvegarde %1")
+            .arg(QDir::toNativeSeparators(archive)));
 }
 
 } // namespace app

@@ -99,6 +99,16 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     connect(settingsPage_, &SettingsPage::applyRequested, this, &TFprincip::applySettings);
     settingsTabs->addTab(settingsPage_, "Parametres Generaux");
     maintenancePage_ = new MaintenancePage(services_);
+    connect(maintenancePage_, &MaintenancePage::offersPurged, this, [this] {
+        offersPage_->reloadOfferList(offersPage_->storedCondition());
+        purchasesPage_->fillPurchaseList();
+    });
+    connect(maintenancePage_, &MaintenancePage::tablesReopened, this, &TFprincip::fillLists);
+    connect(maintenancePage_, &MaintenancePage::dataWiped, this, [this] {
+        accountsPage_->fillAccountList();
+        offersPage_->reloadOfferList({});
+        purchasesPage_->fillPurchaseList();
+    });
     settingsTabs->addTab(maintenancePage_, QString::fromUtf8("Opérations Diverses"));
     (new QVBoxLayout(settingsPages))->addWidget(settingsTabs);
 
@@ -177,8 +187,13 @@ void TFprincip::startUp() {
     statsPage_->resetCriteria(first, last);
     purchasesPage_->resetCriteria(first, last);
     reopenTables();
-    accountsPage_->fillAccountList();
     offersPage_->startUp();
+    fillLists();
+}
+
+void TFprincip::fillLists() {
+    accountsPage_->fillAccountList();
+    offersPage_->reloadOfferList(offersPage_->storedCondition());
     purchasesPage_->fillPurchaseList();
 }
 

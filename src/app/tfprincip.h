@@ -66,6 +66,8 @@ private:
     // Opens the four tables, creating missing ones; a failure is shown and
     // the lists stay empty.
     void reopenTables();
+    // The lists as they stand, shown again from the tables.
+    void fillLists();
     void readSettings();
     void showSettings();
     void applySettings();

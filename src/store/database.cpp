@@ -3,10 +3,12 @@
 #include "helpers.h"
 #include "schema.h"
 
+#include "dbase/index.h"
 #include "dbase/table.h"
 #include "sql/error.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace store {
 
@@ -43,6 +45,49 @@ void Database::closeTables() {
     } catch (...) {
     }
     tables_.clear();
+}
+
+void Database::packTables() {
+    closeTables();
+    const std::filesystem::path dir = QDir(folder_).absolutePath().toStdString();
+    for (const auto& s : schemas()) {
+        if (s.name == "bdvaleur") continue; // never packed
+        std::unique_ptr<dbase::Table> table = openTable(dir, s);
+        try {
+            table->pack();
+            if (table->index()) table->index()->file();
+        } catch (const std::exception& e) {
+            qCWarning(lcStore) << "pack of" << s.name.c_str()
+                               << "failed, indexes rebuilt:" << e.what();
+            table.reset();
+            std::filesystem::remove(dir / (s.name + ".mdx"));
+            table = openTable(dir, s); // throws when even that fails
+        }
+    }
+}
+
+const QStringList& Database::tableFileNames() {
+    static const QStringList names = {"compte.dbf", "compte.mdx",   "offre.dbf",
+                                      "offre.mdx",  "offre.dbt",    "offcpt.dbf",
+                                      "offcpt.mdx", "bdvaleur.dbf", "bdvaleur.mdx"};
+    return names;
+}
+
+bool Database::deleteIndexFiles() {
+    closeTables();
+    bool all = true;
+    for (const QString& name : tableFileNames())
+        if (name.endsWith(".mdx") && QFile::exists(folder_ + name))
+            all = QFile::remove(folder_ + name) && all;
+    return all;
+}
+
+bool Database::deleteTableFiles() {
+    closeTables();
+    bool all = true;
+    for (const QString& name : tableFileNames())
+        if (QFile::exists(folder_ + name)) all = QFile::remove(folder_ + name) && all;
+    return all;
 }
 
 std::shared_ptr<sql::ResultSet> Database::select(const QString& statement) {

@@ -46,6 +46,20 @@ public:
     // that cannot be written do; missing tables are then not created.
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
+    // Work on the table files themselves, tables closed first and left closed
+    // (reopenTables() opens them again). Pack compte, offre and offcpt: the
+    // deleted records go for good and the indexes are written afresh; a table
+    // whose pack fails gets its indexes rebuilt instead. Throws when a table
+    // cannot be packed nor reindexed.
+    void packTables();
+    // Removes the four index files (written again at the next open); false
+    // when one could not be removed.
+    bool deleteIndexFiles();
+    // Removes every table, memo and index file; false when one could not be.
+    bool deleteTableFiles();
+    // The files of the tables, as they are named in the data folder.
+    static const QStringList& tableFileNames();
+
     // Every read: the rows of a SELECT (throws sql::Error).
     std::shared_ptr<sql::ResultSet> select(const QString& statement);
     // Every change: false when the engine refused it; lastError() keeps why.

@@ -1,0 +1,81 @@
+#include "app/maintenance.h"
+
+#include "store/database.h"
+#include "store/helpers.h"
+
+namespace app {
+
+QString endedOffersStatement(const QDate& date) {
+    return "select * from offre " + QStringLiteral(" where o_datefin <") + store::dateLiteral(date) +
+           " and o_datefin <>" + store::dateLiteral(store::noDate());
+}
+
+QString unrefundedPurchaseCountStatement(qint64 offer) {
+    return QStringLiteral("select count(*) as nb from offcpt where oc_nuoffre=%1 and "
+                          "oc_topremb=\"N\"")
+        .arg(offer);
+}
+
+namespace {
+
+// The numbers of the offers a statement lists; nothing when it failed.
+std::optional<std::vector<qint64>> offerNumbers(store::Database& db, const QString& statement) {
+    try {
+        auto rs = db.select(statement);
+        std::vector<qint64> out;
+        out.reserve(rs->rowCount());
+        const int column = rs->columnIndex("o_nuoffre");
+        for (size_t r = 0; r < rs->rowCount(); ++r)
+            out.push_back(rs->value(r, column).toInteger());
+        return out;
+    } catch (const std::exception& e) {
+        qCWarning(store::lcStore) << "offers not read:" << e.what();
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<int> purgeOffers(store::Database& db, const QDate& date, const Progress& progress) {
+    const auto offers = offerNumbers(db, endedOffersStatement(date));
+    if (!offers) return std::nullopt;
+    int deleted = 0;
+    const int total = int(offers->size());
+    for (int i = 0; i < total; ++i) {
+        const qint64 offer = (*offers)[i];
+        if (progress) progress(i + 1, total);
+        qint64 unrefunded = 0;
+        try {
+            auto rs = db.select(unrefundedPurchaseCountStatement(offer));
+            unrefunded = rs->isEmpty() ? 0 : store::fieldInt(*rs, "nb");
+        } catch (const std::exception& e) {
+            qCWarning(store::lcStore) << "purchases of offer" << offer << "not read:" << e.what();
+            continue; // kept: nothing is known of its refunds
+        }
+        if (unrefunded != 0) continue;
+        // The purchases go only once their offer has gone.
+        if (!db.runStatement(QStringLiteral("delete from offre where o_nuoffre=%1").arg(offer))) {
+            qCWarning(store::lcStore) << "offer" << offer << "not purged:" << db.lastError();
+            continue;
+        }
+        if (!db.runStatement(QStringLiteral("delete from offcpt where oc_nuoffre=%1").arg(offer)))
+            qCWarning(store::lcStore) << "purchases of offer" << offer
+                                      << "not purged:" << db.lastError();
+        ++deleted;
+    }
+    return deleted;
+}
+
+bool regeneratePurchaseCounts(store::Database& db, const Progress& progress) {
+    const auto offers = offerNumbers(db, "select * from offre");
+    if (!offers) return false;
+    bool all = true;
+    const int total = int(offers->size());
+    for (int i = 0; i < total; ++i) {
+        if (progress) progress(i + 1, total);
+        all = db.refreshPurchaseCount((*offers)[i]) && all;
+    }
+    return all;
+}
+
+} // namespace app

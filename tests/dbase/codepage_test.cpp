@@ -58,5 +58,6 @@ TEST(CodePage, LanguageDriverMarks) {
     EXPECT_EQ(codePageForLanguageDriver(0x58), CodePage::Windows1252);
     EXPECT_EQ(codePageForLanguageDriver(0x1D), CodePage::Cp850);
     EXPECT_EQ(codePageForLanguageDriver(0x1B), CodePage::Cp437);
-    EXPECT_EQ(codePageForLanguageDriver(0x00), CodePage::Cp437);
+    EXPECT_EQ(codePageForLanguageDriver(0x00), std::nullopt);
+    EXPECT_EQ(codePageForLanguageDriver(0x26), std::nullopt); // cp866, not read here
 }

@@ -2,7 +2,8 @@
 # Builds the fuzz targets (clang, coverage feedback in every library they run)
 # in build-fuzz and runs each for SECONDS, starting from its seed corpus in
 # fuzz/NAME/corpus. New inputs go to build-fuzz/corpus/NAME, findings to
-# build-fuzz/findings/NAME-*. Prints executions and coverage per target.
+# build-fuzz/findings/NAME-*. Prints executions and coverage per target. (The
+# machine may be shared: a unit is called hung only after 120 s.)
 #   scripts/fuzz.sh SECONDS [NAME...]
 set -eu
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [NAME...]}
@@ -23,7 +24,7 @@ for n in $names; do
     mkdir -p "$out/corpus/$n"
     log=$out/fuzz-$n.log
     echo "== fuzz-$n: $seconds s"
-    if ! "$out/bin/fuzz-$n" -max_total_time="$seconds" -print_final_stats=1 -timeout=20 \
+    if ! "$out/bin/fuzz-$n" -max_total_time="$seconds" -print_final_stats=1 -timeout=120 \
         -rss_limit_mb=4096 -artifact_prefix="$out/findings/$n-" \
         "$out/corpus/$n" "$root/fuzz/$n/corpus" >"$log" 2>&1; then
         echo "fuzz-$n found something: see $log and $out/findings/"

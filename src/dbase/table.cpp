@@ -428,6 +428,10 @@ void Table::recoverJournal(unsigned char* h) {
     }
     // A broken journal was never complete, so the table was never touched.
     fs::remove(jp, ec);
+    // A journal that stayed would take later changes back at the next open.
+    if (ec && ours)
+        throw Error("\"" + path_.string() + "\" had an unfinished change rolled back, but \"" +
+                    jp.string() + "\" could not be removed: " + ec.message());
     syncFolder(path_.parent_path());
 }
 

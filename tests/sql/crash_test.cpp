@@ -65,6 +65,35 @@ void killAtStep(dbase::CommitStep step, uint32_t n) {
     if (step == gStep && n == gAt) ::raise(SIGKILL);
 }
 
+// Runs `statement` in a child process that dies at the given commit step.
+bool killedAt(const fs::path& dir, const std::string& statement, dbase::CommitStep step,
+              uint32_t n) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        gStep = step;
+        gAt = n;
+        dbase::setCommitProbe(killAtStep);
+        try {
+            Folder(dir).engine.run(statement);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
+
+void expectClean(const fs::path& dir) {
+    int code = -1;
+    std::string report = run(shellQuote(binary("palvoritenda-db").string()) + " check " +
+                                 shellQuote(dir.string()) + " 2>&1",
+                             &code);
+    EXPECT_EQ(code, 0) << report;
+    EXPECT_EQ(report.find("note"), std::string::npos) << report;
+}
+
 } // namespace
 
 TEST(StatementCrash, AMassChangeKilledAtAnyStepIsAllOrNothing) {
@@ -101,29 +130,25 @@ TEST(StatementCrash, AMassChangeKilledAtAnyStepIsAllOrNothing) {
             SCOPED_TRACE(std::string(st) + ", killed " + p.name);
             TempDir dir;
             fs::copy(base.path(), dir.path(), fs::copy_options::recursive);
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                gStep = p.step;
-                gAt = p.n;
-                dbase::setCommitProbe(killAtStep);
-                try {
-                    Folder(dir.path()).engine.run(st);
-                } catch (...) {
-                    ::_exit(2);
-                }
-                ::_exit(0);
-            }
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            ASSERT_TRUE(WIFSIGNALED(status));
+            ASSERT_TRUE(killedAt(dir.path(), st, p.step, p.n));
             EXPECT_EQ(offers(dir.path()), p.step == S::JournalRemoved ? after : before);
             EXPECT_FALSE(fs::exists(dir / "offre.jrn"));
-            int code = -1;
-            std::string report = run(shellQuote(binary("palvoritenda-db").string()) + " check " +
-                                         shellQuote(dir.path().string()) + " 2>&1",
-                                     &code);
-            EXPECT_EQ(code, 0) << report;
-            EXPECT_EQ(report.find("note"), std::string::npos) << report;
+            expectClean(dir.path());
         }
     }
+}
+
+TEST(StatementCrash, AnIndexThatLooksFinishedIsRebuiltAfterARollBack) {
+    // The index took the statement's keys and (here, by hand) lost its
+    // mid-change mark: it must not be trusted once the records are rolled back.
+    TempDir dir;
+    fillOffers(dir.path());
+    const auto before = offers(dir.path());
+    ASSERT_TRUE(killedAt(dir.path(), "update offre set o_marque = \"AUTRE\"",
+                         dbase::CommitStep::TableFlushed, 1));
+    std::string mdx = readFile(dir / "offre.mdx");
+    mdx.replace(48, 8, std::string(8, '\0'));
+    writeFile(dir / "offre.mdx", mdx);
+    EXPECT_EQ(offers(dir.path()), before);
+    expectClean(dir.path());
 }

@@ -1,7 +1,7 @@
 // libFuzzer target for the .mdx reader: any bytes may arrive as an index file.
 // Opening, walking, checking, seeking and changing entries must either work
 // or throw dbase::Error; never crash, hang or read out of bounds.
-//   fuzz_mdx -max_total_time=60 CORPUS_DIR   (seed it with tests/fixtures/dbase/TEST.MDX)
+//   scripts/fuzz.sh SECONDS runs it over fuzz/mdx/corpus.
 
 #include "dbase/error.h"
 #include "dbase/mdx.h"

@@ -166,20 +166,38 @@ std::string fromUtf8(std::string_view text, CodePage cp) {
     return out;
 }
 
-CodePage codePageForLanguageDriver(unsigned char id) {
+std::optional<CodePage> codePageForLanguageDriver(unsigned char id) {
     switch (id) {
-    case 0x57:
-    case 0x58:
-    case 0x59:
-    case 0x03:
+    case 0x03: // Windows ANSI
+    case 0x57: // DBWINUS0
+    case 0x58: // DBWINWE0
+    case 0x59: // DBWINES0
         return CodePage::Windows1252;
-    case 0x0E:
-    case 0x1D:
-    case 0x37:
-    case 0x02:
+    case 0x02: // international MS-DOS
+    case 0x0A: // Dutch
+    case 0x0E: // DB850FR0
+    case 0x10: // German
+    case 0x12: // Italian
+    case 0x14: // Spanish
+    case 0x16: // Swedish
+    case 0x1A: // British
+    case 0x1D: // French-Canadian
+    case 0x25: // Portuguese
+    case 0x37: // DB850US0
         return CodePage::Cp850;
-    default:
+    case 0x01: // US MS-DOS
+    case 0x09: // Dutch
+    case 0x0B: // Finnish
+    case 0x0D: // DB437FR0
+    case 0x0F: // German
+    case 0x11: // Italian
+    case 0x15: // Swedish
+    case 0x18: // Spanish
+    case 0x19: // British
+    case 0x1B: // DB437US0
         return CodePage::Cp437;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -219,6 +219,8 @@ ProductionIndex::Attached ProductionIndex::attach(Table& table, std::vector<TagD
             file = MdxFile::open(path, writable);
             if (file->leftChanging())
                 reason = "it was left in the middle of a change";
+            else if (table.rolledBackOnOpen())
+                reason = "the table's unfinished change was rolled back";
             else if (!tagsMatch(*file, tags, table.fields()))
                 reason = "its tags differ from the table's";
             else if (auto p = checkIndex(table, *file, false); !p.empty())

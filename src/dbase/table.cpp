@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "index.h"
+#include "journal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -305,7 +306,9 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
 std::unique_ptr<Table> Table::open(const fs::path& dbf, OpenOptions options) {
     std::unique_ptr<Table> t(new Table);
     t->openFiles(findNoCase(dbf), options.readOnly);
-    t->cp_ = options.codePage ? *options.codePage : codePageForLanguageDriver(t->languageDriver_);
+    // The file's own mark decides; the caller knows what an unmarked file holds.
+    t->cp_ = codePageForLanguageDriver(t->languageDriver_)
+                 .value_or(options.unmarkedCodePage.value_or(CodePage::Cp437));
     return t;
 }
 
@@ -315,9 +318,12 @@ void Table::openFiles(const fs::path& dbf, bool readOnly) {
                     "\" is in the middle of a pack that could not be finished");
     path_ = dbf;
     file_ = File(dbf, readOnly ? File::Mode::ReadOnly : File::Mode::ReadWrite);
+    overlay_.clear();
+    rolledBack_ = false;
     unsigned char h[32];
-    const uint64_t size = file_.size();
     if (file_.readAt(0, h, 32) != 32) throw Error("\"" + dbf.string() + "\" is not a dBASE table");
+    recoverJournal(h);
+    const uint64_t size = file_.size();
     version_ = h[0];
     if (!versionAccepted(version_))
         throw Error("\"" + dbf.string() + "\" is not a dBASE table (version byte " +
@@ -383,6 +389,52 @@ void Table::openFiles(const fs::path& dbf, bool readOnly) {
     }
 }
 
+// A group's journal left by a process that died: its first images go back
+// into the table (or, when the table cannot be written, are shown in place of
+// the records). `h` is the header read from the file, replaced by the one the
+// group started from.
+void Table::recoverJournal(unsigned char* h) {
+    const fs::path jp = journalPathFor(path_);
+    Journal j;
+    const JournalState state = readJournal(jp, j);
+    std::error_code ec;
+    if (state == JournalState::Absent || state == JournalState::Live) return;
+    const uint32_t hl = get16(h + 8), rl = get16(h + 10);
+    const bool ours =
+        state == JournalState::Hot && j.headerLength == hl && j.recordLength == rl &&
+        std::all_of(j.images.begin(), j.images.end(), [](const auto& e) { return e.first >= 1; });
+    if (!file_.writable()) {
+        if (!ours) return;
+        std::memcpy(h, j.header.data(), 32);
+        for (auto& [recno, image] : j.images)
+            overlay_.emplace(recno, std::move(image));
+        return;
+    }
+    if (ours) {
+        for (const auto& [recno, image] : j.images)
+            file_.writeAt(hl + uint64_t(recno - 1) * rl, image);
+        file_.writeAt(0, j.header);
+        const uint64_t size = file_.size();
+        uint64_t n =
+            std::min<uint64_t>(get32(reinterpret_cast<const unsigned char*>(j.header.data() + 4)),
+                               size > hl ? (size - hl) / rl : 0);
+        // Records the group appended go too.
+        const uint64_t end = hl + n * rl;
+        file_.writeAt(end, "\x1A", 1);
+        file_.truncate(end + 1);
+        file_.sync();
+        std::memcpy(h, j.header.data(), 32);
+        rolledBack_ = true;
+    }
+    // A broken journal was never complete, so the table was never touched.
+    fs::remove(jp, ec);
+    // A journal that stayed would take later changes back at the next open.
+    if (ec && ours)
+        throw Error("\"" + path_.string() + "\" had an unfinished change rolled back, but \"" +
+                    jp.string() + "\" could not be removed: " + ec.message());
+    syncFolder(path_.parent_path());
+}
+
 int Table::fieldIndex(std::string_view name) const {
     for (size_t i = 0; i < fields_.size(); ++i)
         if (equalsNoCase(fields_[i].name, name)) return static_cast<int>(i);
@@ -404,11 +456,18 @@ std::string_view Table::recordView(uint32_t recno) const {
     if (recno < 1 || recno > count_)
         throw Error("Record " + std::to_string(recno) + " is out of range in \"" + path_.string() +
                     "\"");
+    if (!overlay_.empty())
+        if (auto it = overlay_.find(recno); it != overlay_.end()) return it->second;
     std::string_view v =
         file_.view(headerLength_ + uint64_t(recno - 1) * recordLength_, recordLength_);
     if (v.size() != recordLength_)
         throw Error("Unexpected end of file in \"" + path_.string() + "\"");
     return v;
+}
+
+std::string_view Table::overlaid(uint32_t recno, std::string_view onDisk) const {
+    auto it = overlay_.find(recno);
+    return it == overlay_.end() ? onDisk : std::string_view(it->second);
 }
 
 bool Table::isDeleted(uint32_t recno) const {
@@ -611,7 +670,10 @@ uint32_t Table::append(const std::vector<Value>& vals) {
     rec.push_back('\x1A');
     file_.writeAt(headerLength_ + uint64_t(count_) * recordLength_, rec);
     ++count_;
-    if (!txn_) writeCount();
+    if (!txn_)
+        writeCount();
+    else
+        txn_->dirty = true;
     rec.pop_back();
     notify(count_, {}, rec);
     return count_;
@@ -635,8 +697,20 @@ void Table::update(uint32_t recno, const std::vector<std::pair<int, Value>>& cha
     if (after == before) return;
     announce();
     keepFirstImage(recno, before);
-    file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, after);
+    writeInPlace(recno, after);
     notify(recno, before, after);
+}
+
+// A record of the table as it was when the group began is kept in memory
+// until prepareCommit; others (outside a group, or added by it) go to the file.
+void Table::writeInPlace(uint32_t recno, const std::string& after) {
+    if (txn_ && recno <= txn_->count) {
+        txn_->dirty = true;
+        auto [it, added] = overlay_.try_emplace(recno, after);
+        if (!added) it->second.replace(0, after.size(), after); // same length: the bytes stay put
+        return;
+    }
+    file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, after);
 }
 
 // Inside a change group, the record as it was before the group touched it.
@@ -655,9 +729,12 @@ void Table::markDeleted(uint32_t recno) {
     if (before[0] == '*') return;
     announce();
     keepFirstImage(recno, before);
-    file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, "*", 1);
     std::string after = before;
     after[0] = '*';
+    if (txn_ && recno <= txn_->count)
+        writeInPlace(recno, after);
+    else
+        file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, "*", 1);
     notify(recno, before, after);
 }
 
@@ -667,15 +744,57 @@ void Table::begin() {
 }
 
 void Table::prepareCommit() {
-    if (!txn_ || txn_->countWritten || count_ == txn_->count) return;
-    writeCount();
-    txn_->countWritten = true;
+    if (!txn_ || !txn_->dirty) return;
+    commitProbe(CommitStep::Committing);
+    JournalFile journal;
+    if (!overlay_.empty()) {
+        // First images on disk before the first record is written over; the
+        // header as it is now (the group has not written its count yet).
+        Journal j;
+        j.header.resize(32);
+        file_.readExact(0, j.header.data(), 32);
+        if (txn_->countWritten) // an earlier prepareCommit of this group
+            put32(reinterpret_cast<unsigned char*>(j.header.data() + 4), txn_->count);
+        j.headerLength = headerLength_;
+        j.recordLength = recordLength_;
+        j.images.reserve(overlay_.size());
+        for (const auto& [recno, image] : txn_->originals)
+            if (overlay_.count(recno)) j.images.emplace_back(recno, image);
+        txn_->journaled = true;
+        journal = JournalFile::write(journalPathFor(path_), j);
+
+        std::vector<uint32_t> order;
+        order.reserve(overlay_.size());
+        for (const auto& e : overlay_)
+            order.push_back(e.first);
+        std::sort(order.begin(), order.end());
+        txn_->recordsWritten = true;
+        uint32_t n = 0;
+        for (uint32_t recno : order) {
+            file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, overlay_[recno]);
+            commitProbe(CommitStep::RecordWritten, ++n);
+        }
+    }
+    if (count_ != txn_->count || txn_->countWritten) {
+        writeCount();
+        txn_->countWritten = true;
+        commitProbe(CommitStep::CountWritten);
+    }
+    if (journal.isOpen()) {
+        if (memo_.isOpen()) memo_.sync();
+        file_.sync();
+        commitProbe(CommitStep::TableFlushed);
+        journal.remove();
+        commitProbe(CommitStep::JournalRemoved);
+    }
+    txn_->dirty = false;
 }
 
 void Table::commit() {
     if (!txn_) return;
     prepareCommit();
     txn_.reset();
+    overlay_.clear();
 }
 
 void Table::rollback() {
@@ -695,8 +814,17 @@ void Table::rollback() {
     file_.truncate(end + 1);
     for (auto it = t.originals.rbegin(); it != t.originals.rend(); ++it) {
         readRecord(it->first, current);
-        file_.writeAt(headerLength_ + uint64_t(it->first - 1) * recordLength_, it->second);
+        if (t.recordsWritten)
+            file_.writeAt(headerLength_ + uint64_t(it->first - 1) * recordLength_, it->second);
+        overlay_.erase(it->first);
         notify(it->first, current, it->second);
+    }
+    overlay_.clear();
+    // A journal a failed commit left behind is no longer needed.
+    std::error_code ec;
+    if (t.journaled && fs::exists(journalPathFor(path_), ec)) {
+        file_.sync();
+        fs::remove(journalPathFor(path_), ec);
     }
 }
 

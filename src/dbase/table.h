@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dbase {
@@ -43,8 +44,10 @@ public:
 };
 
 struct OpenOptions {
-    // Without one, the code page named by the table's language-driver mark.
-    std::optional<CodePage> codePage;
+    // The code page of a file without a known language-driver mark (the
+    // table's own, told by the caller); a known mark always wins. Without
+    // one, such a file is read as 437.
+    std::optional<CodePage> unmarkedCodePage;
     // Inspection only: nothing is repaired or created, nothing can be written.
     bool readOnly = false;
 };
@@ -56,8 +59,11 @@ public:
     static std::unique_ptr<Table> create(const std::filesystem::path& dbf,
                                          const std::vector<Field>& fields, CodePage cp);
     // Opens a table in shared mode (read-only when the file cannot be written).
-    static std::unique_ptr<Table> open(const std::filesystem::path& dbf, CodePage cp) {
-        return open(dbf, OpenOptions{cp, false});
+    // A change group left unfinished by a crash (its journal, see journal.h) is
+    // rolled back first; a table that cannot be written is read as it was
+    // before that group instead. `unmarked`: see OpenOptions.
+    static std::unique_ptr<Table> open(const std::filesystem::path& dbf, CodePage unmarked) {
+        return open(dbf, OpenOptions{unmarked, false});
     }
     static std::unique_ptr<Table> open(const std::filesystem::path& dbf, OpenOptions options = {});
 
@@ -78,6 +84,9 @@ public:
     uint32_t headerLength() const { return headerLength_; }
     uint32_t recordLength() const { return recordLength_; }
     bool writable() const { return file_.writable(); }
+    // Whether open() rolled back a change group left unfinished by a crash
+    // (an index kept beside the table must then be rebuilt).
+    bool rolledBackOnOpen() const { return rolledBack_; }
 
     // Physical records, deleted ones included.
     uint32_t recordCount() const { return count_; }
@@ -110,7 +119,10 @@ public:
         // Moves to the next record (deleted ones only for scanAll); false at the end.
         bool next();
         uint32_t recno() const { return recno_; }
-        std::string_view record() const { return buf_.substr(size_t(pos_) * rl_, rl_); }
+        std::string_view record() const {
+            std::string_view r = buf_.substr(size_t(pos_) * rl_, rl_);
+            return t_->overlay_.empty() ? r : t_->overlaid(recno_, r);
+        }
         bool deleted() const { return record()[0] == '*'; }
 
     private:
@@ -140,11 +152,15 @@ public:
     // blocks; safe against a crash at any point (see recoverPack).
     void pack();
 
-    // Groups of changes that stand or fall together. Inside a group the
-    // on-disk record count moves only at commit, so a crash leaves none of it.
+    // Groups of changes that stand or fall together, across a crash too.
+    // Inside a group the on-disk record count moves only at commit, and
+    // records the group overwrites or deletes are held in memory (readers see
+    // them) until prepareCommit writes them under the cover of a journal.
     void begin();
-    // Writes what the group still owes the file (the record count); may
-    // throw, and the group can then be rolled back.
+    // Writes what the group owes the file: the first images of the records it
+    // overwrites into the journal (flushed), then those records, then the
+    // record count; flushes the table and removes the journal. May throw, and
+    // the group can then be rolled back.
     void prepareCommit();
     void commit();
     void rollback();
@@ -166,6 +182,9 @@ private:
     void openFiles(const std::filesystem::path& dbf, bool readOnly = false);
     void writeCount();
     void keepFirstImage(uint32_t recno, const std::string& before);
+    void writeInPlace(uint32_t recno, const std::string& after);
+    std::string_view overlaid(uint32_t recno, std::string_view onDisk) const;
+    void recoverJournal(unsigned char* header);
     void notify(uint32_t recno, std::string_view before, std::string_view after);
     void announce();
     std::string encodeRecord(const std::vector<Value>& values);
@@ -185,8 +204,17 @@ private:
             originals;                 // first image of each changed record
         std::vector<uint32_t> touched; // sorted record numbers in originals
         bool countWritten = false;
+        bool journaled = false;      // a journal was (being) written
+        bool recordsWritten = false; // some of the overlay reached the file
+        bool dirty = true;           // changes since the last prepareCommit
     };
     std::optional<Txn> txn_;
+    // Records whose bytes are not (yet) those of the file: the in-place
+    // changes of the group under way, or, in a table that cannot be written,
+    // the first images of a leftover journal. Nodes stay put, so views of
+    // them stay valid while the group lasts.
+    std::unordered_map<uint32_t, std::string> overlay_;
+    bool rolledBack_ = false;
     std::vector<RecordHook*> hooks_;
     std::unique_ptr<ProductionIndex> index_; // last: closed before the table's files
 };

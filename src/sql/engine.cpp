@@ -317,7 +317,10 @@ std::optional<int64_t> keyFor(const dbase::Field& f, sqlite3_value* v, std::stri
         double d = sqlite3_value_double(v);
         if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER) return sqlite3_value_int64(v);
         if (sqlite3_value_numeric_type(v) != SQLITE_FLOAT) return std::nullopt;
-        if (d != static_cast<double>(static_cast<int64_t>(d))) return std::nullopt;
+        // Beyond the range of a key (infinities and NaN included) nothing can
+        // match, and the conversion would not be defined.
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+        if (d != std::trunc(d)) return std::nullopt;
         return static_cast<int64_t>(d);
     }
     const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));

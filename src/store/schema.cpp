@@ -90,6 +90,11 @@ std::filesystem::path tablePath(const std::filesystem::path& folder, const Table
     return folder / (s.name + ".dbf");
 }
 
+std::optional<dbase::CodePage> unmarkedCodePageFor(const std::filesystem::path& dbf) {
+    if (const auto* s = schemaFor(dbf.stem().string())) return s->codePage;
+    return std::nullopt;
+}
+
 std::unique_ptr<dbase::Table> openOrCreate(const std::filesystem::path& folder,
                                            const TableSchema& s) {
     const auto path = tablePath(folder, s);

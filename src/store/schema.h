@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ const std::vector<TableSchema>& schemas();
 const TableSchema* schemaFor(std::string_view name); // any case; null when unknown
 
 std::filesystem::path tablePath(const std::filesystem::path& folder, const TableSchema& s);
+
+// The code page of a table file that carries no known language-driver mark:
+// the schema's for one of the application's tables (found by its name), else
+// none (the engine's own default).
+std::optional<dbase::CodePage> unmarkedCodePageFor(const std::filesystem::path& dbf);
 
 // Opens a table of the data folder (its file name in any case), with its
 // production index attached (created or rebuilt as needed). A read-only

@@ -1,4 +1,6 @@
 #include "dbase/codepage.h"
+#include "dbase/table.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -58,5 +60,39 @@ TEST(CodePage, LanguageDriverMarks) {
     EXPECT_EQ(codePageForLanguageDriver(0x58), CodePage::Windows1252);
     EXPECT_EQ(codePageForLanguageDriver(0x1D), CodePage::Cp850);
     EXPECT_EQ(codePageForLanguageDriver(0x1B), CodePage::Cp437);
-    EXPECT_EQ(codePageForLanguageDriver(0x00), CodePage::Cp437);
+    EXPECT_EQ(codePageForLanguageDriver(0x00), std::nullopt);
+    EXPECT_EQ(codePageForLanguageDriver(0x26), std::nullopt); // cp866, not read here
+}
+
+TEST(CodePage, ATablesOwnMarkWinsAndAnUnmarkedTableTakesWhatItsCallerSays) {
+    using CP = CodePage;
+    const struct {
+        unsigned char mark;
+        std::optional<CP> unmarked;
+        CP expected;
+    } cases[] = {
+        {0x57, CP::Cp850, CP::Windows1252}, {0x02, CP::Windows1252, CP::Cp850},
+        {0x1B, CP::Windows1252, CP::Cp437}, {0x00, CP::Windows1252, CP::Windows1252},
+        {0x00, CP::Cp850, CP::Cp850},       {0x00, std::nullopt, CP::Cp437},
+        {0x26, CP::Cp850, CP::Cp850}, // a code page we do not read counts as no mark
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mark));
+        testsupport::TempDir dir;
+        const auto path = dir / "t.dbf";
+        Table::create(path, {{"T", 'C', 10, 0}}, CP::Windows1252);
+        std::string bytes = testsupport::readFile(path);
+        bytes[29] = static_cast<char>(c.mark);
+        testsupport::writeFile(path, bytes);
+        {
+            auto t = Table::open(path, OpenOptions{c.unmarked, false});
+            EXPECT_EQ(t->codePage(), c.expected);
+            t->append({Value::text("ÉTÉ où")});
+            EXPECT_EQ(t->rawField(t->recordView(1), 0).substr(0, 6),
+                      fromUtf8("ÉTÉ où", c.expected));
+        }
+        auto t = Table::open(path, OpenOptions{c.unmarked, true});
+        EXPECT_EQ(t->values(1)[0].toText(), "ÉTÉ où");
+        EXPECT_EQ(t->languageDriver(), c.mark);
+    }
 }

@@ -1,7 +1,8 @@
 // A process killed in the middle of writing leaves a table that opens, with
-// every record written before it intact.
+// every record written before it intact, and a change group all or nothing.
 
 #include "dbase/error.h"
+#include "dbase/journal.h"
 #include "dbase/table.h"
 #include "support/tempdir.h"
 
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <random>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -234,4 +237,215 @@ TEST(Crash, APackWhoseRenameFailsKeepsTheTableAndMemoTogether) {
     EXPECT_EQ(t->recordCount(), 49u);
     expectOwnMemos(*t);
     EXPECT_FALSE(fs::exists(dir / "s.pack"));
+}
+
+namespace {
+
+// A change group over 600 records, killed at one step of its commit.
+constexpr int kGroupRecords = 600;
+
+CommitStep gKillStep;
+uint32_t gKillAt = 0;
+
+void killAtStep(CommitStep step, uint32_t n) {
+    if (step == gKillStep && n == gKillAt) ::raise(SIGKILL);
+}
+
+// Runs `work` in a child process that dies at the chosen commit step; true
+// when it died there (false when the group never reached it).
+template <class F> bool killedAt(CommitStep step, uint32_t n, F work) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        gKillStep = step;
+        gKillAt = n;
+        setCommitProbe(killAtStep);
+        try {
+            work();
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+    return WIFSIGNALED(status);
+}
+
+void fillGroupTable(const fs::path& path) {
+    auto t = Table::create(path, kFields, CodePage::Windows1252);
+    for (int i = 1; i <= kGroupRecords; ++i)
+        t->append(recordFor(i));
+}
+
+// Every record relative to its old self (as `set n = n + 1000` would), new
+// texts and memos, and two records added.
+void updateAll(Table& t) {
+    t.begin();
+    for (uint32_t r = 1; r <= kGroupRecords; ++r) {
+        auto v = recordFor(static_cast<int>(r), 1);
+        int64_t n = t.values(r)[0].toInteger();
+        t.update(r, {{0, Value::integer(n + 1000)}, {1, v[1]}, {2, v[2]}});
+    }
+    t.append(recordFor(kGroupRecords + 1, 1));
+    t.append(recordFor(kGroupRecords + 2, 1));
+    t.prepareCommit();
+    t.commit();
+}
+
+void deleteEven(Table& t) {
+    t.begin();
+    for (uint32_t r = 2; r <= kGroupRecords; r += 2)
+        t.markDeleted(r);
+    t.prepareCommit();
+    t.commit();
+}
+
+// The table as it was before the group, or as the whole group left it.
+enum class Expect { Before, UpdatedAll, DeletedEven };
+
+void expectGroupOutcome(const fs::path& path, Expect e) {
+    auto t = Table::open(path, CodePage::Windows1252);
+    EXPECT_FALSE(fs::exists(journalPathFor(path)));
+    const uint32_t count = e == Expect::UpdatedAll ? kGroupRecords + 2 : kGroupRecords;
+    ASSERT_EQ(t->recordCount(), count);
+    // (Records a killed group appended may stay past the count, unseen.)
+    EXPECT_GE(fs::file_size(path), t->headerLength() + uint64_t(count) * t->recordLength() + 1);
+    for (uint32_t r = 1; r <= count; ++r) {
+        SCOPED_TRACE(r);
+        const int i = static_cast<int>(r);
+        const bool updated = e == Expect::UpdatedAll;
+        auto want = recordFor(i, updated ? 1 : 0);
+        auto got = t->values(r);
+        ASSERT_EQ(t->isDeleted(r), e == Expect::DeletedEven && r % 2 == 0);
+        ASSERT_EQ(got[0].toInteger(), updated && r <= kGroupRecords ? i + 1000 : i);
+        ASSERT_EQ(got[1].toText(), want[1].toText());
+        ASSERT_EQ(got[2].toText(), want[2].toText());
+    }
+}
+
+struct KillPoint {
+    CommitStep step;
+    uint32_t n;
+    const char* name;
+};
+
+const KillPoint kKillPoints[] = {
+    {CommitStep::Committing, 1, "before the journal"},
+    {CommitStep::JournalPiece, 1, "with the journal half written"},
+    {CommitStep::JournalFlushed, 1, "after the journal, before the records"},
+    {CommitStep::RecordWritten, 1, "after the first record"},
+    {CommitStep::RecordWritten, 299, "halfway through the records"},
+    {CommitStep::CountWritten, 1, "after the record count"},
+    {CommitStep::TableFlushed, 1, "with the table flushed, the journal still there"},
+    {CommitStep::JournalRemoved, 1, "after the journal was removed"},
+};
+
+} // namespace
+
+TEST(Crash, AGroupIsAllOrNothingWhereverItsCommitIsKilled) {
+    struct Op {
+        const char* name;
+        void (*run)(Table&);
+        Expect done;
+    } ops[] = {{"update", updateAll, Expect::UpdatedAll},
+               {"delete", deleteEven, Expect::DeletedEven}};
+    for (const auto& op : ops) {
+        for (const auto& k : kKillPoints) {
+            SCOPED_TRACE(std::string(op.name) + " killed " + k.name);
+            TempDir dir;
+            auto path = dir / "g.dbf";
+            fillGroupTable(path);
+            bool killed = killedAt(k.step, k.n, [&] {
+                auto t = Table::open(path, CodePage::Windows1252);
+                op.run(*t);
+            });
+            // A delete adds no record, so it never writes the count.
+            EXPECT_EQ(killed,
+                      !(op.done == Expect::DeletedEven && k.step == CommitStep::CountWritten));
+            const bool committed = k.step == CommitStep::JournalRemoved || !killed;
+            expectGroupOutcome(path, committed ? op.done : Expect::Before);
+        }
+    }
+}
+
+TEST(Crash, GroupsKilledAtAnyMomentLeaveOneWholeRound) {
+    // Rounds of a whole-table update in groups, killed at a random moment:
+    // every record must come from the same round.
+    std::mt19937 rng(7);
+    for (int trial = 0; trial < 4; ++trial) {
+        TempDir dir;
+        auto path = dir / "r.dbf";
+        fillGroupTable(path);
+        killedMidway(
+            [&](auto ready) {
+                auto t = Table::open(path, CodePage::Windows1252);
+                for (int round = 1;; ++round) {
+                    t->begin();
+                    for (uint32_t r = 1; r <= kGroupRecords; ++r)
+                        t->update(r, {{0, Value::integer(round * 10000 + int(r))}});
+                    t->commit();
+                    ready();
+                }
+            },
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(1, 60)(rng)));
+        auto t = Table::open(path, CodePage::Windows1252);
+        const int64_t round = t->values(1)[0].toInteger() / 10000;
+        for (uint32_t r = 1; r <= kGroupRecords; ++r)
+            ASSERT_EQ(t->values(r)[0].toInteger(), round * 10000 + r) << "record " << r;
+    }
+}
+
+TEST(Crash, ABrokenJournalLeavesTheTableAsItWas) {
+    // A journal complete on disk, the table not yet touched: every way of
+    // cutting or damaging the journal means it was never finished.
+    TempDir dir;
+    auto path = dir / "b.dbf";
+    fillGroupTable(path);
+    ASSERT_TRUE(killedAt(CommitStep::JournalFlushed, 1, [&] {
+        auto t = Table::open(path, CodePage::Windows1252);
+        updateAll(*t);
+    }));
+    const std::string table = testsupport::readFile(path);
+    const std::string journal = testsupport::readFile(journalPathFor(path));
+    ASSERT_GT(journal.size(), 64u + 2 * 67u);
+    std::vector<std::string> broken = {"", journal.substr(0, 40), journal.substr(0, 64),
+                                       journal.substr(0, 64 + 67 + 10),
+                                       journal.substr(0, journal.size() - 1)};
+    for (size_t at : {size_t(20), size_t(70), journal.size() - 30}) {
+        std::string b = journal;
+        b[at] ^= 0x20;
+        broken.push_back(b);
+    }
+    for (size_t i = 0; i < broken.size(); ++i) {
+        SCOPED_TRACE(i);
+        testsupport::writeFile(path, table);
+        testsupport::writeFile(journalPathFor(path), broken[i]);
+        expectGroupOutcome(path, Expect::Before);
+        EXPECT_EQ(testsupport::readFile(path), table);
+    }
+}
+
+TEST(Crash, ATableOpenedForReadingShowsTheRecordsFromBeforeAnUnfinishedGroup) {
+    TempDir dir;
+    auto path = dir / "v.dbf";
+    fillGroupTable(path);
+    ASSERT_TRUE(killedAt(CommitStep::RecordWritten, 299, [&] {
+        auto t = Table::open(path, CodePage::Windows1252);
+        updateAll(*t);
+    }));
+    const std::string torn = testsupport::readFile(path);
+    {
+        auto t = Table::open(path, {CodePage::Windows1252, true});
+        EXPECT_EQ(t->recordCount(), uint32_t(kGroupRecords));
+        int n = 0;
+        for (auto s = t->scan(); s.next(); ++n)
+            ASSERT_EQ(t->value(s.record(), 0).toInteger(), s.recno());
+        EXPECT_EQ(n, kGroupRecords);
+        EXPECT_EQ(t->values(5)[1].toText(), recordFor(5)[1].toText());
+    }
+    // Nothing was written: the next writer rolls the group back.
+    EXPECT_EQ(testsupport::readFile(path), torn);
+    EXPECT_TRUE(fs::exists(journalPathFor(path)));
+    expectGroupOutcome(path, Expect::Before);
 }

@@ -136,3 +136,50 @@ TEST(Tool, CheckReportsDamage) {
               std::string::npos)
         << out;
 }
+
+TEST(Tool, AForeignFilesCodePageMarkDecidesHowItsTextIsReadAndWritten) {
+    // Another program's table: its text written by the independent writer in
+    // the code page its mark names (the table's own when it has none); dump
+    // and sql read it alike, and what sql writes reads back the same there.
+    const struct {
+        const char* table;
+        const char* field;
+        int mark;
+        const char* encoding;
+    } cases[] = {
+        {"compte", "co_intit", 0x02, "cp850"},     {"compte", "co_intit", 0x0E, "cp850"},
+        {"compte", "co_intit", 0x1D, "cp850"},     {"compte", "co_intit", 0x01, "cp437"},
+        {"compte", "co_intit", 0x1B, "cp437"},     {"compte", "co_intit", 0x00, "cp1252"},
+        {"bdvaleur", "b_libelle", 0x57, "cp1252"}, {"bdvaleur", "b_libelle", 0x58, "cp1252"},
+        {"bdvaleur", "b_libelle", 0x03, "cp1252"}, {"bdvaleur", "b_libelle", 0x00, "cp850"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " marked " + std::to_string(c.mark));
+        TempDir dir;
+        tool("create " + shellQuote(dir.path().string()));
+        const fs::path dbf = dir / (std::string(c.table) + ".dbf");
+        std::string bytes = readFile(dbf);
+        bytes[29] = static_cast<char>(c.mark);
+        writeFile(dbf, bytes);
+        run("perl -MXBase -MEncode -e '$t=XBase->new($ARGV[0]) or die; "
+            "$t->set_record_hash(0, uc($ARGV[1]) => encode($ARGV[2], \"SOCI\\x{C9}T\\x{C9} "
+            "\\x{C7}A\")) "
+            "or die; $t->close' " +
+            shellQuote(dbf.string()) + " " + c.field + " " + c.encoding);
+
+        std::string dumped = tool("dump " + shellQuote(dbf.string()));
+        EXPECT_NE(dumped.find("SOCIÉTÉ ÇA"), std::string::npos) << dumped;
+        const std::string folder = shellQuote(dir.path().string());
+        EXPECT_EQ(tool("sql " + folder + " \"select " + c.field + " from " + c.table + "\""),
+                  std::string(c.field) + "\nSOCIÉTÉ ÇA\n");
+        EXPECT_EQ(
+            tool("sql " + folder + " 'update " + c.table + " set " + c.field + " = \"ÉTÉ ÇA où\"'"),
+            "changed 1\n");
+        EXPECT_EQ(run("perl -MXBase -MEncode -e 'binmode STDOUT, \":utf8\"; "
+                      "$t=XBase->new($ARGV[0]) or die; my %r = $t->get_record_as_hash(0); "
+                      "print decode($ARGV[2], $r{uc $ARGV[1]})' " +
+                      shellQuote(dbf.string()) + " " + c.field + " " + c.encoding),
+                  "ÉTÉ ÇA où");
+        EXPECT_EQ(readFile(dbf)[29], static_cast<char>(c.mark)); // the mark stays
+    }
+}

@@ -125,6 +125,25 @@ TEST(Engine, KeyIndexesFollowEveryChange) {
         (std::vector<std::string>{"NESTLÉ"}));
 }
 
+TEST(Engine, AKeyOutOfTheRangeOfIntegersMatchesNothing) {
+    DataFolder db;
+    db.fill();
+    auto look = [&](const std::string& where) {
+        return db.rows("select * from offcpt where " + where, {"oc_nu"});
+    };
+    for (const char* v :
+         {"1e105", "-1e105", "9223372036854775808.0", "-9.3e18", "9e999", "-9e999", "'1e105'"}) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(look(std::string("oc_nuoffre=") + v), (std::vector<std::string>{}));
+        EXPECT_EQ(look(std::string("oc_nu in (") + v + ", 2)"), (std::vector<std::string>{"2"}));
+    }
+    EXPECT_EQ(look("oc_nuoffre=1.0"), (std::vector<std::string>{"1", "2", "7"}));
+    EXPECT_EQ(db.rows("select * from offre where o_nuoffre in (select o_nuoffre from offcpt where "
+                      "oc_nucpt = 99999999999999999999999999999999999999999999999993)",
+                      {"o_nuoffre"}),
+              (std::vector<std::string>{}));
+}
+
 TEST(Engine, OrderedByAnIndexTag) {
     DataFolder db;
     db.fill();

@@ -20,16 +20,15 @@ namespace {
 
 dbase::CodePage codePageBeside(const fs::path& mdx) {
     const fs::path dbf = tableFiles(mdx).front();
-    if (const auto* s = store::schemaFor(dbf.stem().string())) return s->codePage;
+    const auto unmarked = store::unmarkedCodePageFor(dbf);
     std::error_code ec;
     if (fs::exists(dbf, ec)) {
         try {
-            return dbase::Table::open(dbf, {.codePage = std::nullopt, .readOnly = true})
-                ->codePage();
+            return dbase::Table::open(dbf, {unmarked, true})->codePage();
         } catch (const dbase::Error&) {
         }
     }
-    return dbase::CodePage::Windows1252;
+    return unmarked.value_or(dbase::CodePage::Windows1252);
 }
 
 std::string keyText(const dbase::MdxTag& t, std::string_view key, dbase::CodePage cp) {
@@ -74,9 +73,7 @@ int keys(const Args& a) {
 }
 
 std::unique_ptr<dbase::Table> openForChange(const fs::path& dbf) {
-    if (const auto* s = store::schemaFor(dbf.stem().string()))
-        return dbase::Table::open(dbf, s->codePage);
-    return dbase::Table::open(dbf);
+    return dbase::Table::open(dbf, {store::unmarkedCodePageFor(dbf), false});
 }
 
 int reindex(const Args& a) {

@@ -41,7 +41,7 @@ int create(const Args& a) {
 int dump(const Args& a) {
     if (a.size() != 1) throw std::runtime_error("usage: dump FILE.dbf");
     const auto lock = lockFolder(folderOf(a[0]), dbase::FolderLock::Mode::Shared, "dump");
-    auto t = dbase::Table::open(a[0], {.readOnly = true});
+    auto t = dbase::Table::open(a[0], {store::unmarkedCodePageFor(a[0]), true});
     const auto& fields = t->fields();
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i)
@@ -63,7 +63,7 @@ std::vector<std::string> checkTable(const fs::path& path, std::vector<std::strin
     std::vector<std::string> problems;
     std::unique_ptr<dbase::Table> t;
     try {
-        t = dbase::Table::open(path, {.readOnly = true});
+        t = dbase::Table::open(path, {store::unmarkedCodePageFor(path), true});
     } catch (const dbase::Error& e) {
         problems.push_back(e.what());
         return problems;
@@ -153,7 +153,7 @@ std::vector<std::string> checkIndexOf(const fs::path& path, std::vector<std::str
     std::vector<std::string> problems;
     std::unique_ptr<dbase::Table> t;
     try {
-        t = dbase::Table::open(path, {.codePage = std::nullopt, .readOnly = true});
+        t = dbase::Table::open(path, {store::unmarkedCodePageFor(path), true});
     } catch (const dbase::Error&) {
         return problems; // reported with the table
     }

@@ -1,0 +1,199 @@
+#include "journal.h"
+
+#include "error.h"
+#include "file.h"
+#include "table.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace dbase {
+namespace {
+
+constexpr char kMagic[8] = {'D', 'B', 'J', 'R', 'N', 'L', '\x1A', '\x01'};
+constexpr size_t kHeader = 64;
+constexpr size_t kPiece = 32 * 1024;
+
+CommitProbe gProbe = nullptr;
+
+uint32_t get32(const char* p) {
+    auto* u = reinterpret_cast<const unsigned char*>(p);
+    return u[0] | (u[1] << 8) | (u[2] << 16) | (uint32_t(u[3]) << 24);
+}
+void put32(char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint32_t entryCheck(uint32_t salt, const char* entry, size_t n) {
+    char s[4];
+    put32(s, salt);
+    return crc32(entry, n, crc32(s, 4));
+}
+
+} // namespace
+
+uint32_t crc32(const void* data, size_t n, uint32_t crc) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    auto* p = static_cast<const unsigned char*>(data);
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i)
+        crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+void setCommitProbe(CommitProbe probe) {
+    gProbe = probe;
+}
+
+void commitProbe(CommitStep step, uint32_t n) {
+    if (gProbe) gProbe(step, n);
+}
+
+fs::path journalPathFor(const fs::path& dbf) {
+    return companionPath(dbf, ".jrn");
+}
+
+JournalFile::JournalFile(JournalFile&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) {
+    o.fd_ = -1;
+}
+
+JournalFile& JournalFile::operator=(JournalFile&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = o.fd_;
+        path_ = std::move(o.path_);
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+JournalFile::~JournalFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+JournalFile JournalFile::write(const fs::path& path, const Journal& j) {
+    // The salt keeps the entries of an older journal whose blocks the new file
+    // happens to reuse from passing the check.
+    const uint32_t salt = std::random_device{}();
+    const size_t entry = 8 + size_t(j.recordLength);
+    std::string buf(kHeader + entry * j.images.size(), '\0');
+    char* h = buf.data();
+    std::memcpy(h, kMagic, 8);
+    put32(h + 8, salt);
+    put32(h + 12, j.headerLength);
+    put32(h + 16, j.recordLength);
+    put32(h + 20, static_cast<uint32_t>(j.images.size()));
+    std::memcpy(h + 24, j.header.data(), std::min<size_t>(32, j.header.size()));
+    put32(h + 60, crc32(h, 60));
+    char* e = h + kHeader;
+    for (const auto& [recno, image] : j.images) {
+        put32(e, recno);
+        std::memcpy(e + 4, image.data(), j.recordLength);
+        put32(e + 4 + j.recordLength, entryCheck(salt, e, 4 + j.recordLength));
+        e += entry;
+    }
+
+    JournalFile out;
+    out.path_ = path;
+    auto fail = [&] {
+        throw Error("Could not write the journal \"" + path.string() +
+                    "\": " + std::strerror(errno));
+    };
+    for (;;) {
+        out.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (out.fd_ < 0) fail();
+        if (::flock(out.fd_, LOCK_EX) != 0) fail();
+        // Another process may have taken the empty file for a broken journal
+        // and removed it before the lock was ours.
+        struct stat mine, named;
+        if (::fstat(out.fd_, &mine) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            mine.st_ino == named.st_ino && mine.st_dev == named.st_dev)
+            break;
+        ::close(out.fd_);
+    }
+    uint32_t pieces = 0;
+    for (size_t at = 0; at < buf.size();) {
+        const size_t n = std::min(kPiece, buf.size() - at);
+        ssize_t w = ::pwrite(out.fd_, buf.data() + at, n, static_cast<off_t>(at));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) fail();
+        at += static_cast<size_t>(w);
+        commitProbe(CommitStep::JournalPiece, ++pieces);
+    }
+    if (::fsync(out.fd_) != 0) fail();
+    syncFolder(path.parent_path());
+    commitProbe(CommitStep::JournalFlushed);
+    return out;
+}
+
+void JournalFile::remove() {
+    if (fd_ < 0) return;
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
+        throw Error("Could not remove the journal \"" + path_.string() +
+                    "\": " + std::strerror(errno));
+    ::close(fd_);
+    fd_ = -1;
+}
+
+JournalState readJournal(const fs::path& path, Journal& j) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? JournalState::Absent : JournalState::Broken;
+    std::string buf;
+    bool live = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat st;
+    if (!live && ::fstat(fd, &st) == 0) {
+        buf.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < buf.size()) {
+            ssize_t r = ::pread(fd, buf.data() + done, buf.size() - done, off_t(done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            done += static_cast<size_t>(r);
+        }
+        buf.resize(done);
+    }
+    ::close(fd);
+    if (live) return JournalState::Live;
+
+    if (buf.size() < kHeader || std::memcmp(buf.data(), kMagic, 8) != 0 ||
+        get32(buf.data() + 60) != crc32(buf.data(), 60))
+        return JournalState::Broken;
+    const uint32_t salt = get32(buf.data() + 8);
+    j.headerLength = get32(buf.data() + 12);
+    j.recordLength = get32(buf.data() + 16);
+    const uint32_t count = get32(buf.data() + 20);
+    j.header.assign(buf.data() + 24, 32);
+    j.images.clear();
+    const size_t entry = 8 + size_t(j.recordLength);
+    if (j.recordLength == 0 || j.recordLength > 65535 || (buf.size() - kHeader) / entry < count)
+        return JournalState::Broken;
+    j.images.reserve(count);
+    const char* e = buf.data() + kHeader;
+    for (uint32_t i = 0; i < count; ++i, e += entry) {
+        if (get32(e + 4 + j.recordLength) != entryCheck(salt, e, 4 + j.recordLength))
+            return JournalState::Broken;
+        j.images.emplace_back(get32(e), std::string(e + 4, j.recordLength));
+    }
+    return JournalState::Hot;
+}
+
+} // namespace dbase

@@ -1,0 +1,83 @@
+#pragma once
+// The rollback journal of a change group ("<table>.jrn" beside the table): the
+// table's first 32 header bytes and the first image of every record the group
+// overwrites, written and flushed to disk before the first of those records is
+// written in place, and removed once the table's new bytes are on disk. A
+// journal found on the next open means the group never finished: its images
+// go back into the table.
+//
+// Layout (little-endian):
+//   header, 64 bytes: "DBJRNL\x1A\x01", salt (4), table header length (4),
+//     record length (4), entry count (4), the table's bytes 0-31 (32),
+//     reserved (4), CRC-32 of the 60 bytes before it (4)
+//   entries: record number (4), first image (record length),
+//     CRC-32 of the salt, the record number and the image (4)
+// A journal whose header or any entry is incomplete or fails its check was
+// cut short before it was flushed, so the table was never touched.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dbase {
+
+std::filesystem::path journalPathFor(const std::filesystem::path& dbf);
+
+struct Journal {
+    std::string header; // the table's bytes 0-31 before the group
+    uint32_t headerLength = 0, recordLength = 0;
+    std::vector<std::pair<uint32_t, std::string>> images; // record number, first image
+};
+
+// A journal being written or kept by this process. It holds an exclusive
+// lock on the file, so that another process opening the table meanwhile
+// leaves it alone; a process that dies lets go of the lock with it.
+class JournalFile {
+public:
+    JournalFile() = default;
+    JournalFile(JournalFile&& o) noexcept;
+    JournalFile& operator=(JournalFile&& o) noexcept;
+    ~JournalFile(); // closes, leaving the file where it is
+
+    // Writes the journal under `path` and flushes it and its folder to disk.
+    static JournalFile write(const std::filesystem::path& path, const Journal& j);
+    bool isOpen() const { return fd_ >= 0; }
+    // Removes the file: the group it covered is done.
+    void remove();
+
+private:
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
+enum class JournalState {
+    Absent,
+    Live,   // another process holds it: its group is under way
+    Broken, // cut short or damaged: it was never complete, the table is untouched
+    Hot,    // complete, left by a process that died: to be rolled back
+};
+// What lies at `path`; `out` gets the content of a hot journal.
+JournalState readJournal(const std::filesystem::path& path, Journal& out);
+
+uint32_t crc32(const void* data, size_t n, uint32_t crc = 0);
+
+// The steps of a group's commit, in order, for tests that stop a process at a
+// chosen point. `n` counts the steps of one kind (journal pieces, records).
+enum class CommitStep {
+    Committing,     // nothing of the group's in-place writes is on disk yet
+    JournalPiece,   // a piece of the journal is written, not yet flushed
+    JournalFlushed, // the journal is complete on disk; the table is untouched
+    RecordWritten,  // a record is written in place
+    CountWritten,   // the header's record count is written
+    TableFlushed,   // the table and memo are on disk; the journal still exists
+    JournalRemoved, // the group is committed
+};
+using CommitProbe = void (*)(CommitStep step, uint32_t n);
+// Null (the default) for none. Not for use outside tests.
+void setCommitProbe(CommitProbe probe);
+void commitProbe(CommitStep step, uint32_t n = 1);
+
+} // namespace dbase

@@ -1,0 +1,154 @@
+// Statements killed at every step of their commit: the next open finds the
+// whole statement or none of it, with an index that agrees, and the tool's
+// check finds nothing wrong.
+
+#include "dbase/journal.h"
+#include "dbase/table.h"
+#include "sql/engine.h"
+#include "store/schema.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kOffers = 500;
+
+struct Folder {
+    explicit Folder(const fs::path& dir) {
+        for (const auto& s : store::schemas()) {
+            tables.push_back(store::openOrCreate(dir, s));
+            engine.attach(s.name, *tables.back(), s.keyColumns);
+        }
+    }
+    std::vector<std::unique_ptr<dbase::Table>> tables; // outlive the engine
+    sql::Engine engine;
+};
+
+void fillOffers(const fs::path& dir) {
+    Folder f(dir);
+    f.engine.run("begin");
+    for (int i = 1; i <= kOffers; ++i)
+        f.engine.run("insert into offre (o_nuoffre, o_marque, o_produit, o_nbachat, o_conditi) "
+                     "values (" +
+                     std::to_string(i) + ", \"MARQUE " + std::to_string(i % 37) + "\", \"PRODUIT " +
+                     std::to_string(i) + "\", " + std::to_string(i % 50) + ", \"conditions " +
+                     std::to_string(i) + "\")");
+    f.engine.run("commit");
+}
+
+// o_nuoffre|o_nbachat|o_marque of every live offer, in index order.
+std::vector<std::string> offers(const fs::path& dir) {
+    Folder f(dir);
+    auto rs = f.engine.query("select o_nuoffre, o_nbachat, o_marque from offre order by o_nuoffre");
+    std::vector<std::string> out;
+    for (size_t r = 0; r < rs->rowCount(); ++r)
+        out.push_back(rs->value(r, 0).toText() + "|" + rs->value(r, 1).toText() + "|" +
+                      rs->value(r, 2).toText());
+    return out;
+}
+
+dbase::CommitStep gStep;
+uint32_t gAt;
+
+void killAtStep(dbase::CommitStep step, uint32_t n) {
+    if (step == gStep && n == gAt) ::raise(SIGKILL);
+}
+
+// Runs `statement` in a child process that dies at the given commit step.
+bool killedAt(const fs::path& dir, const std::string& statement, dbase::CommitStep step,
+              uint32_t n) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        gStep = step;
+        gAt = n;
+        dbase::setCommitProbe(killAtStep);
+        try {
+            Folder(dir).engine.run(statement);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
+
+void expectClean(const fs::path& dir) {
+    int code = -1;
+    std::string report = run(shellQuote(binary("palvoritenda-db").string()) + " check " +
+                                 shellQuote(dir.string()) + " 2>&1",
+                             &code);
+    EXPECT_EQ(code, 0) << report;
+    EXPECT_EQ(report.find("note"), std::string::npos) << report;
+}
+
+} // namespace
+
+TEST(StatementCrash, AMassChangeKilledAtAnyStepIsAllOrNothing) {
+    using S = dbase::CommitStep;
+    const struct {
+        S step;
+        uint32_t n;
+        const char* name;
+    } points[] = {
+        {S::Committing, 1, "before the journal"},
+        {S::JournalPiece, 1, "with the journal half written"},
+        {S::JournalFlushed, 1, "after the journal"},
+        {S::RecordWritten, 1, "after the first record"},
+        {S::RecordWritten, 150, "among the records"},
+        {S::TableFlushed, 1, "before the journal was removed"},
+        {S::JournalRemoved, 1, "after the commit"},
+    };
+    const char* statements[] = {
+        "update offre set o_nbachat = o_nbachat + 1",
+        "update offre set o_nbachat = o_nbachat + 1, o_marque = \"NOUVELLE\" where o_nuoffre > 100",
+        "delete from offre where o_nuoffre > 200",
+    };
+    TempDir base;
+    fillOffers(base.path());
+    const auto before = offers(base.path());
+    for (const char* st : statements) {
+        // What the statement does when nothing stops it.
+        TempDir whole;
+        fs::copy(base.path(), whole.path(), fs::copy_options::recursive);
+        Folder(whole.path()).engine.run(st);
+        const auto after = offers(whole.path());
+        ASSERT_NE(after, before);
+        for (const auto& p : points) {
+            SCOPED_TRACE(std::string(st) + ", killed " + p.name);
+            TempDir dir;
+            fs::copy(base.path(), dir.path(), fs::copy_options::recursive);
+            ASSERT_TRUE(killedAt(dir.path(), st, p.step, p.n));
+            EXPECT_EQ(offers(dir.path()), p.step == S::JournalRemoved ? after : before);
+            EXPECT_FALSE(fs::exists(dir / "offre.jrn"));
+            expectClean(dir.path());
+        }
+    }
+}
+
+TEST(StatementCrash, AnIndexThatLooksFinishedIsRebuiltAfterARollBack) {
+    // The index took the statement's keys and (here, by hand) lost its
+    // mid-change mark: it must not be trusted once the records are rolled back.
+    TempDir dir;
+    fillOffers(dir.path());
+    const auto before = offers(dir.path());
+    ASSERT_TRUE(killedAt(dir.path(), "update offre set o_marque = \"AUTRE\"",
+                         dbase::CommitStep::TableFlushed, 1));
+    std::string mdx = readFile(dir / "offre.mdx");
+    mdx.replace(48, 8, std::string(8, '\0'));
+    writeFile(dir / "offre.mdx", mdx);
+    EXPECT_EQ(offers(dir.path()), before);
+    expectClean(dir.path());
+}

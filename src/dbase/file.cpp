@@ -155,6 +155,33 @@ void File::sync() {
     if (::fsync(fd_) != 0) fail("write");
 }
 
+namespace {
+FileStamp fromStat(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_size),
+            int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+} // namespace
+
+FileStamp stampOf(const std::filesystem::path& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return fromStat(st);
+}
+
+FileStamp File::stamp() const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return {};
+    return fromStat(st);
+}
+
+bool File::setModified(int64_t ns) {
+    struct timespec times[2];
+    times[0].tv_sec = 0, times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = ns / 1000000000, times[1].tv_nsec = ns % 1000000000;
+    if (::futimens(fd_, times) != 0) return false;
+    return stamp().modified == ns;
+}
+
 void syncFolder(const std::filesystem::path& folder) {
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

@@ -9,6 +9,15 @@
 
 namespace dbase {
 
+// A file's length and last modification time (nanoseconds since the epoch).
+struct FileStamp {
+    uint64_t size = 0;
+    int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file at `path`; a zero stamp when it cannot be read.
+FileStamp stampOf(const std::filesystem::path& path);
+
 class File {
 public:
     enum class Mode { ReadWrite, ReadOnly, Create };
@@ -39,6 +48,10 @@ public:
     void truncate(uint64_t size);
     void sync();
     void close();
+    FileStamp stamp() const;
+    // Sets the modification time; false when the file system refused it or
+    // could not keep it to the nanosecond.
+    bool setModified(int64_t ns);
 
 private:
     [[noreturn]] void fail(const char* what) const;

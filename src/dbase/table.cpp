@@ -205,6 +205,7 @@ Table::~Table() {
         } catch (...) {
         }
     }
+    endRecords();
 }
 
 std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Field>& fields,
@@ -602,6 +603,16 @@ void Table::announce() {
         h->changing();
 }
 
+void Table::endRecords() {
+    const auto hooks = hooks_; // a hook may leave here
+    for (auto* h : hooks) {
+        try {
+            h->recordsEnding();
+        } catch (...) {
+        }
+    }
+}
+
 uint32_t Table::append(const std::vector<Value>& vals) {
     if (!file_.writable()) throw Error("\"" + path_.string() + "\" is read-only");
     announce();
@@ -717,6 +728,7 @@ void Table::attachIndex(std::unique_ptr<ProductionIndex> index) {
 void Table::pack() {
     if (txn_) throw Error("Cannot pack \"" + path_.string() + "\" during a change");
     if (!file_.writable()) throw Error("\"" + path_.string() + "\" is read-only");
+    endRecords();
     const fs::path newDbf = withSuffix(path_, ".new");
     const fs::path newMemo = memo_.isOpen() ? withSuffix(memoPath_, ".new") : fs::path();
     try {

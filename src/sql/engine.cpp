@@ -102,6 +102,11 @@ struct Attached {
         if (!p) p = std::make_unique<KeyIndex>(*table, field);
         return *p;
     }
+    // Whether an equality on a numbered column is answered from its index
+    // tag: for the first look-ups, which then read a few pages instead of the
+    // whole table; a column looked up often (a join) gets its key index.
+    std::map<int, int> tagLookups;
+    bool useTag(int field);
     bool isKey(int field) const {
         std::string n = lower(table->fields()[field].name);
         return std::find(keyColumns.begin(), keyColumns.end(), n) != keyColumns.end();
@@ -194,6 +199,12 @@ int orderedTag(const dbase::Table& t, int col) {
             return static_cast<int>(i);
     }
     return -1;
+}
+
+bool Attached::useTag(int field) {
+    if (auto it = indexes.find(field); it != indexes.end() && it->second->isBuilt()) return false;
+    if (orderedTag(*table, field) < 0) return false;
+    return ++tagLookups[field] <= 256;
 }
 
 // idxNum: 0 full scan, 1 record number look-up, 2 key look-up, 3 records in
@@ -352,7 +363,10 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
             int field = idxNum >> 8;
             std::string text;
             auto key = keyFor(t.fields()[field], argv[0], &text);
-            if (key) {
+            if (key && vt->source->useTag(field)) {
+                c->list = t.index()->seekEqual(t.index()->tags()[orderedTag(t, field)].name,
+                                               dbase::Value::integer(*key));
+            } else if (key) {
                 auto& index = vt->source->index(field);
                 index.lookup(*key, c->list);
                 if (index.isText()) c->checkField = field, c->checkText = text;

@@ -194,6 +194,28 @@ TEST(Engine, KeyIndexesFollowEveryChange) {
         (std::vector<std::string>{"NESTLÉ"}));
 }
 
+// Equality on a column with an index tag is answered from the tag until the
+// column has been looked up often, then from a key index: both the same.
+TEST(Engine, TagAndKeyIndexLookUpsAgree) {
+    DataFolder db;
+    db.fill();
+    db.run("update offcpt set oc_nu=20 where oc_nu=3");
+    db.run("delete from offcpt where oc_nu=4");
+    auto answers = [&] {
+        std::vector<std::string> out;
+        for (const char* n : {"1", "3", "4", "20", "99", "'2'", "2.5"})
+            for (const auto& r : db.rows(std::string("select * from offcpt where oc_nu=") + n,
+                                         {"oc_nu", "oc_nuoffre"}))
+                out.push_back(n + std::string(":") + r);
+        return out;
+    };
+    const std::vector<std::string> want = {"1:1|1", "20:20|2", "'2':2|1"};
+    EXPECT_EQ(answers(), want);
+    for (int i = 0; i < 60; ++i)
+        answers();
+    EXPECT_EQ(answers(), want);
+}
+
 TEST(Engine, OrderedByAnIndexTag) {
     DataFolder db;
     db.fill();

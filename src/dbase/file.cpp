@@ -131,6 +131,13 @@ void File::readExact(uint64_t off, void* buf, size_t n) const {
         throw Error("Unexpected end of file in \"" + path_.string() + "\"");
 }
 
+void File::release(uint64_t off, size_t n) const {
+    static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t from = (off + page - 1) / page * page, to = (off + n) / page * page;
+    if (!map_ || to <= from || to > mapLen_) return;
+    ::madvise(const_cast<char*>(map_) + from, to - from, MADV_DONTNEED);
+}
+
 void File::writeAt(uint64_t off, const void* buf, size_t n) {
     if (!writable_) throw Error("\"" + path_.string() + "\" is read-only");
     size_t done = 0;

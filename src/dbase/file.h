@@ -43,6 +43,10 @@ public:
     // the file. Valid until the file is closed (old mappings are kept until
     // then, so a view stays readable while the file grows).
     std::string_view view(uint64_t off, size_t n) const;
+    // Tells the system the pages under bytes [off, off + n) of the mapping
+    // will not be read soon: they leave this process's memory (they stay in
+    // the page cache, and a view over them still reads, from there).
+    void release(uint64_t off, size_t n) const;
     void writeAt(uint64_t off, const void* buf, size_t n);
     void writeAt(uint64_t off, std::string_view s) { writeAt(off, s.data(), s.size()); }
     void truncate(uint64_t size);

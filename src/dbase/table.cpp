@@ -495,6 +495,9 @@ bool Table::Scanner::step() {
     ++recno_;
     if (recno_ > last_) return false;
     if (recno_ < bufFirst_ || recno_ >= bufFirst_ + bufCount_) {
+        // A scan does not keep the pieces it has read in memory.
+        if (bufCount_)
+            t_->file_.release(t_->headerLength_ + uint64_t(bufFirst_ - 1) * rl_, buf_.size());
         uint32_t want =
             std::min<uint32_t>(last_ - recno_ + 1, std::max<uint32_t>(1, kScanBytes / rl_));
         buf_ = t_->file_.view(t_->headerLength_ + uint64_t(recno_ - 1) * rl_, size_t(want) * rl_);

@@ -727,9 +727,9 @@ void prepareConnection(sqlite3* db) {
                             upperFunction, nullptr, nullptr);
     // like: case-sensitive; the translation leaves only a final % as a wildcard.
     sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
-    // Large lists are sorted in memory rather than through temporary files.
-    sqlite3_exec(db, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -1048576", nullptr, nullptr,
-                 nullptr);
+    // Large sorts are left to SQLite's own sorter settings: its sorted runs
+    // of a few megabytes, merged, cost half the CPU of one sort of a million
+    // rows held in memory (and a fraction of the memory).
 }
 
 Engine::~Engine() {

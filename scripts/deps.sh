@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6
-  libsqlite3-dev zlib1g-dev libcurl4-openssl-dev libzint-dev
+  libsqlite3-dev sqlite3 zlib1g-dev libcurl4-openssl-dev libzint-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libdbd-xbase-perl libdbi-perl
   poppler-utils python3-aiosmtpd python3 xvfb xauth

@@ -6,8 +6,8 @@
 namespace app {
 
 QString endedOffersStatement(const QDate& date) {
-    return "select * from offre " + QStringLiteral(" where o_datefin <") + store::dateLiteral(date) +
-           " and o_datefin <>" + store::dateLiteral(store::noDate());
+    return "select * from offre " + QStringLiteral(" where o_datefin <") +
+           store::dateLiteral(date) + " and o_datefin <>" + store::dateLiteral(store::noDate());
 }
 
 QString unrefundedPurchaseCountStatement(qint64 offer) {
@@ -59,8 +59,8 @@ std::optional<int> purgeOffers(store::Database& db, const QDate& date, const Pro
             continue;
         }
         if (!db.runStatement(QStringLiteral("delete from offcpt where oc_nuoffre=%1").arg(offer)))
-            qCWarning(store::lcStore) << "purchases of offer" << offer
-                                      << "not purged:" << db.lastError();
+            qCWarning(store::lcStore)
+                << "purchases of offer" << offer << "not purged:" << db.lastError();
         ++deleted;
     }
     return deleted;

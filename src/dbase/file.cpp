@@ -131,6 +131,13 @@ void File::readExact(uint64_t off, void* buf, size_t n) const {
         throw Error("Unexpected end of file in \"" + path_.string() + "\"");
 }
 
+void File::release(uint64_t off, size_t n) const {
+    static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t from = (off + page - 1) / page * page, to = (off + n) / page * page;
+    if (!map_ || to <= from || to > mapLen_) return;
+    ::madvise(const_cast<char*>(map_) + from, to - from, MADV_DONTNEED);
+}
+
 void File::writeAt(uint64_t off, const void* buf, size_t n) {
     if (!writable_) throw Error("\"" + path_.string() + "\" is read-only");
     size_t done = 0;
@@ -153,6 +160,33 @@ void File::truncate(uint64_t size) {
 
 void File::sync() {
     if (::fsync(fd_) != 0) fail("write");
+}
+
+namespace {
+FileStamp fromStat(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_size),
+            int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+} // namespace
+
+FileStamp stampOf(const std::filesystem::path& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return fromStat(st);
+}
+
+FileStamp File::stamp() const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return {};
+    return fromStat(st);
+}
+
+bool File::setModified(int64_t ns) {
+    struct timespec times[2];
+    times[0].tv_sec = 0, times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = ns / 1000000000, times[1].tv_nsec = ns % 1000000000;
+    if (::futimens(fd_, times) != 0) return false;
+    return stamp().modified == ns;
 }
 
 void syncFolder(const std::filesystem::path& folder) {

@@ -9,6 +9,15 @@
 
 namespace dbase {
 
+// A file's length and last modification time (nanoseconds since the epoch).
+struct FileStamp {
+    uint64_t size = 0;
+    int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file at `path`; a zero stamp when it cannot be read.
+FileStamp stampOf(const std::filesystem::path& path);
+
 class File {
 public:
     enum class Mode { ReadWrite, ReadOnly, Create };
@@ -34,11 +43,19 @@ public:
     // the file. Valid until the file is closed (old mappings are kept until
     // then, so a view stays readable while the file grows).
     std::string_view view(uint64_t off, size_t n) const;
+    // Tells the system the pages under bytes [off, off + n) of the mapping
+    // will not be read soon: they leave this process's memory (they stay in
+    // the page cache, and a view over them still reads, from there).
+    void release(uint64_t off, size_t n) const;
     void writeAt(uint64_t off, const void* buf, size_t n);
     void writeAt(uint64_t off, std::string_view s) { writeAt(off, s.data(), s.size()); }
     void truncate(uint64_t size);
     void sync();
     void close();
+    FileStamp stamp() const;
+    // Sets the modification time; false when the file system refused it or
+    // could not keep it to the nanosecond.
+    bool setModified(int64_t ns);
 
 private:
     [[noreturn]] void fail(const char* what) const;

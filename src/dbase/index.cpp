@@ -187,14 +187,38 @@ ProductionIndex::ProductionIndex(Table& table, std::vector<TagDef> tags,
     : table_(table), tags_(std::move(tags)), exprs_(std::move(exprs)), path_(std::move(path)) {}
 
 ProductionIndex::~ProductionIndex() {
-    if (stale_) {
-        try {
-            rebuild();
-        } catch (...) {
-            // The file keeps its "changing" mark and is rebuilt at the next open.
-        }
+    try {
+        if (stale_) rebuild();
+        // The last write to either file is ours: seal the index against the table.
+        if (file_ && table_.writable()) file_->sealAgainst(stampOf(table_.path()));
+    } catch (...) {
+        // The file keeps its "changing" mark and is rebuilt at the next open.
     }
 }
+
+namespace {
+
+// Why an index file that opened cleanly cannot be trusted with the table's
+// records, or empty. Reads no index page when the file was sealed at a clean
+// close: a seal that still matches both files means no one has written either
+// since. Without a seal (a file of another program or of an older version),
+// a table written after its index, or whose production-index flag another
+// program cleared, is stale; otherwise the entries are counted against the
+// live records as before. `check` compares the keys themselves.
+std::string distrust(const Table& table, const MdxFile& file) {
+    const FileStamp tableNow = stampOf(table.path());
+    if (const auto& seal = file.seal()) {
+        if (seal->index != file.stamp()) return "it was written after it was last closed";
+        if (seal->table != tableNow) return "the table was changed after its index was closed";
+        return {};
+    }
+    if (!table.productionIndexFlag()) return "another program cleared the table's index flag";
+    if (tableNow.modified > file.stamp().modified) return "the table was written after its index";
+    auto p = checkIndex(table, file, false);
+    return p.empty() ? std::string() : p.front();
+}
+
+} // namespace
 
 ProductionIndex::Attached ProductionIndex::attach(Table& table, std::vector<TagDef> tags) {
     for (auto& t : tags)
@@ -223,8 +247,8 @@ ProductionIndex::Attached ProductionIndex::attach(Table& table, std::vector<TagD
                 reason = "the table's unfinished change was rolled back";
             else if (!tagsMatch(*file, tags, table.fields()))
                 reason = "its tags differ from the table's";
-            else if (auto p = checkIndex(table, *file, false); !p.empty())
-                reason = p.front();
+            else
+                reason = distrust(table, *file);
         } catch (const Error& e) {
             reason = e.what();
         }

@@ -20,11 +20,13 @@ constexpr uint32_t kSlot = 32;
 constexpr uint32_t kMaxTags = (kHeaderBytes - kTagTable) / kSlot; // 47
 constexpr uint32_t kBlockFactor = 2, kBlockSize = kBlockFactor * kPage;
 constexpr int kMaxDepth = 32;
-constexpr size_t kCacheBlocks = 8192;
 // Written into the unused part of the header (bytes 48-55, which readers
 // ignore) while changes are under way, cleared when they end.
 constexpr char kChanging[8] = {'P', 'L', 'V', 'D', 'I', 'R', 'T', 'Y'};
 constexpr uint32_t kChangingAt = 48;
+// Written at a clean close: the table's and the file's own size and time.
+constexpr char kSealed[8] = {'P', 'L', 'V', 'D', 'S', 'E', 'A', 'L'};
+constexpr uint32_t kSealAt = 56, kSealBytes = 40;
 
 uint32_t get32(const char* p) {
     auto u = reinterpret_cast<const unsigned char*>(p);
@@ -37,6 +39,12 @@ uint16_t get16(const char* p) {
 void put32(char* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+uint64_t get64(const char* p) {
+    return get32(p) | (uint64_t(get32(p + 4)) << 32);
+}
+void put64(char* p, uint64_t v) {
+    put32(p, static_cast<uint32_t>(v)), put32(p + 4, static_cast<uint32_t>(v >> 32));
 }
 void put16(char* p, uint32_t v) {
     p[0] = static_cast<char>(v & 0xFF), p[1] = static_cast<char>((v >> 8) & 0xFF);
@@ -59,13 +67,13 @@ int itemLengthFor(int keyLength) {
 // right-most child in a branch.
 struct Node {
     const MdxTag& t;
-    static uint32_t count(const std::string& b) { return get32(b.data()); }
-    const char* item(const std::string& b, int i) const { return b.data() + 8 + i * t.itemLength; }
-    uint32_t ptr(const std::string& b, int i) const { return get32(item(b, i)); }
-    std::string_view key(const std::string& b, int i) const {
+    static uint32_t count(std::string_view b) { return get32(b.data()); }
+    const char* item(std::string_view b, int i) const { return b.data() + 8 + i * t.itemLength; }
+    uint32_t ptr(std::string_view b, int i) const { return get32(item(b, i)); }
+    std::string_view key(std::string_view b, int i) const {
         return std::string_view(item(b, i) + 4, t.keyLength);
     }
-    bool leaf(const std::string& b) const { return ptr(b, static_cast<int>(count(b))) == 0; }
+    bool leaf(std::string_view b) const { return ptr(b, static_cast<int>(count(b))) == 0; }
 };
 
 // A branch decoded: n keys between n + 1 child pointers.
@@ -74,7 +82,7 @@ struct Branch {
     std::vector<uint32_t> ptrs;
 };
 
-Branch decodeBranch(const MdxTag& t, const std::string& b) {
+Branch decodeBranch(const MdxTag& t, std::string_view b) {
     Node nd{t};
     Branch br;
     int n = static_cast<int>(Node::count(b));
@@ -201,6 +209,11 @@ std::unique_ptr<MdxFile> MdxFile::open(const fs::path& path, bool writable) {
     m->freeHead_ = get32(h.data() + 36);
     if (uint64_t(m->pageCount_) * kPage > m->fileSize_) m->damaged("is truncated");
     m->leftChanging_ = std::memcmp(h.data() + kChangingAt, kChanging, sizeof kChanging) == 0;
+    if (std::memcmp(h.data() + kSealAt, kSealed, sizeof kSealed) == 0) {
+        const char* p = h.data() + kSealAt + 8;
+        m->seal_ = Seal{{get64(p), static_cast<int64_t>(get64(p + 8))},
+                        {get64(p + 16), static_cast<int64_t>(get64(p + 24))}};
+    }
 
     for (uint32_t i = 0; i < used; ++i) {
         const char* e = h.data() + kTagTable + i * kSlot;
@@ -373,22 +386,16 @@ void MdxFile::damaged(const std::string& what) const {
 // ---------------------------------------------------------------------------
 // Blocks
 
-void MdxFile::trimCache() const {
-    if (cache_.size() >= kCacheBlocks) cache_.clear();
-}
-
-const std::string& MdxFile::block(uint32_t page) const {
-    auto it = cache_.find(page);
-    if (it != cache_.end()) return it->second;
+std::string_view MdxFile::block(uint32_t page) const {
     if (page < kHeaderBytes / kPage || uint64_t(page) * kPage + blockSize_ > fileSize_)
         damaged("points to page " + std::to_string(page) + ", outside the file");
-    std::string b(blockSize_, '\0');
-    file_.readExact(uint64_t(page) * kPage, b.data(), b.size());
-    return cache_.emplace(page, std::move(b)).first->second;
+    std::string_view b = file_.view(uint64_t(page) * kPage, blockSize_);
+    if (b.size() != blockSize_) damaged("is shorter than its pages");
+    return b;
 }
 
-const std::string& MdxFile::node(const MdxTag& t, uint32_t page) const {
-    const std::string& b = block(page);
+std::string_view MdxFile::node(const MdxTag& t, uint32_t page) const {
+    std::string_view b = block(page);
     uint32_t n = Node::count(b);
     if (n > uint32_t((blockSize_ - 12) / t.itemLength))
         damaged("has a node with " + std::to_string(n) + " entries in tag " + t.name);
@@ -399,10 +406,9 @@ void MdxFile::writeBlock(uint32_t page, const std::string& b) {
     markChanging();
     file_.writeAt(uint64_t(page) * kPage, b);
     fileSize_ = std::max<uint64_t>(fileSize_, uint64_t(page) * kPage + b.size());
-    cache_[page] = b;
 }
 
-uint32_t MdxFile::child(const MdxTag& t, const std::string& b, int i) const {
+uint32_t MdxFile::child(const MdxTag& t, std::string_view b, int i) const {
     uint32_t c = Node{t}.ptr(b, i);
     if (c < kHeaderBytes / kPage || uint64_t(c) * kPage + blockSize_ > fileSize_)
         damaged("points to page " + std::to_string(c) + ", outside the file, in tag " + t.name);
@@ -423,6 +429,31 @@ void MdxFile::flush() {
     todayYmd(tail);
     file_.writeAt(44, tail, 3);
     changing_ = leftChanging_ = false;
+}
+
+void MdxFile::sealAgainst(const FileStamp& table) {
+    flush();
+    if (!file_.writable()) return;
+    const FileStamp before = file_.stamp();
+    if (seal_ && seal_->table == table && seal_->index == before) return; // nothing moved
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const Seal s{table, {before.size, int64_t(now.tv_sec) * 1000000000 + now.tv_nsec}};
+    char b[kSealBytes];
+    std::memcpy(b, kSealed, sizeof kSealed);
+    put64(b + 8, s.table.size);
+    put64(b + 16, static_cast<uint64_t>(s.table.modified));
+    put64(b + 24, s.index.size);
+    put64(b + 32, static_cast<uint64_t>(s.index.modified));
+    file_.writeAt(kSealAt, b, sizeof b);
+    if (file_.setModified(s.index.modified)) {
+        seal_ = s;
+    } else {
+        // A file system that cannot keep the time: no seal rather than a wrong one.
+        std::memset(b, 0, sizeof b);
+        file_.writeAt(kSealAt, b, sizeof b);
+        seal_.reset();
+    }
 }
 
 void MdxFile::abandon() {
@@ -484,7 +515,7 @@ void MdxFile::descend(const MdxTag& t, std::string_view key, std::vector<Level>&
     Node nd{t};
     uint32_t page = t.root;
     for (;;) {
-        const std::string& b = node(t, page);
+        std::string_view b = node(t, page);
         int n = static_cast<int>(Node::count(b));
         if (nd.leaf(b)) {
             path.push_back({page, 0});
@@ -503,7 +534,7 @@ void MdxFile::leftmost(const MdxTag& t, uint32_t page, std::vector<Level>& path)
     Node nd{t};
     for (;;) {
         if (path.size() > kMaxDepth) damaged("has a tree too deep in tag " + t.name);
-        const std::string& b = node(t, page);
+        std::string_view b = node(t, page);
         path.push_back({page, 0});
         if (nd.leaf(b)) return;
         page = child(t, b, 0);
@@ -514,7 +545,7 @@ bool MdxFile::nextLeaf(const MdxTag& t, std::vector<Level>& path) const {
     path.pop_back();
     while (!path.empty()) {
         Level& top = path.back();
-        const std::string& b = node(t, top.page);
+        std::string_view b = node(t, top.page);
         if (top.idx < static_cast<int>(Node::count(b))) {
             ++top.idx;
             leftmost(t, child(t, b, top.idx), path);
@@ -528,7 +559,7 @@ bool MdxFile::nextLeaf(const MdxTag& t, std::vector<Level>& path) const {
 void MdxFile::Cursor::load() {
     const MdxTag& t = f_->tags_[tag_];
     if (++leaves_ > f_->fileSize_ / kPage + 1) f_->damaged("has a loop in tag " + t.name);
-    leaf_ = f_->node(t, path_.back().page);
+    leaf_.assign(f_->node(t, path_.back().page));
     n_ = static_cast<int>(Node::count(leaf_));
 }
 
@@ -575,7 +606,6 @@ void MdxFile::Cursor::retreat() {
 }
 
 MdxFile::Cursor MdxFile::first(int tag) const {
-    trimCache();
     Cursor c;
     c.f_ = this, c.tag_ = tag;
     leftmost(tags_[tag], tags_[tag].root, c.path_);
@@ -585,7 +615,6 @@ MdxFile::Cursor MdxFile::first(int tag) const {
 }
 
 MdxFile::Cursor MdxFile::last(int tag) const {
-    trimCache();
     Cursor c;
     c.f_ = this, c.tag_ = tag;
     rightmost(tags_[tag], tags_[tag].root, c.path_);
@@ -599,7 +628,7 @@ void MdxFile::rightmost(const MdxTag& t, uint32_t page, std::vector<Level>& path
     Node nd{t};
     for (;;) {
         if (path.size() > kMaxDepth) damaged("has a tree too deep in tag " + t.name);
-        const std::string& b = node(t, page);
+        std::string_view b = node(t, page);
         if (nd.leaf(b)) {
             path.push_back({page, 0});
             return;
@@ -625,7 +654,6 @@ bool MdxFile::prevLeaf(const MdxTag& t, std::vector<Level>& path) const {
 }
 
 MdxFile::Cursor MdxFile::seek(int tag, std::string_view key) const {
-    trimCache();
     const MdxTag& t = tags_[tag];
     Cursor c;
     c.f_ = this, c.tag_ = tag;
@@ -669,7 +697,6 @@ std::vector<uint32_t> MdxFile::seekPrefix(int tag, std::string_view prefix) cons
 // Changes
 
 void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
-    trimCache();
     MdxTag& t = tags_[tag];
     Node nd{t};
     if (int(key.size()) != t.keyLength)
@@ -679,7 +706,7 @@ void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
     int pos;
     uint64_t steps = 0;
     for (;;) {
-        const std::string& b = node(t, path.back().page);
+        std::string_view b = node(t, path.back().page);
         int n = static_cast<int>(Node::count(b));
         pos = 0;
         while (pos < n) {
@@ -692,7 +719,7 @@ void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
         // Equal keys may go on in the next leaf with lower record numbers.
         std::vector<Level> ahead = path;
         if (!nextLeaf(t, ahead)) break;
-        const std::string& nb = node(t, ahead.back().page);
+        std::string_view nb = node(t, ahead.back().page);
         if (Node::count(nb) == 0 || compareKeys(t.type, nd.key(nb, 0), key) != 0 ||
             nd.ptr(nb, 0) > recno)
             break;
@@ -700,7 +727,7 @@ void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
     }
 
     const uint32_t page = path.back().page;
-    std::string b = node(t, page);
+    std::string b(node(t, page));
     const int n = static_cast<int>(Node::count(b));
     std::string item(t.itemLength, '\0');
     put32(item.data(), recno);
@@ -747,7 +774,7 @@ void MdxFile::insertChild(MdxTag& t, std::vector<Level>& path, int level, uint32
         return;
     }
     const uint32_t page = path[level].page;
-    const std::string& old = node(t, page);
+    std::string_view old = node(t, page);
     const uint32_t neighbour = get32(old.data() + 4);
     Branch br = decodeBranch(t, old);
     const int c = path[level].idx;
@@ -770,7 +797,6 @@ void MdxFile::insertChild(MdxTag& t, std::vector<Level>& path, int level, uint32
 }
 
 bool MdxFile::remove(int tag, std::string_view key, uint32_t recno) {
-    trimCache();
     MdxTag& t = tags_[tag];
     Node nd{t};
     if (int(key.size()) != t.keyLength) return false;
@@ -780,7 +806,7 @@ bool MdxFile::remove(int tag, std::string_view key, uint32_t recno) {
     uint64_t steps = 0;
     while (pos < 0) {
         if (++steps > fileSize_ / kPage + 1) damaged("has a loop in tag " + t.name);
-        const std::string& b = node(t, path.back().page);
+        std::string_view b = node(t, path.back().page);
         int n = static_cast<int>(Node::count(b));
         for (int i = 0; i < n; ++i) {
             int c = compareKeys(t.type, nd.key(b, i), key);
@@ -794,7 +820,7 @@ bool MdxFile::remove(int tag, std::string_view key, uint32_t recno) {
     }
 
     const uint32_t page = path.back().page;
-    std::string b = node(t, page);
+    std::string b(node(t, page));
     const int n = static_cast<int>(Node::count(b));
     char* at = b.data() + 8 + pos * t.itemLength;
     std::memmove(at, at + t.itemLength, size_t(n - 1 - pos) * t.itemLength);
@@ -814,7 +840,7 @@ bool MdxFile::remove(int tag, std::string_view key, uint32_t recno) {
 // The child at path[level].idx is gone.
 void MdxFile::removeChild(MdxTag& t, std::vector<Level>& path, int level) {
     const uint32_t page = path[level].page;
-    const std::string& old = node(t, page);
+    std::string_view old = node(t, page);
     const uint32_t neighbour = get32(old.data() + 4);
     Branch br = decodeBranch(t, old);
     const int c = path[level].idx;
@@ -836,7 +862,7 @@ void MdxFile::removeChild(MdxTag& t, std::vector<Level>& path, int level) {
         release(t, page);
         t.root = br.ptrs[0];
         for (;;) {
-            const std::string& r = node(t, t.root);
+            std::string_view r = node(t, t.root);
             if (Node{t}.leaf(r) || Node::count(r) > 0) return;
             uint32_t only = child(t, r, 0);
             release(t, t.root);
@@ -851,7 +877,6 @@ void MdxFile::removeChild(MdxTag& t, std::vector<Level>& path, int level) {
 
 std::vector<std::string>
 MdxFile::verify(int tag, const std::function<void(std::string_view, uint32_t)>& entry) const {
-    trimCache();
     const MdxTag& t = tags_[tag];
     Node nd{t};
     std::vector<std::string> problems;
@@ -884,7 +909,7 @@ MdxFile::verify(int tag, const std::function<void(std::string_view, uint32_t)>& 
                 problem("the tree is too deep");
                 break;
             }
-            const std::string b = node(t, f.page);
+            const std::string_view b = node(t, f.page);
             const int n = static_cast<int>(Node::count(b));
             auto inRange = [&](std::string_view k) {
                 return (!f.hasLow || compareKeys(t.type, k, f.low) >= 0) &&

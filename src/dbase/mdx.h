@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace dbase {
@@ -109,6 +109,19 @@ public:
     // written if it is not there yet and stays when the file is closed.
     void abandon();
 
+    // The state of the table and of this file when the file was last closed
+    // cleanly (kept in header bytes 56-95, which readers ignore); none when it
+    // was not sealed, or by an older writer.
+    struct Seal {
+        FileStamp table, index;
+    };
+    const std::optional<Seal>& seal() const { return seal_; }
+    FileStamp stamp() const { return file_.stamp(); }
+    // Ends the run of changes and seals the file against `table`: the file's
+    // own modification time is set to the value the seal keeps, so a later
+    // write by anyone shows at the next open without reading a page.
+    void sealAgainst(const FileStamp& table);
+
     // Walks a tag checking its structure (node sizes, page numbers, key order,
     // separators, one depth for all leaves); calls `entry` for each entry in
     // order and returns the problems found, one line each.
@@ -117,10 +130,12 @@ public:
 
 private:
     MdxFile() = default;
-    const std::string& block(uint32_t page) const;
-    const std::string& node(const MdxTag& t, uint32_t page) const;
+    // Blocks are read through the file's mapping: the kernel's page cache is
+    // the only cache, and opening the file reads its header alone.
+    std::string_view block(uint32_t page) const;
+    std::string_view node(const MdxTag& t, uint32_t page) const;
     void writeBlock(uint32_t page, const std::string& b);
-    uint32_t child(const MdxTag& t, const std::string& b, int i) const;
+    uint32_t child(const MdxTag& t, std::string_view b, int i) const;
     void descend(const MdxTag& t, std::string_view key, std::vector<Level>& path) const;
     void leftmost(const MdxTag& t, uint32_t page, std::vector<Level>& path) const;
     bool nextLeaf(const MdxTag& t, std::vector<Level>& path) const;
@@ -133,7 +148,6 @@ private:
     void release(MdxTag& t, uint32_t page);
     void writeTagHeader(const MdxTag& t);
     void writeCounts();
-    void trimCache() const;
     [[noreturn]] void damaged(const std::string& what) const;
 
     File file_;
@@ -141,7 +155,7 @@ private:
     uint32_t blockSize_ = 1024, factor_ = 2, pageCount_ = 0, freeHead_ = 0;
     bool changing_ = false, leftChanging_ = false;
     std::vector<MdxTag> tags_;
-    mutable std::unordered_map<uint32_t, std::string> cache_;
+    std::optional<Seal> seal_;
 };
 
 } // namespace dbase

@@ -206,6 +206,7 @@ Table::~Table() {
         } catch (...) {
         }
     }
+    endRecords();
 }
 
 std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Field>& fields,
@@ -553,6 +554,9 @@ bool Table::Scanner::step() {
     ++recno_;
     if (recno_ > last_) return false;
     if (recno_ < bufFirst_ || recno_ >= bufFirst_ + bufCount_) {
+        // A scan does not keep the pieces it has read in memory.
+        if (bufCount_)
+            t_->file_.release(t_->headerLength_ + uint64_t(bufFirst_ - 1) * rl_, buf_.size());
         uint32_t want =
             std::min<uint32_t>(last_ - recno_ + 1, std::max<uint32_t>(1, kScanBytes / rl_));
         buf_ = t_->file_.view(t_->headerLength_ + uint64_t(recno_ - 1) * rl_, size_t(want) * rl_);
@@ -659,6 +663,16 @@ void Table::notify(uint32_t recno, std::string_view before, std::string_view aft
 void Table::announce() {
     for (auto* h : hooks_)
         h->changing();
+}
+
+void Table::endRecords() {
+    const auto hooks = hooks_; // a hook may leave here
+    for (auto* h : hooks) {
+        try {
+            h->recordsEnding();
+        } catch (...) {
+        }
+    }
 }
 
 uint32_t Table::append(const std::vector<Value>& vals) {
@@ -845,6 +859,7 @@ void Table::attachIndex(std::unique_ptr<ProductionIndex> index) {
 void Table::pack() {
     if (txn_) throw Error("Cannot pack \"" + path_.string() + "\" during a change");
     if (!file_.writable()) throw Error("\"" + path_.string() + "\" is read-only");
+    endRecords();
     const fs::path newDbf = withSuffix(path_, ".new");
     const fs::path newMemo = memo_.isOpen() ? withSuffix(memoPath_, ".new") : fs::path();
     try {

@@ -41,6 +41,10 @@ public:
     virtual void changing() {}
     // Records were renumbered or rewritten wholesale (pack): start again from the table.
     virtual void reset() = 0;
+    // The records are about to stop being readable by their numbers (a pack,
+    // or the table closing): a hook that reads them later must copy what it
+    // needs now. It may remove itself here.
+    virtual void recordsEnding() {}
 };
 
 struct OpenOptions {
@@ -187,6 +191,7 @@ private:
     void recoverJournal(unsigned char* header);
     void notify(uint32_t recno, std::string_view before, std::string_view after);
     void announce();
+    void endRecords();
     std::string encodeRecord(const std::vector<Value>& values);
 
     std::filesystem::path path_, memoPath_;

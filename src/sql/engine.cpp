@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include "error.h"
+#include "fields.h"
 #include "keyindex.h"
 #include "translate.h"
 
@@ -27,12 +28,6 @@ std::string lower(std::string s) {
     for (auto& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-bool isAscii(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -107,6 +102,11 @@ struct Attached {
         if (!p) p = std::make_unique<KeyIndex>(*table, field);
         return *p;
     }
+    // Whether an equality on a numbered column is answered from its index
+    // tag: for the first look-ups, which then read a few pages instead of the
+    // whole table; a column looked up often (a join) gets its key index.
+    std::map<int, int> tagLookups;
+    bool useTag(int field);
     bool isKey(int field) const {
         std::string n = lower(table->fields()[field].name);
         return std::find(keyColumns.begin(), keyColumns.end(), n) != keyColumns.end();
@@ -199,6 +199,12 @@ int orderedTag(const dbase::Table& t, int col) {
             return static_cast<int>(i);
     }
     return -1;
+}
+
+bool Attached::useTag(int field) {
+    if (auto it = indexes.find(field); it != indexes.end() && it->second->isBuilt()) return false;
+    if (orderedTag(*table, field) < 0) return false;
+    return ++tagLookups[field] <= 256;
 }
 
 // idxNum: 0 full scan, 1 record number look-up, 2 key look-up, 3 records in
@@ -360,7 +366,10 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
             int field = idxNum >> 8;
             std::string text;
             auto key = keyFor(t.fields()[field], argv[0], &text);
-            if (key) {
+            if (key && vt->source->useTag(field)) {
+                c->list = t.index()->seekEqual(t.index()->tags()[orderedTag(t, field)].name,
+                                               dbase::Value::integer(*key));
+            } else if (key) {
                 auto& index = vt->source->index(field);
                 index.lookup(*key, c->list);
                 if (index.isText()) c->checkField = field, c->checkText = text;
@@ -403,79 +412,6 @@ int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* out) {
     return SQLITE_OK;
 }
 
-// One field of a raw record as the engine reads it: C and M as text without
-// trailing blanks, N as an integer (blank reads 0; real with decimals), D as
-// yyyymmdd or null. Both the virtual tables and the wide-row reader below go
-// through here, so they cannot disagree.
-template <class Sink>
-void emitField(const dbase::Table& t, std::string_view record, int col, Sink& sink) {
-    const auto& f = t.fields()[col];
-    std::string_view raw = t.rawField(record, col);
-    // Text as it lies in the file when it is plain ASCII, else converted once.
-    auto text = [&](std::string_view bytes) {
-        if (isAscii(bytes)) return sink.text(bytes);
-        thread_local std::string utf8;
-        dbase::toUtf8(bytes, t.codePage(), utf8);
-        sink.text(utf8);
-    };
-    switch (f.type) {
-    case 'C':
-        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
-            raw.remove_suffix(1);
-        return text(raw);
-    case 'M': {
-        thread_local std::string scratch;
-        return text(t.memoBytes(raw, scratch));
-    }
-    case 'N':
-        if (f.decimals == 0) {
-            std::string_view s = raw;
-            while (!s.empty() && s.front() == ' ')
-                s.remove_prefix(1);
-            int64_t v = 0;
-            auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-            if (s.empty() || (ec == std::errc() && p == s.data() + s.size()))
-                return sink.integer(v);
-        }
-        break;
-    case 'D': {
-        // Eight digits, or blank: the two forms a date field takes.
-        int ymd = 0;
-        bool digits = raw.size() == 8;
-        for (size_t i = 0; digits && i < 8; ++i) {
-            if (raw[i] < '0' || raw[i] > '9')
-                digits = false;
-            else
-                ymd = ymd * 10 + (raw[i] - '0');
-        }
-        if (digits && ymd >= 10101) {
-            auto d = dbase::Date::fromYmd(ymd);
-            if (dbase::Date::isValid(d.year, d.month, d.day)) return sink.date(ymd);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    dbase::Value v = t.value(record, col);
-    switch (v.kind()) {
-    case dbase::Value::Kind::Empty:
-        if (f.type == 'N' || f.type == 'F') return sink.integer(0); // a blank number reads 0
-        if (f.type == 'C' || f.type == 'M') return sink.text({});
-        return sink.null();
-    case dbase::Value::Kind::Integer:
-        return sink.integer(v.toInteger());
-    case dbase::Value::Kind::Double:
-        return sink.real(v.toDouble());
-    case dbase::Value::Kind::Date:
-        return sink.date(v.date().ymd());
-    case dbase::Value::Kind::Logical:
-        return sink.integer(v.logical() ? 1 : 0);
-    case dbase::Value::Kind::Text:
-        return sink.text(v.textRef());
-    }
-}
-
 struct ContextSink {
     sqlite3_context* ctx;
     void integer(int64_t v) { sqlite3_result_int64(ctx, v); }
@@ -486,15 +422,6 @@ struct ContextSink {
         sqlite3_result_text(ctx, s.empty() ? "" : s.data(), static_cast<int>(s.size()),
                             SQLITE_TRANSIENT);
     }
-};
-
-struct RowSink {
-    ResultSet& rs;
-    void integer(int64_t v) { rs.addInteger(v); }
-    void real(double v) { rs.addReal(v); }
-    void date(int32_t ymd) { rs.addDate(ymd); }
-    void null() { rs.addEmpty(); }
-    void text(std::string_view s) { rs.addText(s); }
 };
 
 int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
@@ -803,9 +730,9 @@ void prepareConnection(sqlite3* db) {
                             upperFunction, nullptr, nullptr);
     // like: case-sensitive; the translation leaves only a final % as a wildcard.
     sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
-    // Large lists are sorted in memory rather than through temporary files.
-    sqlite3_exec(db, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -1048576", nullptr, nullptr,
-                 nullptr);
+    // Large sorts are left to SQLite's own sorter settings: its sorted runs
+    // of a few megabytes, merged, cost half the CPU of one sort of a million
+    // rows held in memory (and a fraction of the memory).
 }
 
 Engine::~Engine() {
@@ -852,14 +779,16 @@ bool Engine::isAttached(const std::string& name) const {
     return d->tables.count(lower(name)) != 0;
 }
 
-// A plain select * whose rows are read from the tables after SQLite has
+// A plain select * whose rows are the tables' records, found after SQLite has
 // filtered and ordered their record numbers: sorting a few numbers rather
-// than every column of every row. Null when the statement is not of that form.
+// than every column of every row. The result keeps the record numbers and
+// decodes a row when it is asked for. Null when the statement is not of that
+// form.
 std::shared_ptr<ResultSet> Engine::wideSelect(const std::string& sql) {
     size_t star = 0;
     auto names = plainSelectStar(sql, star);
     if (!names) return nullptr;
-    std::vector<const dbase::Table*> tables;
+    std::vector<dbase::Table*> tables;
     for (const auto& n : *names) {
         auto it = d->tables.find(lower(n));
         if (it == d->tables.end()) return nullptr;
@@ -885,32 +814,16 @@ std::shared_ptr<ResultSet> Engine::wideSelect(const std::string& sql) {
     for (const auto* t : tables)
         for (const auto& f : t->fields())
             cols.push_back({lower(f.name), columnType(declaredType(f).c_str())});
-    auto rs = std::make_shared<ResultSet>(std::move(cols));
-    RowSink sink{*rs};
-    // The joined tables' records come back many times (an offer for each of
-    // its purchases): their cells are decoded once and copied after that.
-    std::vector<std::unordered_map<uint32_t, std::string>> seen(tables.size());
+    auto rs = std::make_shared<ResultSet>(std::move(cols), tables);
+    std::vector<uint32_t> recnos(tables.size());
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        rs->beginRow();
-        for (size_t k = 0; k < tables.size(); ++k) {
-            const auto recno =
-                static_cast<uint32_t>(sqlite3_column_int64(stmt, static_cast<int>(k)));
-            if (k > 0) {
-                if (auto it = seen[k].find(recno); it != seen[k].end()) {
-                    rs->addCells(it->second);
-                    continue;
-                }
-            }
-            const size_t mark = rs->mark();
-            std::string_view record = tables[k]->recordView(recno);
-            for (size_t f = 0; f < tables[k]->fields().size(); ++f)
-                emitField(*tables[k], record, static_cast<int>(f), sink);
-            if (k > 0) seen[k].emplace(recno, rs->cellsSince(mark));
-        }
-        rs->endRow();
+        for (size_t k = 0; k < tables.size(); ++k)
+            recnos[k] = static_cast<uint32_t>(sqlite3_column_int64(stmt, static_cast<int>(k)));
+        rs->addRecords(recnos.data());
     }
     if (rc != SQLITE_DONE) throw Error(sqlite3_errmsg(d->db));
+    rs->watch();
     return rs;
 }
 

@@ -1,5 +1,7 @@
 #include "keyindex.h"
 
+#include "fields.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -37,25 +39,21 @@ int64_t KeyIndex::hashText(std::string_view s) {
 
 std::optional<int64_t> KeyIndex::keyOf(std::string_view record) const {
     if (record.empty() || record[0] == '*') return std::nullopt;
-    dbase::Value v = table_.value(record, field_);
-    switch (v.kind()) {
-    case dbase::Value::Kind::Integer:
-        return v.toInteger();
-    case dbase::Value::Kind::Double: {
-        double d = v.toDouble();
-        if (d != static_cast<double>(static_cast<int64_t>(d))) return std::nullopt;
-        return static_cast<int64_t>(d);
-    }
-    case dbase::Value::Kind::Empty:
-        return text_ ? hashText("") : 0;
-    case dbase::Value::Kind::Date:
-        return v.date().ymd();
-    case dbase::Value::Kind::Text:
-        return hashText(v.textRef());
-    case dbase::Value::Kind::Logical:
-        return v.logical() ? 1 : 0;
-    }
-    return std::nullopt;
+    // The field as the engine reads it, so a key always matches what a
+    // statement compares it with.
+    struct KeySink {
+        bool isText;
+        std::optional<int64_t> key;
+        void integer(int64_t v) { key = v; }
+        void real(double d) {
+            if (d == static_cast<double>(static_cast<int64_t>(d))) key = static_cast<int64_t>(d);
+        }
+        void date(int32_t ymd) { key = ymd; }
+        void null() { key = isText ? hashText("") : 0; }
+        void text(std::string_view s) { key = hashText(s); }
+    } sink{text_, std::nullopt};
+    emitField(table_, record, field_, sink);
+    return sink.key;
 }
 
 KeyIndex::Slot* KeyIndex::find(int64_t key) {
@@ -135,8 +133,15 @@ void KeyIndex::build() {
 }
 
 void KeyIndex::lookup(int64_t key, std::vector<uint32_t>& out) {
-    if (!built_) build();
     out.clear();
+    if (!built_ && !scanned_) {
+        // One look-up reads the table once; only a second one pays for the index.
+        scanned_ = true;
+        for (auto s = table_.scan(); s.next();)
+            if (keyOf(s.record()) == key) out.push_back(s.recno());
+        return;
+    }
+    if (!built_) build();
     Slot* s = find(key);
     if (!s) return;
     for (uint32_t r = s->head; r; r = next_[r])
@@ -158,7 +163,7 @@ void KeyIndex::changed(uint32_t recno, std::string_view before, std::string_view
 }
 
 void KeyIndex::reset() {
-    built_ = false;
+    built_ = scanned_ = false;
     slots_.clear();
     next_.clear();
     used_ = 0;

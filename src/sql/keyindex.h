@@ -1,7 +1,8 @@
 #pragma once
 // An in-memory equality index on one column of a table: key -> the live
-// records holding it, in record order. Built on first use from a scan and
-// kept in step through the table's change hook.
+// records holding it, in record order. The first look-up is answered by a
+// scan; the index is built from a scan at the second and kept in step
+// through the table's change hook.
 
 #include "dbase/table.h"
 
@@ -48,6 +49,7 @@ private:
     int field_;
     bool text_;
     bool built_ = false;
+    bool scanned_ = false; // the first look-up was answered by a scan
     std::vector<Slot> slots_;
     std::vector<uint32_t> next_; // next record with the same key, by record number
     size_t used_ = 0;

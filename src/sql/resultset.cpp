@@ -1,10 +1,14 @@
 #include "resultset.h"
 
 #include "error.h"
+#include "fields.h"
+
+#include "dbase/table.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <stdexcept>
 
 namespace sql {
 namespace {
@@ -70,7 +74,125 @@ void skip(const unsigned char*& p) {
 
 } // namespace
 
+// Keeps the first image of each record of the rows that its table changes,
+// and has the rows copied before the records stop being readable by number.
+class ResultSet::Watch final : public dbase::RecordHook {
+public:
+    Watch(ResultSet& rs, dbase::Table& table) : rs_(rs), table_(table) {}
+    ~Watch() override {
+        if (attached_) table_.removeHook(this);
+    }
+    void start() {
+        table_.addHook(this);
+        attached_ = true;
+    }
+    void changed(uint32_t recno, std::string_view before, std::string_view) override {
+        if (recno < held.size() && held[recno] && !before.empty() && !saved.count(recno))
+            saved.emplace(recno, std::string(before));
+    }
+    void reset() override {}
+    void recordsEnding() override { rs_.detach(); } // destroys this watch
+
+    std::vector<bool> held; // by record number: a row holds it
+    std::unordered_map<uint32_t, std::string> saved;
+
+private:
+    ResultSet& rs_;
+    dbase::Table& table_;
+    bool attached_ = false;
+};
+
+namespace {
+
+struct ValueSink {
+    Value v;
+    void integer(int64_t x) { v = Value::integer(x); }
+    void real(double x) { v = Value::real(x); }
+    void date(int32_t ymd) { v = Value::date(Date::fromYmd(ymd)); }
+    void null() { v = Value(); }
+    void text(std::string_view s) { v = Value::text(std::string(s)); }
+};
+
+} // namespace
+
 ResultSet::ResultSet(std::vector<Column> columns) : columns_(std::move(columns)) {}
+
+ResultSet::ResultSet(std::vector<Column> columns, std::vector<dbase::Table*> tables)
+    : columns_(std::move(columns)), tables_(std::move(tables)), width_(tables_.size()) {
+    for (size_t k = 0; k < tables_.size(); ++k)
+        for (size_t f = 0; f < tables_[k]->fields().size(); ++f)
+            source_.emplace_back(static_cast<int>(k), static_cast<int>(f));
+    if (source_.size() != columns_.size()) throw Error("The columns are not the tables' fields");
+}
+
+ResultSet::~ResultSet() = default;
+
+void ResultSet::watch() {
+    if (!width_ || !watches_.empty()) return;
+    for (size_t k = 0; k < width_; ++k) {
+        auto w = std::make_unique<Watch>(*this, *tables_[k]);
+        w->held.resize(size_t(tables_[k]->recordCount()) + 1);
+        for (size_t i = k; i < recnos_.size(); i += width_)
+            if (recnos_[i] < w->held.size()) w->held[recnos_[i]] = true;
+        w->start();
+        watches_.push_back(std::move(w));
+    }
+}
+
+std::string_view ResultSet::recordOf(size_t k, uint32_t recno) const {
+    if (k < watches_.size()) {
+        auto it = watches_[k]->saved.find(recno);
+        if (it != watches_[k]->saved.end()) return it->second;
+    }
+    const dbase::Table& t = *tables_[k];
+    if (recno < 1 || recno > t.recordCount()) return {};
+    return t.recordView(recno);
+}
+
+void ResultSet::encodeRecordRow(size_t row) {
+    struct CellSink {
+        ResultSet& rs;
+        void integer(int64_t v) { rs.addInteger(v); }
+        void real(double v) { rs.addReal(v); }
+        void date(int32_t ymd) { rs.addDate(ymd); }
+        void null() { rs.addEmpty(); }
+        void text(std::string_view v) { rs.addText(v); }
+    } sink{*this};
+    scratch_.clear();
+    for (size_t k = 0; k < width_; ++k) {
+        const dbase::Table& t = *tables_[k];
+        std::string_view rec = recordOf(k, recnos_[row * width_ + k]);
+        for (size_t f = 0; f < t.fields().size(); ++f) {
+            if (rec.empty())
+                addEmpty();
+            else
+                emitField(t, rec, static_cast<int>(f), sink);
+        }
+    }
+}
+
+void ResultSet::detach() {
+    if (!width_) return;
+    std::vector<uint64_t> rows;
+    rows.reserve(rowCount());
+    for (size_t r = 0; r < rowCount(); ++r) {
+        if (patched(r)) {
+            rows.push_back(patches_[recnos_[r * width_] & ~kPatched]);
+        } else {
+            encodeRecordRow(r);
+            rows.push_back(store());
+        }
+    }
+    rows_ = std::move(rows);
+    width_ = 0;
+    std::vector<uint32_t>().swap(recnos_);
+    patches_.clear();
+    source_.clear();
+    tables_.clear();
+    // Last: this may run inside a watch's own call.
+    auto watches = std::move(watches_);
+    watches_.clear();
+}
 
 int ResultSet::columnIndex(std::string_view name) const {
     for (size_t i = 0; i < columns_.size(); ++i)
@@ -189,12 +311,27 @@ void ResultSet::appendRow(const std::vector<Value>& values) {
 }
 
 const unsigned char* ResultSet::rowBytes(size_t row) const {
-    uint64_t ref = rows_.at(row);
+    uint64_t ref = width_ ? patches_[recnos_[row * width_] & ~kPatched] : rows_.at(row);
     return chunks_[ref >> 32].get() + (ref & 0xFFFFFFFF);
 }
 
 Value ResultSet::value(size_t row, int col) const {
     if (col < 0 || col >= columnCount()) return {};
+    if (width_) {
+        if (row >= rowCount()) throw std::out_of_range("ResultSet row");
+        if (!patched(row)) {
+            const auto [k, f] = source_[col];
+            ValueSink sink;
+            try {
+                std::string_view rec = recordOf(k, recnos_[row * width_ + k]);
+                if (rec.empty()) return {};
+                emitField(*tables_[k], rec, f, sink);
+            } catch (const std::exception&) {
+                return {}; // a damaged record or memo reads empty; check reports it
+            }
+            return std::move(sink.v);
+        }
+    }
     const unsigned char* p = rowBytes(row);
     for (int i = 0; i < col; ++i)
         skip(p);
@@ -246,13 +383,25 @@ void ResultSet::setFields(const std::vector<std::pair<std::string, Value>>& chan
         if (col < 0) throw Error("Field '" + name + "' not found");
         r[col] = v;
     }
-    rows_[current_] = encode(r);
+    if (!width_) {
+        rows_[current_] = encode(r);
+    } else if (patched(current_)) {
+        patches_[recnos_[current_ * width_] & ~kPatched] = encode(r);
+    } else {
+        patches_.push_back(encode(r));
+        recnos_[current_ * width_] = kPatched | static_cast<uint32_t>(patches_.size() - 1);
+    }
 }
 
 void ResultSet::deleteCurrentRow() {
     if (eof()) return;
-    rows_.erase(rows_.begin() + static_cast<ptrdiff_t>(current_));
-    if (current_ >= rows_.size() && current_ > 0) current_ = rows_.size() - 1;
+    if (width_) {
+        auto at = recnos_.begin() + static_cast<ptrdiff_t>(current_ * width_);
+        recnos_.erase(at, at + static_cast<ptrdiff_t>(width_));
+    } else {
+        rows_.erase(rows_.begin() + static_cast<ptrdiff_t>(current_));
+    }
+    if (current_ >= rowCount() && current_ > 0) current_ = rowCount() - 1;
 }
 
 } // namespace sql

@@ -1,9 +1,14 @@
 #pragma once
-// The rows a SELECT returned: a detached copy in memory. Later changes to the
-// tables do not show here, and the in-memory edits here never reach a table.
+// The rows a SELECT returned: a detached copy. Later changes to the tables do
+// not show here, and the in-memory edits here never reach a table.
 //
 // Rows are kept packed (small integers as varints, long texts shared through
-// a pool) because list statements can return a million joined rows.
+// a pool), or, for whole records of tables (a list's "select * from a, b"),
+// as one record number per table, decoded when a cell is asked for. Such a
+// set watches its tables: the first image of a record changed later is kept
+// aside before anyone reads it again, and before the records stop being
+// readable by number (a pack, the table closing) the remaining rows are
+// copied into the packed form. Patched rows move into the packed form too.
 
 #include "dbase/value.h"
 
@@ -14,6 +19,10 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+namespace dbase {
+class Table;
+}
 
 namespace sql {
 
@@ -30,14 +39,20 @@ public:
     };
 
     explicit ResultSet(std::vector<Column> columns);
+    // Rows of whole records of `tables`, in that order: the columns are
+    // their fields. Fill with addRecords, then watch().
+    ResultSet(std::vector<Column> columns, std::vector<dbase::Table*> tables);
+    ~ResultSet();
+    ResultSet(const ResultSet&) = delete;
+    ResultSet& operator=(const ResultSet&) = delete;
 
     // Shape.
     int columnCount() const { return static_cast<int>(columns_.size()); }
     const Column& column(int i) const { return columns_[i]; }
     // By name or "as" alias, without regard to case; -1 when absent.
     int columnIndex(std::string_view name) const;
-    size_t rowCount() const { return rows_.size(); }
-    bool isEmpty() const { return rows_.empty(); }
+    size_t rowCount() const { return width_ ? recnos_.size() / width_ : rows_.size(); }
+    bool isEmpty() const { return rowCount() == 0; }
 
     // Cells.
     Value value(size_t row, int col) const;
@@ -48,13 +63,13 @@ public:
     void setCurrentRow(size_t row) { current_ = row; }
     bool first() {
         current_ = 0;
-        return !rows_.empty();
+        return !isEmpty();
     }
     bool next() {
-        if (current_ < rows_.size()) ++current_;
-        return current_ < rows_.size();
+        if (current_ < rowCount()) ++current_;
+        return current_ < rowCount();
     }
-    bool eof() const { return current_ >= rows_.size(); }
+    bool eof() const { return current_ >= rowCount(); }
     // A field of the current row; throws sql::Error when there is no such
     // column or no current row.
     Value field(std::string_view name) const;
@@ -80,10 +95,26 @@ public:
         return std::string_view(scratch_).substr(mark);
     }
     void addCells(std::string_view cells) { scratch_ += cells; }
+    // A row of record numbers, one per table (sets of records only).
+    void addRecords(const uint32_t* recnos) {
+        recnos_.insert(recnos_.end(), recnos, recnos + width_);
+    }
+    // Starts watching the tables for changes to the records the rows hold.
+    void watch();
+    // Copies every row into the packed form and stops watching (done before
+    // the records stop being readable by number).
+    void detach();
+    // Whether rows are still read from the tables (for tests and benchmarks).
+    bool readsRecords() const { return width_ != 0; }
 
 private:
+    class Watch;
     uint64_t encode(const std::vector<Value>& values);
-    uint64_t store(); // the row in scratch_ into the arena
+    // A record of the rows: its first image when the table changed it since.
+    std::string_view recordOf(size_t k, uint32_t recno) const;
+    bool patched(size_t row) const { return recnos_[row * width_] & kPatched; }
+    void encodeRecordRow(size_t row); // into scratch_
+    uint64_t store();                 // the row in scratch_ into the arena
     uint32_t poolId(std::string_view text);
     const unsigned char* rowBytes(size_t row) const;
 
@@ -99,6 +130,16 @@ private:
     std::deque<std::string> pool_;
     std::vector<std::pair<uint64_t, uint32_t>> poolSlots_;
     std::string scratch_;
+
+    // Sets of records: width_ record numbers per row (0: a packed set). A
+    // patched row's first number is kPatched | its index in patches_.
+    static constexpr uint32_t kPatched = 0x80000000u;
+    std::vector<dbase::Table*> tables_;
+    std::vector<std::pair<int, int>> source_; // table and field of each column
+    size_t width_ = 0;
+    std::vector<uint32_t> recnos_;
+    std::vector<uint64_t> patches_;
+    std::vector<std::unique_ptr<Watch>> watches_;
 };
 
 } // namespace sql

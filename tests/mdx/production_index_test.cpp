@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -425,6 +426,110 @@ TEST(ProductionIndex, AnIndexThatCouldNotBeRebuiltIsRebuiltAtTheNextOpen) {
     fs::remove_all(p.dir.path / "offcpt.mdx.tmp");
     auto a = p.reopen();
     EXPECT_EQ(a.outcome, ProductionIndex::Outcome::Rebuilt) << a.reason;
+}
+
+// Another program that changes records leaves the index as it was; the next
+// open must notice without reading the index's pages and write it afresh,
+// while our own changes, closed cleanly, never make it do so.
+TEST(ProductionIndex, AnIndexLeftStaleByAnotherProgramIsRebuilt) {
+    const auto& s = schema("offre");
+    auto offers = [&](const fs::path& dir, int n) {
+        auto t = store::openOrCreate(dir, s);
+        std::mt19937 rng(1);
+        for (int i = 1; i <= n; ++i)
+            t->append(randomRecord("offre", i, rng));
+    };
+    auto largest = [&](Table& t) {
+        const MdxFile& f = t.index()->file();
+        auto c = f.last(f.tagIndex("NUOFFRE"));
+        return c.valid() ? t.value(t.recordView(c.recno()), 0).toInteger() : -1;
+    };
+    auto clearSeal = [](const fs::path& mdx) {
+        std::fstream f(mdx, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(56);
+        f.write(std::string(40, '\0').data(), 40);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change; // on a folder of 5 offers
+        ProductionIndex::Outcome outcome;
+        int64_t largest;
+    } cases[] = {
+        {"a record rewritten by Perl's XBase",
+         [](const fs::path& dir) {
+             ASSERT_EQ(
+                 std::system(("perl -MXBase -e '$t=XBase->new(\"" + (dir / "offre.dbf").string() +
+                              "\") or die; $t->update_record_hash(0, O_NUOFFRE=>6); "
+                              "$t->close' 2>&1")
+                                 .c_str()),
+                 0);
+         },
+         ProductionIndex::Outcome::Rebuilt, 6},
+        {"the index flag cleared by another program, on an index without a seal",
+         [&](const fs::path& dir) {
+             clearSeal(dir / "offre.mdx");
+             std::fstream f(dir / "offre.dbf", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(28);
+             f.put('\0');
+             f.close();
+             // The index looks newer than the table: only the flag tells.
+             fs::last_write_time(dir / "offre.mdx",
+                                 fs::last_write_time(dir / "offre.dbf") + std::chrono::seconds(1));
+         },
+         ProductionIndex::Outcome::Rebuilt, 5},
+        {"a table written after an index without a seal",
+         [&](const fs::path& dir) {
+             clearSeal(dir / "offre.mdx");
+             // A minute later (file times move in ticks of a few milliseconds).
+             fs::last_write_time(dir / "offre.mdx",
+                                 fs::last_write_time(dir / "offre.mdx") - std::chrono::minutes(1));
+             auto t = Table::open(dir / "offre.dbf", s.codePage); // no index
+             t->update(2, {{0, Value::integer(9)}});
+         },
+         ProductionIndex::Outcome::Rebuilt, 9},
+        {"an index without a seal, in step",
+         [&](const fs::path& dir) { clearSeal(dir / "offre.mdx"); },
+         ProductionIndex::Outcome::Opened, 5},
+        {"our own changes, closed cleanly",
+         [&](const fs::path& dir) {
+             auto t = store::openTable(dir, s);
+             t->update(3, {{0, Value::integer(12)}});
+             t->begin();
+             std::mt19937 rng(2);
+             t->append(randomRecord("offre", 7, rng));
+             t->commit();
+         },
+         ProductionIndex::Outcome::Opened, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        offers(dir.path, 5);
+        c.change(dir.path);
+        auto t = Table::open(dir.path / "offre.dbf", s.codePage);
+        auto a = ProductionIndex::attach(*t, s.tags);
+        EXPECT_EQ(a.outcome, c.outcome) << a.reason;
+        ASSERT_NE(t->index(), nullptr);
+        EXPECT_EQ(largest(*t), c.largest);
+        expectInStep(*t, s);
+        t.reset();
+        // Whatever happened, the index was sealed at this close.
+        auto again = Table::open(dir.path / "offre.dbf", s.codePage);
+        EXPECT_EQ(ProductionIndex::attach(*again, s.tags).outcome,
+                  ProductionIndex::Outcome::Opened);
+    }
+}
+
+// Opening and closing without a change leaves both files as they were, so a
+// folder only read is never written to, and the next open trusts the seal.
+TEST(ProductionIndex, OpeningWithoutChangesWritesNothing) {
+    Purchases p;
+    (void)p.reopen(); // sealed at its first clean close
+    const auto dbf = stampOf(p.dir.path / "offcpt.dbf"), mdx = stampOf(p.mdx);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(p.reopen().outcome, ProductionIndex::Outcome::Opened);
+    EXPECT_EQ(stampOf(p.dir.path / "offcpt.dbf"), dbf);
+    EXPECT_EQ(stampOf(p.mdx), mdx);
 }
 
 TEST(ProductionIndex, ARolledBackGroupLeavesTheIndexAsItWas) {

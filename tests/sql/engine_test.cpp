@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using sqltest::DataFolder;
 
 TEST(Engine, ResultSetsAreDetachedCopies) {
@@ -36,6 +38,73 @@ TEST(Engine, ResultSetsAreDetachedCopies) {
     rs->next();
     EXPECT_TRUE(rs->eof());
     EXPECT_THROW(rs->field("co_intit"), sql::Error);
+}
+
+// A list's rows are record numbers read on demand; whatever happens to the
+// tables after the rows were taken, they read as they were then, patched and
+// deleted rows included.
+TEST(Engine, RowsReadOnDemandStayADetachedCopy) {
+    const std::string list = "select * from offcpt, offre where oc_nuoffre = o_nuoffre "
+                             "order by oc_nu";
+    struct Case {
+        const char* what;
+        std::function<void(DataFolder&)> change;
+        bool stillReadsRecords;
+    } cases[] = {
+        {"records updated",
+         [](DataFolder& db) {
+             db.run("update offre set o_marque=\"AUTRE\", o_conditi=\"autre texte\"");
+             db.run("update offcpt set oc_mtp = oc_mtp + 1, oc_nuoffre = 99");
+         },
+         true},
+        {"records deleted", [](DataFolder& db) { db.run("delete from offcpt"); }, true},
+        {"a change group rolled back",
+         [](DataFolder& db) {
+             auto& t = db.table("offre");
+             t.begin();
+             t.update(1, {{2, dbase::Value::text("ANNULÉ")}});
+             t.append({dbase::Value::integer(77)});
+             t.rollback();
+         },
+         true},
+        {"the table packed",
+         [](DataFolder& db) {
+             db.run("delete from offre where o_nuoffre = 2");
+             db.run("update offre set o_marque=\"AUTRE\"");
+             db.table("offre").pack();
+         },
+         false},
+        {"the tables closed", [](DataFolder& db) { db.reopen(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataFolder db;
+        db.fill();
+        const auto before = db.rows(list, {"oc_nu", "oc_mtp", "o_marque", "o_conditi"});
+        ASSERT_GE(before.size(), 4u);
+        auto rs = db.engine().query(list);
+        EXPECT_TRUE(rs->readsRecords());
+        // Patched and deleted in memory before the tables change.
+        rs->setCurrentRow(1);
+        rs->setFields({{"o_marque", sql::Value::text("PATCHÉ")}});
+        rs->setCurrentRow(2);
+        rs->deleteCurrentRow();
+        std::vector<std::string> want = before;
+        want[1] = want[1].substr(0, want[1].find('|', want[1].find('|') + 1)) + "|PATCHÉ|" +
+                  want[1].substr(want[1].rfind('|') + 1);
+        want.erase(want.begin() + 2);
+
+        c.change(db);
+        EXPECT_EQ(rs->readsRecords(), c.stillReadsRecords);
+        std::vector<std::string> got;
+        for (size_t r = 0; r < rs->rowCount(); ++r) {
+            std::string line;
+            for (const char* col : {"oc_nu", "oc_mtp", "o_marque", "o_conditi"})
+                line += (line.empty() ? "" : "|") + rs->value(r, rs->columnIndex(col)).toText();
+            got.push_back(line);
+        }
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST(Engine, TypedValues) {
@@ -142,6 +211,28 @@ TEST(Engine, AKeyOutOfTheRangeOfIntegersMatchesNothing) {
                       "oc_nucpt = 99999999999999999999999999999999999999999999999993)",
                       {"o_nuoffre"}),
               (std::vector<std::string>{}));
+}
+
+// Equality on a column with an index tag is answered from the tag until the
+// column has been looked up often, then from a key index: both the same.
+TEST(Engine, TagAndKeyIndexLookUpsAgree) {
+    DataFolder db;
+    db.fill();
+    db.run("update offcpt set oc_nu=20 where oc_nu=3");
+    db.run("delete from offcpt where oc_nu=4");
+    auto answers = [&] {
+        std::vector<std::string> out;
+        for (const char* n : {"1", "3", "4", "20", "99", "'2'", "2.5"})
+            for (const auto& r : db.rows(std::string("select * from offcpt where oc_nu=") + n,
+                                         {"oc_nu", "oc_nuoffre"}))
+                out.push_back(n + std::string(":") + r);
+        return out;
+    };
+    const std::vector<std::string> want = {"1:1|1", "20:20|2", "'2':2|1"};
+    EXPECT_EQ(answers(), want);
+    for (int i = 0; i < 60; ++i)
+        answers();
+    EXPECT_EQ(answers(), want);
 }
 
 TEST(Engine, OrderedByAnIndexTag) {

@@ -1,0 +1,199 @@
+// Whole processes, side by side: each statement run by `palvoritenda-db sql`
+// on a data folder, and by the sqlite3 shell on a native database file
+// holding the same rows with indexes on the key columns. Both print every
+// row to /dev/null. Each figure is the median of RUNS alternating runs:
+// wall seconds, CPU seconds (user + system) and peak resident memory.
+//
+//   bench-shell FOLDER [RUNS]
+//
+// FOLDER is a data folder (palvoritenda-demo big --offers 100000 --accounts 200
+// --purchases 1000000 --seed 7); FOLDER.sqlite is built beside it the first
+// time. The machine's other work shows in these figures: run them on a quiet
+// machine, and read a spread between runs as noise.
+
+#include "sql/engine.h"
+#include "sql/translate.h"
+#include "store/schema.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+// The folder's rows in a native database file: same columns, dates as
+// yyyymmdd integers, an index per key column.
+void buildNative(const fs::path& folder, const fs::path& file) {
+    std::vector<std::unique_ptr<dbase::Table>> tables;
+    sql::Engine engine;
+    for (const auto& s : store::schemas()) {
+        tables.push_back(store::openTable(folder, s, true));
+        engine.attach(s.name, *tables.back(), s.keyColumns);
+    }
+    const fs::path tmp = file.string() + ".tmp";
+    fs::remove(tmp);
+    sqlite3* db = nullptr;
+    check(sqlite3_open(tmp.c_str(), &db), db);
+    for (const auto& s : store::schemas()) {
+        auto rs = engine.query("select * from " + s.name);
+        std::string ddl = "CREATE TABLE " + s.name + "(",
+                    ins = "INSERT INTO " + s.name + " VALUES(";
+        for (int c = 0; c < rs->columnCount(); ++c) {
+            const auto& f = s.fields[c];
+            std::string type = f.type == 'N' ? "INTEGER" : f.type == 'D' ? "DATE" : "TEXT";
+            ddl += std::string(c ? ", " : "") + rs->column(c).name + " " + type;
+            ins += c ? ",?" : "?";
+        }
+        check(sqlite3_exec(db, (ddl + ")").c_str(), nullptr, nullptr, nullptr), db);
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(db, (ins + ")").c_str(), -1, &st, nullptr), db);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (size_t r = 0; r < rs->rowCount(); ++r) {
+            for (int c = 0; c < rs->columnCount(); ++c) {
+                auto v = rs->value(r, c);
+                switch (v.kind()) {
+                case sql::Value::Kind::Integer:
+                    sqlite3_bind_int64(st, c + 1, v.toInteger());
+                    break;
+                case sql::Value::Kind::Double:
+                    sqlite3_bind_double(st, c + 1, v.toDouble());
+                    break;
+                case sql::Value::Kind::Date:
+                    sqlite3_bind_int64(st, c + 1, v.date().ymd());
+                    break;
+                case sql::Value::Kind::Empty:
+                    sqlite3_bind_null(st, c + 1);
+                    break;
+                default:
+                    sqlite3_bind_text(st, c + 1, v.textRef().c_str(), -1, SQLITE_TRANSIENT);
+                }
+            }
+            check(sqlite3_step(st), db);
+            sqlite3_reset(st);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(st);
+        for (const auto& k : s.keyColumns)
+            check(
+                sqlite3_exec(
+                    db,
+                    ("CREATE INDEX " + s.name + "_" + k + " ON " + s.name + "(" + k + ")").c_str(),
+                    nullptr, nullptr, nullptr),
+                db);
+    }
+    sqlite3_close(db);
+    fs::rename(tmp, file);
+}
+
+struct Run {
+    double wall = 0, cpu = 0, peakMiB = 0;
+    int status = 0;
+};
+
+// One whole process, its output thrown away.
+Run runProcess(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    ::wait4(pid, &status, 0, &ru);
+    Run r;
+    r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    r.peakMiB = double(ru.ru_maxrss) / 1024;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench-shell FOLDER [RUNS]\n");
+        return 2;
+    }
+    const fs::path folder = fs::absolute(argv[1]);
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const fs::path native = folder.string() + ".sqlite";
+    const std::string tool = (fs::absolute(argv[0]).parent_path() / "palvoritenda-db").string();
+    if (!fs::exists(native)) {
+        std::printf("building %s\n", native.c_str());
+        buildNative(folder, native);
+    }
+
+    struct Case {
+        const char* name;
+        std::string statement;
+    };
+    const std::vector<Case> cases = {
+        {"look-up by o_numzelt", "select * from offre where o_numzelt = 77777"},
+        {"max(oc_nu)", "select max(oc_nu) as nb from offcpt"},
+        {"one account's name", "select co_intit from compte where co_nucpte = 17"},
+        {"offers list, sort 1",
+         "select * from offre order by  o_type  ,   o_marque   ,  o_produit "},
+        {"statistics per account",
+         "select oc_nucpt,co_intit, count(oc_nuoffre) as nbachat, sum(oc_mtp) as mtachat ,  "
+         "sum(oc_mtremb) as mtremb  from offcpt, compte where  compte.co_nucpte=offcpt.oc_nucpt "
+         " group by co_intit  order by co_intit "},
+        {"purchases join",
+         "select * from offcpt , offre , compte  where offcpt.oc_nuoffre=offre.o_nuoffre  and "
+         "offcpt.oc_nucpt= compte.co_nucpte order by oc_datea "},
+    };
+    std::printf("medians of %d alternating runs; a shared machine makes these noisy\n", runs);
+    std::printf("%-24s %9s %9s %9s | %9s %9s %9s | %6s %6s\n", "statement", "wall s", "cpu s",
+                "peak MiB", "wall s", "cpu s", "peak MiB", "wall", "cpu");
+    std::printf("%-24s %29s | %29s |\n", "", "ours", "sqlite3 shell");
+    for (const auto& c : cases) {
+        std::vector<double> ow, oc, op, sw, sc, sp;
+        for (int i = 0; i < runs; ++i) {
+            Run o = runProcess({tool, "sql", folder.string(), c.statement});
+            Run s = runProcess({"sqlite3", native.string(), sql::translate(c.statement).text});
+            if (o.status || s.status)
+                std::printf("  (exit status %d / %d for %s)\n", o.status, s.status, c.name);
+            ow.push_back(o.wall), oc.push_back(o.cpu), op.push_back(o.peakMiB);
+            sw.push_back(s.wall), sc.push_back(s.cpu), sp.push_back(s.peakMiB);
+        }
+        std::printf("%-24s %9.3f %9.3f %9.1f | %9.3f %9.3f %9.1f | %6.2f %6.2f\n", c.name,
+                    median(ow), median(oc), median(op), median(sw), median(sc), median(sp),
+                    median(ow) / std::max(1e-4, median(sw)),
+                    median(oc) / std::max(1e-4, median(sc)));
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -139,11 +139,12 @@ private:
 // archive's, once this has run. restore() calls it first; the application and the
 // command-line tool call it on the data folder before opening any table.
 enum class Recovery {
-    Nothing,  // no restore was left unfinished
-    Finished, // the swap had begun: the archive's files are in place
-    Undone,   // the restore had not reached its swap (or the swap could not be
-              // finished): the old files are in place
-    Failed,   // neither could be done; the tables must not be opened (see message)
+    Nothing,   // no restore was left unfinished
+    Finished,  // a swap had begun: it was finished, the archive's files are in place
+    Discarded, // the leftovers of a restore that had not begun its swap (the old files
+               // are in place) or had ended it (the new ones are) were removed
+    Undone,    // a swap that could not be finished was undone: the old files are in place
+    Failed,    // neither could be done; the tables must not be opened (see message)
 };
 struct RecoveryResult {
     Recovery outcome = Recovery::Nothing;

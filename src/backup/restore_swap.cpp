@@ -231,10 +231,14 @@ RecoveryResult recoverRestore(const fs::path& folder) {
     if (!present(plan.root)) return {Recovery::Nothing, {}};
     std::error_code ec;
     if (!present(plan.root / "swap")) {
-        // The restore stopped before its swap: the target still has its old files.
+        // The restore stopped before its swap (the target has its old files) or after
+        // it (the new ones): either way what is left is of no use.
         fs::remove_all(plan.root, ec);
         syncFolder(folder);
-        return {Recovery::Undone, {}};
+        if (ec)
+            return {Recovery::Failed, "Cannot remove " + plan.root.string() + ": " +
+                                          systemReason(ec.value())};
+        return {Recovery::Discarded, {}};
     }
     if (!readMarker(plan.root / "swap", plan))
         return {Recovery::Failed,

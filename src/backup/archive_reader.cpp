@@ -116,8 +116,12 @@ public:
         if (restoreStepHook) restoreStepHook("staged");
         return true;
     }
-    std::string name() const override { return name_; }
-    int error() const override { return error_; }
+    std::string name() const override {
+        return name_;
+    }
+    int error() const override {
+        return error_;
+    }
 
 private:
     bool failed() {
@@ -196,7 +200,8 @@ private:
             if (!file)
                 return run_.fail(ErrorCode::CannotReadFile,
                                  ": refused name \"" + printableName(name) + "\"");
-            auto restored = std::make_unique<RestoredFile>(staging_->fileFor(*file), *file, dosTime);
+            auto restored =
+                std::make_unique<RestoredFile>(staging_->fileFor(*file), *file, dosTime);
             if (!restored->opened())
                 return run_.failSystem(ErrorCode::CannotWriteFile, *file, restored->error());
             sink_ = std::move(restored);

@@ -5,8 +5,8 @@
 #include "backup/archive_internal.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -277,8 +277,12 @@ public:
         }
         volumes_.clear();
     }
-    std::int64_t position() const { return position_; }
-    int error() const { return error_; }
+    std::int64_t position() const {
+        return position_;
+    }
+    int error() const {
+        return error_;
+    }
     // The volume the last failure concerns, under the name the user knows.
     fs::path failedName(const fs::path& fallback) const {
         return failedName_.empty() ? fallback : failedName_;

@@ -175,8 +175,7 @@ bool Staging::create(Run& run) {
     std::error_code ec;
     if (!fs::create_directory(root_, ec)) {
         // A folder of that name outlived its restore's recovery: not ours to reuse.
-        return run.failSystem(ErrorCode::CannotWriteFile, root_.string(),
-                              ec ? ec.value() : EEXIST);
+        return run.failSystem(ErrorCode::CannotWriteFile, root_.string(), ec ? ec.value() : EEXIST);
     }
     created_ = true;
     if (!fs::create_directory(root_ / "new", ec) || !fs::create_directory(root_ / "old", ec))
@@ -236,14 +235,13 @@ RecoveryResult recoverRestore(const fs::path& folder) {
         fs::remove_all(plan.root, ec);
         syncFolder(folder);
         if (ec)
-            return {Recovery::Failed, "Cannot remove " + plan.root.string() + ": " +
-                                          systemReason(ec.value())};
+            return {Recovery::Failed,
+                    "Cannot remove " + plan.root.string() + ": " + systemReason(ec.value())};
         return {Recovery::Discarded, {}};
     }
     if (!readMarker(plan.root / "swap", plan))
-        return {Recovery::Failed,
-                "Cannot finish an interrupted restore: " + (plan.root / "swap").string() +
-                    " is damaged"};
+        return {Recovery::Failed, "Cannot finish an interrupted restore: " +
+                                      (plan.root / "swap").string() + " is damaged"};
     Failure failure;
     if (rollForward(plan, failure)) {
         clear(plan);

@@ -72,7 +72,7 @@ TEST_F(Hostile, NamesStayInsideTheTarget) {
         {"evil\x1b[2J.dbf", nullptr},
         {"evil\x7f.dbf", nullptr},
         {"c:\\data\\.palvoritenda-restore", nullptr}, // the staging folder's name
-        {"\xc9t\xe9.dbf", "\xc9t\xe9.dbf"},              // ANSI accents are names
+        {"\xc9t\xe9.dbf", "\xc9t\xe9.dbf"},           // ANSI accents are names
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,7 +197,8 @@ TEST_F(Hostile, TruncatedOrDamagedArchivesChangeNothing) {
     };
     // Every cut in the entries' heads and tails, every few bytes inside the blocks (each
     // failed restore costs a flush to the disk).
-    for (std::size_t cut = 0; cut < whole.size(); cut += cut < 80 || cut + 80 > whole.size() ? 1 : 7) {
+    for (std::size_t cut = 0; cut < whole.size();
+         cut += cut < 80 || cut + 80 > whole.size() ? 1 : 7) {
         SCOPED_TRACE(cut);
         expectUnchanged(whole.substr(0, cut));
     }
@@ -206,7 +207,8 @@ TEST_F(Hostile, TruncatedOrDamagedArchivesChangeNothing) {
         {"not zlib", ByteBuilder().entry("offre.dbt", 0).i32(40).raw(randomBytes(40)).bytes()},
         {"oversized block", ByteBuilder().entry("offre.dbt", 0).i32(-16385).bytes()},
         {"hostile name", ByteBuilder().entry("..", 0).stored("x").i32(0).i32(0).bytes()},
-        {"name with a newline", ByteBuilder().entry("a\nb.dbt", 0).stored("x").i32(0).i32(0).bytes()},
+        {"name with a newline",
+         ByteBuilder().entry("a\nb.dbt", 0).stored("x").i32(0).i32(0).bytes()},
         {"negative name length", ByteBuilder().i32(-1).i32(0).bytes()},
         {"volume missing", ByteBuilder().text("NEXT:DISK002").bytes()},
     };

@@ -95,7 +95,8 @@ TEST_F(Reader, ReportsDamageThroughTheErrorEvent) {
          backup::ErrorCode::CannotReadArchive, "Cannot read archive"},
         {"target is a folder",
          ByteBuilder().header(0, 1).entry("c:\\d\\dossier", 0).i32(0).i32(0).bytes(),
-         backup::ErrorCode::OverwritingFileFailed, "Overwriting file failed dossier: Is a directory"},
+         backup::ErrorCode::OverwritingFileFailed,
+         "Overwriting file failed dossier: Is a directory"},
     };
     fs::create_directories(target / "dossier");
     for (const auto& c : cases) {

@@ -53,9 +53,9 @@ private:
     std::string why_;
 };
 
-#define REQUIRE_MOUNTED(disk)                                                                   \
-    if (!(disk).mounted())                                                                      \
-    GTEST_SKIP() << "cannot mount a small tmpfs here (" << (disk).why()                         \
+#define REQUIRE_MOUNTED(disk)                                                                      \
+    if (!(disk).mounted())                                                                         \
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << (disk).why()                            \
                  << "); the full-disk case needs root"
 
 class TempDir {

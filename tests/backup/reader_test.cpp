@@ -165,12 +165,22 @@ protected:
 };
 
 // Cancel at the second volume restores nothing, not even the table the first one held.
-TEST_F(ReaderOfVolumes, CancelLeavesTheTargetAsItWas) {
+TEST_F(ReaderOfVolumes, CancelOrStopLeavesTheTargetAsItWas) {
     writeBytes(target / "offre.dbf", "old table");
     rec.answer = [](const backup::DiskRequest&) { return backup::Answer::Cancel; };
     EXPECT_FALSE(restore());
     EXPECT_TRUE(rec.errors.empty());
     EXPECT_EQ(rec.questions.size(), 1u);
+    EXPECT_EQ(targetFiles(), std::vector<std::string>{"offre.dbf"});
+    EXPECT_EQ(readBytes(target / "offre.dbf"), "old table");
+
+    // The same for a stop button pressed on the second volume.
+    rec.answer = [](const backup::DiskRequest&) { return backup::Answer::Ok; };
+    rec.onBlock = [&] {
+        if (!rec.questions.empty()) file.stop();
+    };
+    EXPECT_FALSE(restore());
+    EXPECT_TRUE(rec.errors.empty());
     EXPECT_EQ(targetFiles(), std::vector<std::string>{"offre.dbf"});
     EXPECT_EQ(readBytes(target / "offre.dbf"), "old table");
 }

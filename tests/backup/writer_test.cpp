@@ -102,7 +102,9 @@ TEST_F(Writer, StoresRandomChunksAndCompressesZeros) {
 }
 
 TEST_F(Writer, TakesEachMatchingFileOncePatternByPattern) {
-    for (auto name : {"b.DBF", "a.dbf", "A.DBF", ".hidden.dbf", "z.Mdx", "m.dbt", "notes.txt"})
+    // A name no restore would write back is left out rather than spoil the archive.
+    for (auto name : {"b.DBF", "a.dbf", "A.DBF", ".hidden.dbf", "z.Mdx", "m.dbt", "notes.txt",
+                      "line\nbreak.dbf"})
         writeBytes(data / name, name);
     fs::create_directories(data / "folder.dbf");
     archive = data / "save.dbf"; // the archive itself matches and is left out

@@ -57,7 +57,7 @@ TEST_F(Swap, KilledAtAnyStepLeavesTheOldSetOrTheNewOne) {
     ASSERT_TRUE(file.restore(archive, target, replaced));
     backup::restoreStepHook = nullptr;
     rec.onBlock = nullptr;
-    ASSERT_EQ(files(), newSet);
+    ASSERT_TRUE(sameFiles(files(), newSet));
     const auto marked = std::find(points.begin(), points.end(), "marked") - points.begin();
     const auto unmarked = std::find(points.begin(), points.end(), "unmarked") - points.begin();
     ASSERT_LT(marked, unmarked);
@@ -90,14 +90,14 @@ TEST_F(Swap, KilledAtAnyStepLeavesTheOldSetOrTheNewOne) {
         auto k_ = std::ptrdiff_t(k);
         if (k_ < marked) {
             EXPECT_EQ(recovery.outcome, backup::Recovery::Discarded);
-            EXPECT_EQ(files(), oldSet);
+            EXPECT_TRUE(sameFiles(files(), oldSet));
         } else if (k_ < unmarked) {
             EXPECT_EQ(recovery.outcome, backup::Recovery::Finished);
-            EXPECT_EQ(files(), newSet);
+            EXPECT_TRUE(sameFiles(files(), newSet));
         } else {
             EXPECT_EQ(recovery.outcome, points[k] == "cleaned" ? backup::Recovery::Nothing
                                                                : backup::Recovery::Discarded);
-            EXPECT_EQ(files(), newSet);
+            EXPECT_TRUE(sameFiles(files(), newSet));
         }
         EXPECT_EQ(backup::recoverRestore(target).outcome, backup::Recovery::Nothing);
     }
@@ -128,7 +128,7 @@ TEST_F(Swap, ARestoreFinishesTheInterruptedOneFirst) {
         ASSERT_TRUE(file.restore(dir / "other.pvd", target));
         auto expected = std::string(at) == "staged" ? oldSet : newSet;
         expected["offre.dbf"] = "fifth";
-        EXPECT_EQ(files(), expected);
+        EXPECT_TRUE(sameFiles(files(), expected));
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(Swap, FullDiskChangesNothing) {
     ASSERT_EQ(rec.errors.size(), 1u);
     EXPECT_EQ(rec.errors[0].first, backup::ErrorCode::CannotWriteFile);
     EXPECT_EQ(rec.errors[0].second, "Cannot write file offre.dbf: No space left on device");
-    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(sameFiles(files(), before));
     EXPECT_EQ(backup::recoverRestore(target).outcome, backup::Recovery::Nothing);
 }
 
@@ -173,7 +173,7 @@ TEST_F(Swap, ReplacedFilesLeaveOnlyWithASuccessfulSwap) {
         EXPECT_FALSE(file.restore(dir / "cut.pvd", target, tables));
     } catch (const backup::ArchiveError&) {
     }
-    EXPECT_EQ(files(), oldSet);
+    EXPECT_TRUE(sameFiles(files(), oldSet));
 
     ASSERT_TRUE(file.restore(dir / "accounts.pvd", target, tables));
     EXPECT_EQ(files(), (Files{{"compte.dbf", "new"}, {"notes.txt", "not in the archive"}}));
@@ -191,7 +191,7 @@ TEST_F(Swap, DamagedMarkerStopsEverything) {
     EXPECT_FALSE(file.restore(archive, target));
     ASSERT_EQ(rec.errors.size(), 1u);
     EXPECT_EQ(rec.errors[0].first, backup::ErrorCode::OverwritingFileFailed);
-    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(sameFiles(files(), before));
 }
 
 } // namespace

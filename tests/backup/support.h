@@ -197,6 +197,18 @@ inline std::map<std::string, Bytes> snapshot(const fs::path& dir) {
     return out;
 }
 
+// Compares two snapshots naming the files that differ, not their bytes.
+inline testing::AssertionResult sameFiles(const std::map<std::string, Bytes>& a,
+                                          const std::map<std::string, Bytes>& b) {
+    if (a == b) return testing::AssertionSuccess();
+    auto failure = testing::AssertionFailure() << "files differ:";
+    for (const auto& [name, bytes] : a)
+        if (!b.count(name) || b.at(name) != bytes) failure << " " << name;
+    for (const auto& [name, bytes] : b)
+        if (!a.count(name)) failure << " " << name;
+    return failure;
+}
+
 // The layout read again by the test, for checks the library's reader would hide.
 struct Block {
     std::int64_t offset; // of its length, in its volume

@@ -201,7 +201,7 @@ TEST_F(Writer, CancelOrStopEndsWithoutAnError) {
     EXPECT_FALSE(backupTables());
     EXPECT_TRUE(rec.errors.empty());
     EXPECT_EQ(file.lastError(), backup::ErrorCode::None);
-    EXPECT_EQ(readBytes(archive), "older archive");
+    EXPECT_TRUE(sameBytes(readBytes(archive), "older archive"));
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"Data", "a.pvd"}));
 
     // A stop button pressed while the window handles its events.
@@ -210,7 +210,7 @@ TEST_F(Writer, CancelOrStopEndsWithoutAnError) {
     EXPECT_FALSE(backupTables());
     EXPECT_EQ(rec.blocks, 1);
     EXPECT_TRUE(rec.errors.empty());
-    EXPECT_EQ(readBytes(archive), "older archive");
+    EXPECT_TRUE(sameBytes(readBytes(archive), "older archive"));
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"Data", "a.pvd"}));
 }
 

@@ -4,6 +4,7 @@
 #include "app/maintenancepage.h"
 #include "app/settingspage.h"
 #include "app/tfapropos.h"
+#include "backup/archive.h"
 #include "import/importpage.h"
 #include "offers/offerspage.h"
 #include "purchases/purchasespage.h"
@@ -198,6 +199,19 @@ void TFprincip::fillLists() {
 }
 
 void TFprincip::reopenTables() {
+    // A restore that a crash interrupted is finished, or undone, first.
+    const auto recovery =
+        backup::recoverRestore(QDir(services_.db.folder()).absolutePath().toStdString());
+    if (recovery.outcome == backup::Recovery::Failed) {
+        services_.prompts.error(
+            "Erreur",
+            QString::fromUtf8("Une restauration interrompue n'a pu être ni terminée ni annulée "
+                              "dans le dossier des données :\n%1\n\n%2\n\nLes tables n'ont "
+                              "pas été ouvertes.")
+                .arg(QDir::toNativeSeparators(services_.db.folder()),
+                     QString::fromStdString(recovery.message)));
+        return;
+    }
     try {
         services_.db.reopenTables();
     } catch (const std::exception& e) {

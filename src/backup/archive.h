@@ -22,6 +22,8 @@ enum class ErrorCode : int {
     InvalidArchiveType = 5,
     CompressionError = 6,
     CannotCreateIdFile = 7,
+    // A restored file could not be written (a full disk, a folder without write access).
+    CannotWriteFile = 8,
 };
 
 // The English messages users of the format have always seen; keep them as they are.
@@ -62,7 +64,9 @@ struct Events {
     std::function<Answer(const DiskRequest&)> needDisk; // unset answers Cancel
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
     std::function<void()> pendingEvents; // after every block, so a window can repaint
-    std::function<void(ErrorCode, const std::string& message)> error; // once, at the end
+    // Once, at the end. The message is the code's, followed where known by the file and
+    // the system's reason: "Cannot write file compte.dbf: No space left on device".
+    std::function<void(ErrorCode, const std::string& message)> error;
 };
 
 struct ListedFile {
@@ -89,15 +93,23 @@ public:
     // Archives the files matching the patterns (a folder followed by a file name with
     // "*" and "?", matched without regard to case), in pattern order. True when the
     // whole archive was written; false on an error (reported through events.error),
-    // on Cancel at a volume question, or after stop().
+    // on Cancel at a volume question, or after stop(). Every volume is written under a
+    // temporary name and renamed into place once the last one is complete, so a backup
+    // that fails or is cancelled leaves an older archive of that name as it was.
     bool backup(const std::vector<std::filesystem::path>& patterns,
                 const std::filesystem::path& archive);
 
     // Restores every file of the archive into the target folder under the last
-    // component of its archived name. False, silently, when the archive does not
-    // exist or on Cancel; false after an error reported through events.error.
-    // Throws ArchiveError for the two failures described there.
-    bool restore(const std::filesystem::path& archive, const std::filesystem::path& targetFolder);
+    // component of its archived name. All or nothing: the files are first restored into
+    // a staging folder inside the target, and only once the archive was read to its end
+    // are they swapped in (see recoverRestore). `replaced` names further files of the
+    // target that leave with the swap though the archive does not bring them back (the
+    // application's table files). False, silently, when the archive does not exist or
+    // on Cancel or stop(); false after an error reported through events.error. Throws
+    // ArchiveError for the two failures described there. On every false or throw the
+    // target folder is as it was.
+    bool restore(const std::filesystem::path& archive, const std::filesystem::path& targetFolder,
+                 const std::vector<std::string>& replaced = {});
 
     // Reads the whole archive, volumes included, without writing anything.
     // Same results and errors as restore().
@@ -108,16 +120,37 @@ public:
     void stop() { continue_ = false; }
     bool busy() const { return busy_; }
     ErrorCode lastError() const { return lastError_; }
+    // The message of the last error, as the error event gave it; empty without one.
+    const std::string& lastMessage() const { return lastMessage_; }
 
 private:
     friend class Run;
     bool readArchive(const std::filesystem::path& archive, const std::filesystem::path* target,
-                     Listing* listing);
+                     Listing* listing, const std::vector<std::string>* replaced);
 
     std::atomic<bool> continue_{true};
     bool busy_ = false;
     ErrorCode lastError_ = ErrorCode::None;
+    std::string lastMessage_;
 };
+
+// A restore swaps its files in under a marker, as a table's pack does: a process
+// stopped at any moment leaves the target either with its old files or with the
+// archive's, once this has run. restore() calls it first; the application and the
+// command-line tool call it on the data folder before opening any table.
+enum class Recovery {
+    Nothing,   // no restore was left unfinished
+    Finished,  // a swap had begun: it was finished, the archive's files are in place
+    Discarded, // the leftovers of a restore that had not begun its swap (the old files
+               // are in place) or had ended it (the new ones are) were removed
+    Undone,    // a swap that could not be finished was undone: the old files are in place
+    Failed,    // neither could be done; the tables must not be opened (see message)
+};
+struct RecoveryResult {
+    Recovery outcome = Recovery::Nothing;
+    std::string message; // English, for Failed
+};
+RecoveryResult recoverRestore(const std::filesystem::path& folder);
 
 // "Please insert disk 2 and click OK to continue."
 std::string volumeQuestion(int number);

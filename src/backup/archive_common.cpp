@@ -1,6 +1,15 @@
 #include "backup/archive_internal.h"
 
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <locale.h>
+#include <unistd.h>
+#endif
 
 namespace backup {
 
@@ -22,6 +31,8 @@ const char* errorMessage(ErrorCode code) {
         return "Compression error";
     case ErrorCode::CannotCreateIdFile:
         return "Cannot create temporary file to save the file IDs";
+    case ErrorCode::CannotWriteFile:
+        return "Cannot write file";
     }
     return "";
 }
@@ -81,30 +92,81 @@ std::optional<int> volumeEntryNumber(std::string_view name) {
 std::optional<std::string> restoredName(std::string_view archived) {
     auto cut = archived.find_last_of("\\/:");
     auto last = cut == std::string_view::npos ? archived : archived.substr(cut + 1);
-    if (last.empty() || last == "." || last == ".." || last.find('\0') != std::string_view::npos)
-        return std::nullopt;
+    if (last.empty() || last == "." || last == ".." || last == kStagingFolder) return std::nullopt;
+    for (char c : last)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
     return std::string(last);
 }
+
+std::string printableName(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string systemReason(int err) {
+#ifdef _WIN32
+    return std::strerror(err);
+#else
+    // The "C" locale's texts are the English ones, whatever the user's locale.
+    static locale_t english = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return english ? strerror_l(err, english) : std::strerror(err);
+#endif
+}
+
+bool syncFolder(const std::filesystem::path& folder) {
+#ifdef _WIN32
+    return true;
+#else
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+#endif
+}
+
+std::function<void(std::string_view)> restoreStepHook;
 
 Run::Run(BackupFile& owner) : owner_(owner), started_(!owner.busy_) {
     if (!started_) return;
     owner_.busy_ = true;
     owner_.continue_ = true;
     owner_.lastError_ = ErrorCode::None;
+    owner_.lastMessage_.clear();
 }
 
 Run::~Run() {
     if (started_) owner_.busy_ = false;
 }
 
-bool Run::fail(ErrorCode code) {
-    if (owner_.lastError_ == ErrorCode::None) owner_.lastError_ = code;
+bool Run::fail(ErrorCode code, const std::string& detail) {
+    if (owner_.lastError_ == ErrorCode::None) {
+        owner_.lastError_ = code;
+        owner_.lastMessage_ = errorMessage(code) + detail;
+    }
     owner_.continue_ = false;
     return false;
 }
 
+bool Run::failSystem(ErrorCode code, const std::string& file, int err) {
+    std::string detail = file.empty() ? "" : " " + file;
+    if (err) detail += ": " + systemReason(err);
+    return fail(code, detail);
+}
+
 void Run::raise(ErrorCode code) {
     owner_.lastError_ = code;
+    owner_.lastMessage_ = errorMessage(code);
     owner_.continue_ = false;
     throw ArchiveError(code);
 }
@@ -123,7 +185,7 @@ void Run::blockDone(std::size_t bytes) {
 bool Run::finish(bool completed) {
     auto code = owner_.lastError_;
     if (code != ErrorCode::None) {
-        if (owner_.events.error) owner_.events.error(code, errorMessage(code));
+        if (owner_.events.error) owner_.events.error(code, owner_.lastMessage_);
         return false;
     }
     return completed && owner_.continue_;

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct z_stream_s;
 
@@ -23,7 +25,13 @@ constexpr std::string_view kVolumePrefix = "NEXT:DISK";
 constexpr std::string_view kFileList = "FILE:LIST";
 // Longer names and titles than any file system allows are damage, not data.
 constexpr std::int32_t kMaxName = 32767;
+// More files than a data folder ever held: a damaged header, not a count.
+constexpr std::int32_t kMaxFiles = 1 << 20;
 } // namespace format
+
+// The folder inside a restore's target where the archive's files wait for the swap;
+// no archived file may take its name.
+constexpr std::string_view kStagingFolder = ".palvoritenda-restore";
 
 // Little-endian 32-bit integers, whatever the host.
 inline void storeI32(unsigned char* p, std::int32_t v) {
@@ -78,12 +86,49 @@ bool wildcardMatch(std::string_view mask, std::string_view name);
 // "NEXT:DISK002" -> 2; nullopt for any other name.
 std::optional<int> volumeEntryNumber(std::string_view name);
 // The file name a restore may write for an archived name: its last component
-// after "\", "/" or ":". nullopt for names that cannot be a file of the target folder.
+// after "\", "/" or ":". nullopt for names that cannot be a file of the target folder:
+// empty, "." or "..", holding a control character, or the staging folder's.
 std::optional<std::string> restoredName(std::string_view archived);
+// The name as a message may show it, control characters escaped.
+std::string printableName(std::string_view name);
+
+// The system's reason for errno value `err`, in English whatever the locale.
+std::string systemReason(int err);
+// Flushes a folder's entries (renames, creations) to the disk; false on failure.
+bool syncFolder(const std::filesystem::path& folder);
+
+// Called at each step of a restore that a crash could interrupt ("staged", "marked",
+// "aside", "placed", "unmarked", "cleaned"), so tests can stop the process there.
+extern std::function<void(std::string_view step)> restoreStepHook;
 
 // Packed DOS date (high 16 bits) and time (low 16 bits), local time.
 std::uint32_t dosTimeOf(const std::filesystem::path& file);
 void setDosTime(const std::filesystem::path& file, std::uint32_t dosTime);
+
+class Run;
+
+// The archive's files on their way into a restore's target folder: they are written
+// into <target>/.palvoritenda-restore/new, then swapped in under a marker. Destroyed
+// before swapIn() succeeded, it removes what it wrote and the target stays as it was.
+class Staging {
+public:
+    Staging(std::filesystem::path target, std::vector<std::string> replaced);
+    ~Staging();
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+
+    // Makes the staging folder; reports a failure through run.
+    bool create(Run& run);
+    // Where the archived file `name` (a restoredName) is written; notes it as incoming.
+    std::filesystem::path fileFor(const std::string& name);
+    // Moves every staged file into the target, the old ones aside until all are in.
+    bool swapIn(Run& run);
+
+private:
+    std::filesystem::path target_, root_;
+    std::vector<std::string> replaced_, incoming_;
+    bool created_ = false, swapped_ = false;
+};
 
 // State of one backup, restore or list: the busy and continue flags, the first
 // error, progress, and the error event at the end.
@@ -97,7 +142,10 @@ public:
     bool started() const { return started_; }
     bool going() const { return owner_.continue_; }
     // Records the first error and stops; returns false for the caller's convenience.
-    bool fail(ErrorCode code);
+    // `detail` follows the code's message: " compte.dbf: No space left on device".
+    bool fail(ErrorCode code, const std::string& detail = {});
+    // fail() with the file and errno's reason.
+    bool failSystem(ErrorCode code, const std::string& file, int err);
     [[noreturn]] void raise(ErrorCode code);
     // Cancel at a volume question: stops without an error; returns false.
     bool cancel() {

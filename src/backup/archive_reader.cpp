@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #ifndef _WIN32
@@ -59,6 +60,9 @@ public:
     virtual void enterVolume(int) {}
     // The file is complete: its last blocks were followed by another entry or the end.
     virtual bool commit() { return true; }
+    // After a failed write or commit: the file and errno.
+    virtual std::string name() const { return {}; }
+    virtual int error() const { return 0; }
 };
 
 class Discard : public Sink {
@@ -80,69 +84,70 @@ private:
     std::size_t index_;
 };
 
-// Writes beside the target and replaces it only once the file is whole, so a table's
-// name never holds half a file.
+// One file in the staging folder, flushed to the disk once complete.
 class RestoredFile : public Sink {
 public:
-    static std::unique_ptr<RestoredFile> create(const fs::path& folder, const std::string& name,
-                                                std::uint32_t dosTime) {
-        auto self = std::unique_ptr<RestoredFile>(new RestoredFile(folder / name, dosTime));
-        for (int i = 0; i < 1000 && !self->file_; ++i) {
-            self->temp_ = folder / (".restoring-" + std::to_string(i) + ".tmp");
-            // "x": never through an existing file or link.
-            self->file_ = std::fopen(self->temp_.c_str(), "wbx");
-            if (!self->file_ && errno != EEXIST) break;
-        }
-        if (!self->file_) return nullptr;
-        std::setvbuf(self->file_, nullptr, _IOFBF, 1 << 18);
-        return self;
+    RestoredFile(fs::path path, std::string name, std::uint32_t dosTime)
+        : path_(std::move(path)), name_(std::move(name)), dosTime_(dosTime) {
+        // The staging folder is the restore's own: a second entry of the same name
+        // replaces the first, as it would have in the target.
+        file_ = std::fopen(path_.c_str(), "wb");
+        if (file_)
+            std::setvbuf(file_, nullptr, _IOFBF, 1 << 18);
+        else
+            error_ = errno;
     }
     ~RestoredFile() override {
         if (file_) std::fclose(file_);
-        if (!committed_) {
-            std::error_code ec;
-            fs::remove(temp_, ec);
-        }
     }
+    bool opened() const { return file_ != nullptr; }
     bool write(const unsigned char* data, std::size_t n) override {
-        return std::fwrite(data, 1, n, file_) == n;
+        return std::fwrite(data, 1, n, file_) == n || failed();
     }
     bool commit() override {
-        bool ok = std::fflush(file_) == 0;
+        bool ok = std::fflush(file_) == 0 || failed();
 #ifndef _WIN32
-        ok = ok && ::fsync(fileno(file_)) == 0;
+        ok = ok && (::fsync(fileno(file_)) == 0 || failed());
 #endif
-        ok = std::fclose(file_) == 0 && ok;
+        ok = (std::fclose(file_) == 0 || failed()) && ok;
         file_ = nullptr;
         if (!ok) return false;
-        setDosTime(temp_, dosTime_);
-        std::error_code ec;
-        fs::rename(temp_, target_, ec);
-        committed_ = !ec;
-        return committed_;
+        setDosTime(path_, dosTime_);
+        if (restoreStepHook) restoreStepHook("staged");
+        return true;
+    }
+    std::string name() const override {
+        return name_;
+    }
+    int error() const override {
+        return error_;
     }
 
 private:
-    RestoredFile(fs::path target, std::uint32_t dosTime)
-        : target_(std::move(target)), dosTime_(dosTime) {}
+    bool failed() {
+        if (!error_) error_ = errno;
+        return false;
+    }
 
-    fs::path target_, temp_;
+    fs::path path_;
+    std::string name_;
     std::uint32_t dosTime_;
     std::FILE* file_ = nullptr;
-    bool committed_ = false;
+    int error_ = 0;
 };
 
 class Walk {
 public:
-    Walk(Run& run, const fs::path& archive, const fs::path* target, Listing* listing)
-        : run_(run), archive_(archive), target_(target), listing_(listing) {}
+    Walk(Run& run, const fs::path& archive, const fs::path* target, Listing* listing,
+         const std::vector<std::string>* replaced)
+        : run_(run), archive_(archive), target_(target), listing_(listing), replaced_(replaced) {}
 
     bool go() {
         if (!in_.open(archive_)) run_.raise(ErrorCode::CannotReadArchive);
         std::int32_t titleLength = 0, total = 0, count = 0;
         std::string title;
         if (!in_.readI32(titleLength) || !in_.readText(titleLength, title) || !in_.readI32(total) ||
-            !in_.readI32(count))
+            !in_.readI32(count) || count < 0 || count > format::kMaxFiles)
             run_.raise(ErrorCode::CannotReadArchive);
         run_.setTotal(static_cast<std::uint32_t>(total));
         if (listing_) {
@@ -151,15 +156,18 @@ public:
         if (target_) {
             std::error_code ec;
             fs::create_directories(*target_, ec);
-            if (!fs::is_directory(*target_, ec)) return run_.fail(ErrorCode::CannotReadFile);
+            if (!fs::is_directory(*target_, ec))
+                return run_.failSystem(ErrorCode::CannotWriteFile, target_->string(),
+                                       ec ? ec.value() : ENOTDIR);
+            staging_.emplace(*target_, replaced_ ? *replaced_ : std::vector<std::string>{});
+            if (!staging_->create(run_)) return false;
         }
 
         while (run_.going()) {
             std::int32_t length = 0;
             std::string name;
             if (!in_.readI32(length)) return run_.fail(ErrorCode::CannotReadArchive);
-            if (length == 0) return commit();
-            if (length < 0) continue;
+            if (length == 0) return commit() && (!staging_ || staging_->swapIn(run_));
             if (!in_.readText(length, name)) return run_.fail(ErrorCode::CannotReadArchive);
             if (auto number = volumeEntryNumber(name)) {
                 if (!nextVolume(*number) || !readBlocks()) return false;
@@ -172,7 +180,8 @@ public:
 
 private:
     bool commit() {
-        if (sink_ && !sink_->commit()) return run_.fail(ErrorCode::OverwritingFileFailed);
+        if (sink_ && !sink_->commit())
+            return run_.failSystem(ErrorCode::CannotWriteFile, sink_->name(), sink_->error());
         sink_.reset();
         return true;
     }
@@ -188,9 +197,14 @@ private:
             sink_ = std::make_unique<Counter>(listing_->files, listing_->files.size() - 1);
         } else {
             auto file = restoredName(name);
-            if (!file) return run_.fail(ErrorCode::CannotReadFile);
-            sink_ = RestoredFile::create(*target_, *file, dosTime);
-            if (!sink_) return run_.fail(ErrorCode::CannotReadFile);
+            if (!file)
+                return run_.fail(ErrorCode::CannotReadFile,
+                                 ": refused name \"" + printableName(name) + "\"");
+            auto restored =
+                std::make_unique<RestoredFile>(staging_->fileFor(*file), *file, dosTime);
+            if (!restored->opened())
+                return run_.failSystem(ErrorCode::CannotWriteFile, *file, restored->error());
+            sink_ = std::move(restored);
         }
         char mark[4];
         if (!in_.read(mark, 4)) return run_.fail(ErrorCode::CannotReadArchive);
@@ -239,7 +253,8 @@ private:
                 data = chunk_.data();
                 n = *inflated;
             }
-            if (!sink_->write(data, n)) return run_.fail(ErrorCode::CannotReadFile);
+            if (!sink_->write(data, n))
+                return run_.failSystem(ErrorCode::CannotWriteFile, sink_->name(), sink_->error());
             run_.blockDone(n);
         }
     }
@@ -248,6 +263,8 @@ private:
     const fs::path& archive_;
     const fs::path* target_;
     Listing* listing_;
+    const std::vector<std::string>* replaced_;
+    std::optional<Staging> staging_;
     VolumeReader in_;
     Inflater inflater_;
     std::unique_ptr<Sink> sink_;
@@ -258,21 +275,31 @@ private:
 
 } // namespace
 
-bool BackupFile::readArchive(const fs::path& archive, const fs::path* target, Listing* listing) {
+bool BackupFile::readArchive(const fs::path& archive, const fs::path* target, Listing* listing,
+                             const std::vector<std::string>* replaced) {
     Run run(*this);
     if (!run.started()) return false;
     std::error_code ec;
     if (!fs::exists(archive, ec)) return false; // silently, as callers expect
-    bool completed = Walk(run, archive, target, listing).go();
+    if (target) {
+        // A restore interrupted earlier is finished (or undone) before this one starts.
+        auto recovery = recoverRestore(*target);
+        if (recovery.outcome == Recovery::Failed) {
+            run.fail(ErrorCode::OverwritingFileFailed, ": " + recovery.message);
+            return run.finish(false);
+        }
+    }
+    bool completed = Walk(run, archive, target, listing, replaced).go();
     return run.finish(completed);
 }
 
-bool BackupFile::restore(const fs::path& archive, const fs::path& targetFolder) {
-    return readArchive(archive, &targetFolder, nullptr);
+bool BackupFile::restore(const fs::path& archive, const fs::path& targetFolder,
+                         const std::vector<std::string>& replaced) {
+    return readArchive(archive, &targetFolder, nullptr, &replaced);
 }
 
 bool BackupFile::list(const fs::path& archive, Listing& out) {
-    return readArchive(archive, nullptr, &out);
+    return readArchive(archive, nullptr, &out, nullptr);
 }
 
 } // namespace backup

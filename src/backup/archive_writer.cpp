@@ -5,6 +5,7 @@
 #include "backup/archive_internal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,10 @@
 #include <optional>
 #include <thread>
 #include <unordered_set>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -50,6 +55,9 @@ std::vector<Source> listSources(const std::vector<fs::path>& patterns, const fs:
         });
         for (auto& path : matches) {
             auto name = lowerAscii(path.string());
+            // A name no restore would write back (a control character in it) is left out
+            // rather than make the whole archive refused.
+            if (!restoredName(name)) continue;
             if (!seen.insert(name).second) continue;
             std::error_code sizeEc;
             auto size = fs::file_size(path, sizeEc);
@@ -125,6 +133,7 @@ struct Item {
     std::string name;
     std::uint32_t dosTime = 0;
     std::shared_ptr<Job> job;
+    int error = 0; // ReadFailure: errno
 
     explicit Item(Kind k, std::string n = {}, std::uint32_t t = 0, std::shared_ptr<Job> j = {})
         : kind(k), name(std::move(n)), dosTime(t), job(std::move(j)) {}
@@ -148,13 +157,13 @@ public:
             std::error_code ec;
             if (!fs::exists(src.path, ec)) continue; // gone since the listing: skipped
             file_ = std::fopen(src.path.c_str(), "rb");
-            if (!file_) return Item{Item::ReadFailure};
+            if (!file_) return failure(src.path);
             return Item{Item::FileStart, src.name, dosTimeOf(src.path)};
         }
         auto job = std::make_shared<Job>();
         job->raw.resize(format::kChunk);
         auto n = std::fread(job->raw.data(), 1, format::kChunk, file_);
-        if (std::ferror(file_)) return Item{Item::ReadFailure};
+        if (std::ferror(file_)) return failure(sources_[index_ - 1].path);
         if (n == 0) {
             closeFile();
             return Item{Item::FileEnd};
@@ -170,6 +179,11 @@ private:
         file_ = nullptr;
         atEnd_ = false;
     }
+    Item failure(const fs::path& path) {
+        Item item{Item::ReadFailure, path.string()};
+        item.error = errno;
+        return item;
+    }
 
     const std::vector<Source>& sources_;
     std::size_t index_ = 0;
@@ -177,20 +191,46 @@ private:
     bool atEnd_ = false;
 };
 
+// The volumes of one backup. Each is written under a temporary name beside its own;
+// commit() renames them all into place once the last is complete, so an older archive
+// of the same name stays whole until the new one is. A name that exists and is not a
+// regular file (a device) is written straight into: there is no older archive to keep.
 class VolumeWriter {
 public:
-    ~VolumeWriter() { close(); }
+    ~VolumeWriter() {
+        closeFile();
+        discard();
+    }
 
     bool open(const fs::path& path) {
-        file_ = std::fopen(path.c_str(), "wb");
-        if (!file_) return false;
+        std::error_code ec;
+        Volume v{path, path, false};
+        if (fs::exists(path, ec)) {
+            // Through a link, the file it names is the one replaced.
+            auto real = fs::canonical(path, ec);
+            if (!ec) v.final = real;
+            v.inPlace = !fs::is_regular_file(v.final, ec);
+        }
+        if (v.inPlace) {
+            file_ = std::fopen(v.final.c_str(), "wb");
+        } else {
+            for (int i = 0; i < 1000 && !file_; ++i) {
+                v.temp = fs::path(v.final.string() + "." + std::to_string(i) + ".part");
+                // "x": never through an existing file or link.
+                file_ = std::fopen(v.temp.c_str(), "wbx");
+                if (!file_ && errno != EEXIST) break;
+            }
+        }
+        if (!file_) return failed();
+        volumes_.push_back(v);
         std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
         position_ = 0;
         return true;
     }
     bool put(const void* data, std::size_t n) {
         position_ += static_cast<std::int64_t>(n);
-        return file_ && std::fwrite(data, 1, n, file_) == n;
+        if (!file_) return false;
+        return std::fwrite(data, 1, n, file_) == n || failed();
     }
     bool putI32(std::int32_t v) {
         unsigned char b[4];
@@ -200,17 +240,73 @@ public:
     bool putText(const std::string& s) {
         return putI32(static_cast<std::int32_t>(s.size())) && put(s.data(), s.size());
     }
+    // Flushes the current volume to the disk and closes it.
     bool close() {
         if (!file_) return true;
-        bool ok = std::fclose(file_) == 0;
+        bool ok = std::fflush(file_) == 0 || failed();
+#ifndef _WIN32
+        ok = ok && (::fsync(fileno(file_)) == 0 || volumes_.back().inPlace || failed());
+#endif
+        ok = (std::fclose(file_) == 0 || failed()) && ok;
         file_ = nullptr;
         return ok;
     }
-    std::int64_t position() const { return position_; }
+    // Renames the closed volumes into place: further volumes first, the first one last,
+    // so until that last rename the old first volume is the archive.
+    bool commit() {
+        for (auto it = volumes_.rbegin(); it != volumes_.rend(); ++it) {
+            if (it->inPlace) continue;
+            std::error_code ec;
+            fs::rename(it->temp, it->final, ec);
+            if (ec) {
+                error_ = ec.value();
+                failedName_ = it->final;
+                return false;
+            }
+            it->inPlace = true; // nothing left to discard
+        }
+        for (const auto& v : volumes_)
+            syncFolder(v.final.parent_path());
+        return true;
+    }
+    // Removes the temporary volumes of an archive that was not completed.
+    void discard() {
+        for (const auto& v : volumes_) {
+            std::error_code ec;
+            if (!v.inPlace) fs::remove(v.temp, ec);
+        }
+        volumes_.clear();
+    }
+    std::int64_t position() const {
+        return position_;
+    }
+    int error() const {
+        return error_;
+    }
+    // The volume the last failure concerns, under the name the user knows.
+    fs::path failedName(const fs::path& fallback) const {
+        return failedName_.empty() ? fallback : failedName_;
+    }
 
 private:
+    struct Volume {
+        fs::path final, temp;
+        bool inPlace;
+    };
+    bool failed() {
+        if (!error_) error_ = errno;
+        return false;
+    }
+    void closeFile() {
+        if (file_) std::fclose(file_);
+        file_ = nullptr;
+    }
+
     std::FILE* file_ = nullptr;
     std::int64_t position_ = 0;
+    std::vector<Volume> volumes_;
+    int error_ = 0;
+    fs::path failedName_;
 };
 
 } // namespace
@@ -224,14 +320,16 @@ bool BackupFile::backup(const std::vector<fs::path>& patterns, const fs::path& a
     run.setTotal(total);
 
     VolumeWriter out;
-    if (!out.open(archive)) {
-        run.fail(ErrorCode::CannotWriteArchive);
-        return run.finish(false);
-    }
+    fs::path current = archive; // the volume being written, for messages
+    auto writeFailed = [&] {
+        return run.failSystem(ErrorCode::CannotWriteArchive, out.failedName(current).string(),
+                              out.error());
+    };
     // The header's sizes are 32-bit: larger totals wrap, as they always have.
-    if (!out.putText(options.title) || !out.putI32(static_cast<std::int32_t>(total)) ||
+    if (!out.open(archive) || !out.putText(options.title) ||
+        !out.putI32(static_cast<std::int32_t>(total)) ||
         !out.putI32(static_cast<std::int32_t>(sources.size()))) {
-        run.fail(ErrorCode::CannotWriteArchive);
+        writeFailed();
         return run.finish(false);
     }
 
@@ -254,7 +352,6 @@ bool BackupFile::backup(const std::vector<fs::path>& patterns, const fs::path& a
     bool freshVolume = false; // a continuation volume holding nothing but its block mark
     bool completed = false;
 
-    auto writeFailed = [&] { return run.fail(ErrorCode::CannotWriteArchive); };
     auto changeVolume = [&]() -> bool {
         ++volume;
         char digits[16];
@@ -263,6 +360,7 @@ bool BackupFile::backup(const std::vector<fs::path>& patterns, const fs::path& a
         if (!out.putI32(0) || !out.putText(name) || !out.close()) return writeFailed();
         auto next = volumePath(archive, volume);
         if (run.ask(volume, next) != Answer::Ok) return run.cancel();
+        current = next;
         if (!out.open(next) || !out.put(format::kBlockMark, 4)) return writeFailed();
         freshVolume = true;
         return true;
@@ -285,7 +383,7 @@ bool BackupFile::backup(const std::vector<fs::path>& patterns, const fs::path& a
         if (!run.going()) break;
 
         if (item.kind == Item::ReadFailure) {
-            run.fail(ErrorCode::CannotReadFile);
+            run.failSystem(ErrorCode::CannotReadFile, item.name, item.error);
             break;
         }
         if (item.kind == Item::FileStart) {
@@ -329,8 +427,9 @@ bool BackupFile::backup(const std::vector<fs::path>& patterns, const fs::path& a
         run.blockDone(job.raw.size());
     }
 
-    if (completed && (!out.putI32(0) || !out.close())) writeFailed();
+    if (completed && (!out.putI32(0) || !out.close() || !out.commit())) writeFailed();
     out.close();
+    out.discard(); // whatever was not renamed into place
     return run.finish(completed);
 }
 

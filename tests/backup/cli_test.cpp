@@ -2,6 +2,9 @@
 
 #include "support.h"
 
+#include "backup/archive_internal.h"
+
+#include <csignal>
 #include <sys/wait.h>
 
 namespace {
@@ -127,6 +130,77 @@ TEST_F(Cli, FailuresExitNonZeroWithTheMessage) {
         EXPECT_EQ(o.code, c.code);
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
     }
+}
+
+// The review's reproducers: a truncated archive and a full disk leave the folder as it
+// was, and the message names the cause.
+TEST_F(Cli, FailedRestoresChangeNothing) {
+    writeBytes(data / "compte.dbf", textBytes(60'000));
+    writeBytes(data / "offcpt.dbf", textBytes(90'000, 3));
+    writeBytes(data / "offre.dbt", randomBytes(200'000, 4));
+    ASSERT_EQ(run("backup " + q(data) + " " + q(dir / "big.pvd") + " --yes").code, 0);
+    auto big = readBytes(dir / "big.pvd");
+
+    fs::create_directories(dir / "tt");
+    writeBytes(dir / "tt" / "compte.dbf", "old accounts");
+    writeBytes(dir / "tt" / "offre.dbt", "old memos");
+    auto before = snapshot(dir / "tt");
+    for (std::size_t size : {std::size_t(14), big.size() / 3, big.size() - 150, big.size() - 1}) {
+        SCOPED_TRACE(size);
+        writeBytes(dir / "trunc.pvd", big.substr(0, size));
+        auto r = run("restore " + q(dir / "trunc.pvd") + " " + q(dir / "tt") + " --yes");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("Cannot read archive"), std::string::npos) << r.err;
+        EXPECT_TRUE(snapshot(dir / "tt") == before);
+    }
+
+    SmallDisk disk(250'000); // less than the archive's files
+    REQUIRE_MOUNTED(disk);
+    writeBytes(disk / "compte.dbf", "old accounts");
+    before = snapshot(disk.path());
+    auto r = run("restore " + q(dir / "big.pvd") + " " + q(disk.path()) + " --yes");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Cannot write file offre.dbt: No space left on device"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(snapshot(disk.path()) == before);
+}
+
+// A restore killed during its swap is finished by the next command on the folder; a
+// marker that cannot be read stops every command there.
+TEST_F(Cli, CommandsFinishAnInterruptedRestoreFirst) {
+    writeBytes(data / "compte.dbf", "new accounts");
+    writeBytes(data / "offre.dbf", "new offers");
+    ASSERT_EQ(run("backup " + q(data) + " " + q(dir / "s.pvd")).code, 0);
+    writeBytes(dir / "tt" / "compte.dbf", "old accounts");
+    writeBytes(dir / "tt" / "offre.dbf", "old offers");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        backup::restoreStepHook = [](std::string_view step) {
+            if (step == "placed") ::kill(::getpid(), SIGKILL); // one table in, one not
+        };
+        backup::BackupFile().restore(dir / "s.pvd", dir / "tt");
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(readBytes(dir / "tt" / "compte.dbf"), "new accounts");
+    EXPECT_EQ(readBytes(dir / "tt" / "offre.dbf"), "old offers");
+
+    auto b = run("backup " + q(dir / "tt") + " " + q(dir / "again.pvd"));
+    EXPECT_EQ(b.code, 0);
+    EXPECT_NE(b.err.find("an interrupted restore was finished"), std::string::npos) << b.err;
+    EXPECT_EQ(snapshot(dir / "tt"), (std::map<std::string, Bytes>{{"compte.dbf", "new accounts"},
+                                                                  {"offre.dbf", "new offers"}}));
+
+    writeBytes(dir / "tt" / ".palvoritenda-restore" / "swap", "damaged");
+    for (const auto& args : {"backup " + q(dir / "tt") + " " + q(dir / "third.pvd"),
+                             "restore " + q(dir / "s.pvd") + " " + q(dir / "tt")}) {
+        SCOPED_TRACE(args);
+        auto r = run(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("Cannot finish an interrupted restore"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "third.pvd"));
 }
 
 } // namespace

@@ -66,6 +66,13 @@ TEST_F(Hostile, NamesStayInsideTheTarget) {
         {"c:\\data\\", nullptr},
         {"d:", nullptr},
         {Bytes("evil\0.dbf", 9), nullptr},
+        {"c:\\data\\evil\n.dbf", nullptr},
+        {"evil\r", nullptr},
+        {"\tevil.dbf", nullptr},
+        {"evil\x1b[2J.dbf", nullptr},
+        {"evil\x7f.dbf", nullptr},
+        {"c:\\data\\.palvoritenda-restore", nullptr}, // the staging folder's name
+        {"\xc9t\xe9.dbf", "\xc9t\xe9.dbf"},           // ANSI accents are names
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,7 +86,11 @@ TEST_F(Hostile, NamesStayInsideTheTarget) {
         restoreExpecting(c.restoredAs != nullptr, expected);
         if (!c.restoredAs) {
             ASSERT_EQ(rec.errors.size(), 1u);
-            EXPECT_EQ(rec.errors[0].second, "Cannot read file");
+            EXPECT_EQ(rec.errors[0].first, backup::ErrorCode::CannotReadFile);
+            EXPECT_EQ(rec.errors[0].second.rfind("Cannot read file: refused name \"", 0), 0u)
+                << rec.errors[0].second;
+            // Shown escaped: a name cannot forge lines of a message.
+            EXPECT_EQ(rec.errors[0].second.find_first_of("\n\r\t\x1b\x7f"), std::string::npos);
         }
         EXPECT_EQ(readBytes(dir / "evil.dbf"), "sentinel");
     }
@@ -134,6 +145,9 @@ TEST_F(Hostile, BadBlocksKeepTheOldTable) {
 TEST_F(Hostile, DamagedEntriesAreRefused) {
     const std::pair<const char*, Bytes> cases[] = {
         {"huge name", ByteBuilder().header(0, 1).i32(INT_MAX).raw("abc").bytes()},
+        {"negative name length",
+         ByteBuilder().header(3, 1).i32(-5).entry("x.dbf", 0).stored("abc").i32(0).i32(0).bytes()},
+        {"lowest name length", ByteBuilder().header(0, 1).i32(INT_MIN).i32(0).bytes()},
         {"volume out of order", ByteBuilder().header(0, 1).text("NEXT:DISK001").bytes()},
         {"volume skipped", ByteBuilder().header(0, 1).text("NEXT:DISK003").bytes()},
     };
@@ -150,46 +164,65 @@ TEST_F(Hostile, DamagedEntriesAreRefused) {
     }
 }
 
-// Cut anywhere, an archive restores each of its tables whole or not at all.
-TEST_F(Hostile, TruncatedArchivesNeverLeaveHalfATable) {
+// Cut anywhere, or damaged after a complete entry, an archive changes nothing in the
+// target: not the tables it holds whole, not the ones it holds in part.
+TEST_F(Hostile, TruncatedOrDamagedArchivesChangeNothing) {
     auto compte = textBytes(20000), offre = randomBytes(500);
-    auto whole = ByteBuilder()
-                     .header(20500, 2)
-                     .entry("c:\\x\\compte.dbf", 0)
-                     .packed(compte.substr(0, 16384))
-                     .packed(compte.substr(16384))
-                     .i32(0)
-                     .entry("c:\\x\\offre.dbf", 0)
-                     .stored(offre)
-                     .i32(0)
-                     .i32(0)
-                     .bytes();
-    fs::remove(target / "link.dbf");
-    for (std::size_t cut = 0; cut < whole.size(); ++cut) {
-        SCOPED_TRACE(cut);
-        writeBytes(target / "compte.dbf", "old table");
-        writeBytes(archive, whole.substr(0, cut));
-        bool ok = true;
+    auto head = ByteBuilder()
+                    .header(20500, 3)
+                    .entry("c:\\x\\compte.dbf", 0)
+                    .packed(compte.substr(0, 16384))
+                    .packed(compte.substr(16384))
+                    .i32(0)
+                    .entry("c:\\x\\offre.dbf", 0)
+                    .stored(offre)
+                    .i32(0)
+                    .bytes();
+    auto whole = ByteBuilder().raw(head).entry("c:\\x\\offre.dbt", 0).i32(0).i32(0).bytes();
+    writeBytes(target / "offre.dbt", "old memo");
+    writeBytes(target / "offre.dbf", "old offers");
+    auto before = snapshot(target);
+    rec.answer = [](const backup::DiskRequest& r) {
+        return fs::exists(r.file) ? backup::Answer::Ok : backup::Answer::Cancel;
+    };
+
+    auto expectUnchanged = [&](const Bytes& bytes) {
+        writeBytes(archive, bytes);
         try {
-            ok = file.restore(archive, target);
+            EXPECT_FALSE(file.restore(archive, target));
         } catch (const backup::ArchiveError& e) {
-            ok = false;
             EXPECT_EQ(e.code(), backup::ErrorCode::CannotReadArchive);
         }
-        EXPECT_FALSE(ok);
-        auto c = readBytes(target / "compte.dbf");
-        EXPECT_TRUE(c == "old table" || c == compte);
-        if (fs::exists(target / "offre.dbf")) {
-            EXPECT_TRUE(sameBytes(readBytes(target / "offre.dbf"), offre));
-        }
-        for (auto& e : fs::directory_iterator(target))
-            EXPECT_TRUE(e.path().filename() == "compte.dbf" || e.path().filename() == "offre.dbf")
-                << e.path();
-        fs::remove(target / "offre.dbf");
+        EXPECT_TRUE(snapshot(target) == before);
+    };
+    // Every cut in the entries' heads and tails, every few bytes inside the blocks (each
+    // failed restore costs a flush to the disk).
+    for (std::size_t cut = 0; cut < whole.size();
+         cut += cut < 80 || cut + 80 > whole.size() ? 1 : 7) {
+        SCOPED_TRACE(cut);
+        expectUnchanged(whole.substr(0, cut));
     }
+    const std::pair<const char*, Bytes> damage[] = {
+        {"bad block mark", ByteBuilder().text("c:\\x\\offre.dbt").i32(0).raw("EC3").i32(0).bytes()},
+        {"not zlib", ByteBuilder().entry("offre.dbt", 0).i32(40).raw(randomBytes(40)).bytes()},
+        {"oversized block", ByteBuilder().entry("offre.dbt", 0).i32(-16385).bytes()},
+        {"hostile name", ByteBuilder().entry("..", 0).stored("x").i32(0).i32(0).bytes()},
+        {"name with a newline",
+         ByteBuilder().entry("a\nb.dbt", 0).stored("x").i32(0).i32(0).bytes()},
+        {"negative name length", ByteBuilder().i32(-1).i32(0).bytes()},
+        {"volume missing", ByteBuilder().text("NEXT:DISK002").bytes()},
+    };
+    for (const auto& [what, tail] : damage) {
+        SCOPED_TRACE(what);
+        expectUnchanged(head + tail);
+    }
+
     writeBytes(archive, whole);
     ASSERT_TRUE(file.restore(archive, target));
+    EXPECT_TRUE(sameBytes(readBytes(target / "compte.dbf"), compte));
     EXPECT_TRUE(sameBytes(readBytes(target / "offre.dbf"), offre));
+    EXPECT_EQ(readBytes(target / "offre.dbt"), "");
+    EXPECT_EQ(readBytes(target / "link.dbf"), "sentinel"); // still the link, followed
 }
 
 } // namespace

@@ -95,7 +95,8 @@ TEST_F(Reader, ReportsDamageThroughTheErrorEvent) {
          backup::ErrorCode::CannotReadArchive, "Cannot read archive"},
         {"target is a folder",
          ByteBuilder().header(0, 1).entry("c:\\d\\dossier", 0).i32(0).i32(0).bytes(),
-         backup::ErrorCode::OverwritingFileFailed, "Overwriting file failed"},
+         backup::ErrorCode::OverwritingFileFailed,
+         "Overwriting file failed dossier: Is a directory"},
     };
     fs::create_directories(target / "dossier");
     for (const auto& c : cases) {
@@ -120,6 +121,11 @@ TEST_F(Reader, RaisesHeaderAndVolumeTypeFailuresToTheCaller) {
         {"empty file", "", "", "Cannot read archive"},
         {"short header", ByteBuilder().i32(0).i32(5).bytes(), "", "Cannot read archive"},
         {"title past the end", ByteBuilder().i32(1000).raw("abc").bytes(), "",
+         "Cannot read archive"},
+        {"negative file count", ByteBuilder().header(3, -1).entry("x.dbf", 0).i32(0).i32(0).bytes(),
+         "", "Cannot read archive"},
+        {"absurd file count",
+         ByteBuilder().header(3, 0x7FFFFFFF).entry("x.dbf", 0).i32(0).i32(0).bytes(), "",
          "Cannot read archive"},
         {"second volume without its mark",
          ByteBuilder().header(3, 1).entry("x.dbf", 0).i32(0).text("NEXT:DISK002").bytes(),
@@ -158,15 +164,24 @@ protected:
     }
 };
 
-// Cancel leaves the interrupted table as it was, never half written.
-TEST_F(ReaderOfVolumes, CancelKeepsTheInterruptedTableWhole) {
+// Cancel at the second volume restores nothing, not even the table the first one held.
+TEST_F(ReaderOfVolumes, CancelOrStopLeavesTheTargetAsItWas) {
     writeBytes(target / "offre.dbf", "old table");
     rec.answer = [](const backup::DiskRequest&) { return backup::Answer::Cancel; };
     EXPECT_FALSE(restore());
     EXPECT_TRUE(rec.errors.empty());
     EXPECT_EQ(rec.questions.size(), 1u);
-    EXPECT_EQ(targetFiles(), (std::vector<std::string>{"compte.dbf", "offre.dbf"}));
-    EXPECT_TRUE(sameBytes(readBytes(target / "compte.dbf"), compte));
+    EXPECT_EQ(targetFiles(), std::vector<std::string>{"offre.dbf"});
+    EXPECT_EQ(readBytes(target / "offre.dbf"), "old table");
+
+    // The same for a stop button pressed on the second volume.
+    rec.answer = [](const backup::DiskRequest&) { return backup::Answer::Ok; };
+    rec.onBlock = [&] {
+        if (!rec.questions.empty()) file.stop();
+    };
+    EXPECT_FALSE(restore());
+    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_EQ(targetFiles(), std::vector<std::string>{"offre.dbf"});
     EXPECT_EQ(readBytes(target / "offre.dbf"), "old table");
 }
 

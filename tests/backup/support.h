@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +24,39 @@
 
 namespace fs = std::filesystem;
 using Bytes = std::string;
+
+// A tmpfs of a few bytes mounted on a fresh folder, for the full-disk cases. Mounting
+// needs root (as CI runs); elsewhere the test is skipped with the reason.
+class SmallDisk {
+public:
+    explicit SmallDisk(std::size_t bytes) {
+        std::string tmpl = (fs::temp_directory_path() / "pvd-disk-XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+        auto options = "size=" + std::to_string(bytes);
+        if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0)
+            mounted_ = true;
+        else
+            why_ = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+        ::rmdir(path_.c_str());
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+#define REQUIRE_MOUNTED(disk)                                                                      \
+    if (!(disk).mounted())                                                                         \
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << (disk).why()                            \
+                 << "); the full-disk case needs root"
 
 class TempDir {
 public:
@@ -157,6 +195,18 @@ inline std::map<std::string, Bytes> snapshot(const fs::path& dir) {
                                          : "<dir>";
     }
     return out;
+}
+
+// Compares two snapshots naming the files that differ, not their bytes.
+inline testing::AssertionResult sameFiles(const std::map<std::string, Bytes>& a,
+                                          const std::map<std::string, Bytes>& b) {
+    if (a == b) return testing::AssertionSuccess();
+    auto failure = testing::AssertionFailure() << "files differ:";
+    for (const auto& [name, bytes] : a)
+        if (!b.count(name) || b.at(name) != bytes) failure << " " << name;
+    for (const auto& [name, bytes] : b)
+        if (!a.count(name)) failure << " " << name;
+    return failure;
 }
 
 // The layout read again by the test, for checks the library's reader would hide.

@@ -102,7 +102,9 @@ TEST_F(Writer, StoresRandomChunksAndCompressesZeros) {
 }
 
 TEST_F(Writer, TakesEachMatchingFileOncePatternByPattern) {
-    for (auto name : {"b.DBF", "a.dbf", "A.DBF", ".hidden.dbf", "z.Mdx", "m.dbt", "notes.txt"})
+    // A name no restore would write back is left out rather than spoil the archive.
+    for (auto name : {"b.DBF", "a.dbf", "A.DBF", ".hidden.dbf", "z.Mdx", "m.dbt", "notes.txt",
+                      "line\nbreak.dbf"})
         writeBytes(data / name, name);
     fs::create_directories(data / "folder.dbf");
     archive = data / "save.dbf"; // the archive itself matches and is left out
@@ -179,18 +181,28 @@ TEST_F(Writer, SplitsWhenThePositionReachesTheMargin) {
     }
 }
 
+// Files of the archive's folder, to show no temporary volume is left behind.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(folder))
+        out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Cancel and stop keep the older archive of that name whole: no volume of the new one
+// was renamed into place.
 TEST_F(Writer, CancelOrStopEndsWithoutAnError) {
     writeBytes(data / "offre.dbf", randomBytes(2'000'000));
+    writeBytes(archive, "older archive");
     file.options.maxSize = 1'300'000;
 
     rec.answer = [](const backup::DiskRequest&) { return backup::Answer::Cancel; };
     EXPECT_FALSE(backupTables());
     EXPECT_TRUE(rec.errors.empty());
     EXPECT_EQ(file.lastError(), backup::ErrorCode::None);
-    EXPECT_FALSE(fs::exists(dir / "a.002"));
-    auto v = volumes();
-    EXPECT_EQ(v[0].entries.back().name, "NEXT:DISK002");
-    EXPECT_FALSE(v[0].endMark);
+    EXPECT_TRUE(sameBytes(readBytes(archive), "older archive"));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"Data", "a.pvd"}));
 
     // A stop button pressed while the window handles its events.
     rec.blocks = 0;
@@ -198,19 +210,76 @@ TEST_F(Writer, CancelOrStopEndsWithoutAnError) {
     EXPECT_FALSE(backupTables());
     EXPECT_EQ(rec.blocks, 1);
     EXPECT_TRUE(rec.errors.empty());
+    EXPECT_TRUE(sameBytes(readBytes(archive), "older archive"));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"Data", "a.pvd"}));
 }
 
+// The message says which archive and why, in English.
 TEST_F(Writer, ReportsArchiveWriteFailures) {
     writeBytes(data / "offre.dbf", textBytes(100'000));
-    for (auto target : {dir / "missing" / "a.pvd", fs::path("/dev/full")}) {
-        SCOPED_TRACE(target);
-        if (target == "/dev/full" && !fs::exists(target)) continue;
+    struct Case {
+        fs::path target;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir / "missing" / "a.pvd", "No such file or directory"},
+        // A device is written straight into: there is no older archive to keep.
+        {"/dev/full", "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        if (c.target == "/dev/full" && !fs::is_character_file(c.target)) continue;
         rec.errors.clear();
-        archive = target;
+        archive = c.target;
         EXPECT_FALSE(backupTables());
         ASSERT_EQ(rec.errors.size(), 1u);
         EXPECT_EQ(rec.errors[0].first, backup::ErrorCode::CannotWriteArchive);
-        EXPECT_EQ(rec.errors[0].second, "Cannot write to archive");
+        EXPECT_EQ(rec.errors[0].second,
+                  "Cannot write to archive " + c.target.string() + ": " + c.reason);
+        EXPECT_EQ(file.lastMessage(), rec.errors[0].second);
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/full") || !fs::exists("/dev/full"));
+}
+
+// A backup that fills the disk leaves the older archive (every volume) byte for byte,
+// still restorable, and no temporary volume.
+TEST_F(Writer, FullDiskKeepsTheOlderArchive) {
+    SmallDisk disk(2 << 20);
+    REQUIRE_MOUNTED(disk);
+    auto oldCompte = textBytes(200'000), oldOffre = randomBytes(500'000, 11);
+    for (std::int64_t maxSize : {0, 300'000}) {
+        SCOPED_TRACE(maxSize);
+        for (auto& e : fs::directory_iterator(disk.path()))
+            fs::remove(e.path());
+        fs::remove_all(data);
+        writeBytes(data / "compte.dbf", oldCompte);
+        writeBytes(data / "offre.dbf", oldOffre);
+        archive = disk / "good.pvd";
+        file.options.maxSize = maxSize;
+        ASSERT_TRUE(backupTables());
+        std::map<std::string, Bytes> before;
+        for (auto& e : fs::directory_iterator(disk.path()))
+            before[e.path().filename()] = readBytes(e.path());
+        EXPECT_EQ(before.size(), maxSize ? 2u : 1u);
+
+        writeBytes(data / "offre.dbf", randomBytes(3'000'000, 12));
+        rec.errors.clear();
+        EXPECT_FALSE(backupTables());
+        ASSERT_EQ(rec.errors.size(), 1u);
+        EXPECT_EQ(rec.errors[0].first, backup::ErrorCode::CannotWriteArchive);
+        EXPECT_NE(rec.errors[0].second.find(": No space left on device"), std::string::npos)
+            << rec.errors[0].second;
+
+        std::map<std::string, Bytes> after;
+        for (auto& e : fs::directory_iterator(disk.path()))
+            after[e.path().filename()] = readBytes(e.path());
+        EXPECT_TRUE(after == before);
+        TempDir out;
+        backup::BackupFile reader;
+        reader.events.needDisk = [](const backup::DiskRequest&) { return backup::Answer::Ok; };
+        ASSERT_TRUE(reader.restore(archive, out.path()));
+        EXPECT_TRUE(sameBytes(readBytes(out / "offre.dbf"), oldOffre));
+        EXPECT_TRUE(sameBytes(readBytes(out / "compte.dbf"), oldCompte));
     }
 }
 

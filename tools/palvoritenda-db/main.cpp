@@ -1,10 +1,12 @@
 // palvoritenda-db: support and scripting tool over a data folder's files.
 
+#include "backup/archive.h"
 #include "command.h"
 #include "lock.h"
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 
 namespace pdb {
@@ -27,6 +29,31 @@ static int usage(std::ostream& out) {
     return 2;
 }
 
+// A restore interrupted in a folder the command names is finished, or undone, before
+// the command reads or writes that folder; one that can be neither stops the command.
+static bool recoverRestores(const pdb::Args& args) {
+    for (const auto& a : args) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(a, ec)) continue;
+        if (!std::filesystem::exists(std::filesystem::path(a) / ".palvoritenda-restore", ec))
+            continue;
+        // Under the folder's lock: a restore under way in another program is its own.
+        const auto lock =
+            pdb::lockFolder(a, dbase::FolderLock::Mode::Exclusive, "restore recovery");
+        auto r = backup::recoverRestore(a);
+        if (r.outcome == backup::Recovery::Failed) {
+            std::cerr << "palvoritenda-db: " << a << ": " << r.message << "\n";
+            return false;
+        }
+        if (r.outcome == backup::Recovery::Finished)
+            std::cerr << "palvoritenda-db: " << a << ": an interrupted restore was finished\n";
+        if (r.outcome == backup::Recovery::Undone)
+            std::cerr << "palvoritenda-db: " << a << ": an interrupted restore was undone ("
+                      << r.message << ")\n";
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return usage(std::cerr);
     std::string name = argv[1];
@@ -35,6 +62,7 @@ int main(int argc, char** argv) {
     for (const auto& c : pdb::registry()) {
         if (c.name != name) continue;
         try {
+            if (!recoverRestores(args)) return 1;
             return c.run(args);
         } catch (const pdb::FolderInUse& e) {
             std::cerr << "palvoritenda-db " << name << ": " << e.what() << "\n";

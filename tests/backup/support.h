@@ -186,10 +186,12 @@ inline std::time_t mtimeOf(const fs::path& p) {
 }
 
 // Every file below a folder with its bytes: to show that nothing else changed.
+// The folder's lock file says who last worked there, not what the folder holds.
 inline std::map<std::string, Bytes> snapshot(const fs::path& dir) {
     std::map<std::string, Bytes> out;
     for (auto& e : fs::recursive_directory_iterator(dir)) {
         auto rel = fs::relative(e.path(), dir).string();
+        if (rel == "palvoritenda.lck") continue;
         out[rel] = e.is_symlink()        ? "link:" + fs::read_symlink(e.path()).string()
                    : e.is_regular_file() ? readBytes(e.path())
                                          : "<dir>";

@@ -1,0 +1,65 @@
+#pragma once
+// "Impression des offres": the kind of offer list to print and whether to
+// pause after each page. The offers page opens it; it prints the offers of
+// that page's criteria in that page's order, and stays open.
+
+#include "output/documents.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QPushButton;
+class QRadioButton;
+
+namespace store {
+class Database;
+}
+namespace ui {
+class PrintTarget;
+class Prompts;
+} // namespace ui
+
+namespace output {
+
+class Tfpimpoffre : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int DesignWidth = 520;
+    static constexpr int DesignHeight = 400;
+
+    Tfpimpoffre(store::Database& db, ui::Prompts& prompts, ui::PrintTarget& printer,
+                QWidget* parent = nullptr);
+
+    // The offers page's criteria and sort, read when a list is printed; all
+    // offers in table order until the opener sets it.
+    void setSelection(std::function<OfferSelection()> selection) {
+        selection_ = std::move(selection);
+    }
+    // The first checked kind among 6, 5, 3, 2, 1; 3 when none is.
+    ListKind listKind() const;
+    bool pauseAtPageEnd() const;
+
+private:
+    // The preview needs no word at its end; paper and files do.
+    void print(ui::PrintTarget& target, bool announceEnd);
+
+    store::Database& db_;
+    ui::Prompts& prompts_;
+    ui::PrintTarget& printer_;
+    std::function<OfferSelection()> selection_;
+
+    QRadioButton* rimpliste1_;
+    QRadioButton* rimpliste2_;
+    QRadioButton* rimpliste3_;
+    QRadioButton* rlistegrandtaille_;
+    QRadioButton* rlistedetaillegrandetaille_;
+    QCheckBox* chpausefindepage_;
+    QPushButton* slancer_;
+    QPushButton* sapercu_;
+    QPushButton* spdf_;
+    QPushButton* sretour_;
+};
+
+} // namespace output

@@ -95,6 +95,19 @@ inline QImage renderPdfPage(const QString& pdf, int page, int dpi) {
     return QImage(prefix + ".png");
 }
 
+// The part `inches` of a page rendered at `dpi`; pixel (0, 0) is the area's
+// top-left corner.
+inline QImage renderPdfArea(const QString& pdf, int page, int dpi, const QRectF& inches) {
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath("area");
+    auto px = [&](double in) { return QString::number(qRound(in * dpi)); };
+    runTool("pdftoppm",
+            {"-r", QString::number(dpi), "-f", QString::number(page), "-l", QString::number(page),
+             "-x", px(inches.left()), "-y", px(inches.top()), "-W", px(inches.width()), "-H",
+             px(inches.height()), "-png", "-singlefile", pdf, prefix});
+    return QImage(prefix + ".png");
+}
+
 // What zbarimg reads on a page rendered at `dpi`: "EAN-13:digits" lines.
 inline QStringList decodeBarcodes(const QString& pdf, int page, int dpi = 300) {
     QTemporaryDir dir;

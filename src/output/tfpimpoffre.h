@@ -27,7 +27,7 @@ class Tfpimpoffre : public QDialog {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 520;
-    static constexpr int DesignHeight = 400;
+    static constexpr int DesignHeight = 350;
 
     Tfpimpoffre(store::Database& db, ui::Prompts& prompts, ui::PrintTarget& printer,
                 QWidget* parent = nullptr);

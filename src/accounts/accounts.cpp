@@ -1,5 +1,6 @@
 #include "accounts/accounts.h"
 
+#include "accounts/statements.h"
 #include "store/database.h"
 #include "store/helpers.h"
 #include "ui/desktop.h"
@@ -13,9 +14,10 @@ QString documentPath(const QString& dataFolder, const QString& name) {
 void openAccountDocument(store::Database& db, ui::Desktop& desktop, qint64 account, int which) {
     QString name;
     try {
-        auto rs = db.select(QStringLiteral("select * from compte where co_nucpte=%1").arg(account));
+        auto rs = db.select(accountStatement(account));
         if (!rs->isEmpty()) name = store::fieldText(*rs, which == 1 ? "co_word1" : "co_word2");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(store::lcStore) << "documents of account" << account << "not read:" << e.what();
         return;
     }
     if (!name.isEmpty()) desktop.openFile(documentPath(db.folder(), name));
@@ -23,10 +25,10 @@ void openAccountDocument(store::Database& db, ui::Desktop& desktop, qint64 accou
 
 QString accountTitle(store::Database& db, qint64 account) {
     try {
-        auto rs =
-            db.select(QStringLiteral("select *   from compte where co_nucpte=%1").arg(account));
+        auto rs = db.select(accountTitleStatement(account));
         return rs->isEmpty() ? QString() : store::fieldText(*rs, "co_intit");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(store::lcStore) << "title of account" << account << "not read:" << e.what();
         return {};
     }
 }

@@ -33,32 +33,31 @@ QPushButton* documentButton(QWidget* parent, const char* name, QStyle::StandardP
 
 } // namespace
 
-Tfcremodcpte::Tfcremodcpte(store::Database& db, ui::Prompts& prompts, ui::Desktop& desktop,
-                           QWidget* parent)
-    : QDialog(parent), db_(db), prompts_(prompts), desktop_(desktop) {
+Tfcremodcpte::Tfcremodcpte(const ui::Services& services, QWidget* parent)
+    : QDialog(parent), services_(services) {
     ui::modalWindow(this, "Tfcremodcpte", "Creation / Modification / Visu Compte");
 
     auto* panel = new QFrame(this);
     panel->setObjectName("Panel1");
     panel->setFrameShape(QFrame::StyledPanel);
 
-    eintit_ = new ui::UpperCaseEdit(panel, 30);
-    eintit_->setObjectName("eintit");
-    eintit_->setToolTip(QString::fromUtf8("Intitulé du compte bancaire"));
-    enomb_ = ui::lineEdit(panel, "enomb", 60);
-    enomb_->setToolTip("Nom Prenom du titulaire du compte");
-    ead1_ = ui::lineEdit(panel, "ead1", 50);
-    ead2_ = ui::lineEdit(panel, "ead2", 50);
-    ead3_ = ui::lineEdit(panel, "ead3", 50);
-    for (QLineEdit* e : {ead1_, ead2_, ead3_})
+    title_ = new ui::UpperCaseEdit(panel, 30);
+    title_->setObjectName("eintit");
+    title_->setToolTip(QString::fromUtf8("Intitulé du compte bancaire"));
+    holder_ = ui::lineEdit(panel, "enomb", 60);
+    holder_->setToolTip("Nom Prenom du titulaire du compte");
+    address1_ = ui::lineEdit(panel, "ead1", 50);
+    address2_ = ui::lineEdit(panel, "ead2", 50);
+    address3_ = ui::lineEdit(panel, "ead3", 50);
+    for (QLineEdit* e : {address1_, address2_, address3_})
         e->setToolTip("adresse du titulaire du compte");
-    erb_ = ui::lineEdit(panel, "erb", 5);
-    era_ = ui::lineEdit(panel, "era", 6);
-    ecpte_ = ui::lineEdit(panel, "ecpte", 12);
-    ecle_ = ui::lineEdit(panel, "ecle", 2);
-    eWord1_ = ui::lineEdit(panel, "eWord1", 100);
-    Eword2_ = ui::lineEdit(panel, "Eword2", 100);
-    for (QLineEdit* e : {eWord1_, Eword2_}) {
+    bankCode_ = ui::lineEdit(panel, "erb", 5);
+    branchCode_ = ui::lineEdit(panel, "era", 6);
+    accountNumberBox_ = ui::lineEdit(panel, "ecpte", 12);
+    key_ = ui::lineEdit(panel, "ecle", 2);
+    document1_ = ui::lineEdit(panel, "eWord1", 100);
+    document2_ = ui::lineEdit(panel, "Eword2", 100);
+    for (QLineEdit* e : {document1_, document2_}) {
         // Only the choose button fills it; a double-click empties it.
         e->setReadOnly(true);
         e->installEventFilter(this);
@@ -70,38 +69,38 @@ Tfcremodcpte::Tfcremodcpte(store::Database& db, ui::Prompts& prompts, ui::Deskto
     auto* spdoc2 = documentButton(panel, "spdoc2", QStyle::SP_DirOpenIcon, choose);
     auto* spvoirdoc1 = documentButton(panel, "spvoirdoc1", QStyle::SP_FileDialogContentsView, open);
     auto* spvoirdoc2 = documentButton(panel, "spvoirdoc2", QStyle::SP_FileDialogContentsView, open);
-    connect(spdoc1, &QPushButton::clicked, this, [this] { chooseDocument(eWord1_); });
-    connect(spdoc2, &QPushButton::clicked, this, [this] { chooseDocument(Eword2_); });
-    connect(spvoirdoc1, &QPushButton::clicked, this, [this] { openDocument(eWord1_); });
-    connect(spvoirdoc2, &QPushButton::clicked, this, [this] { openDocument(Eword2_); });
+    connect(spdoc1, &QPushButton::clicked, this, [this] { chooseDocument(document1_); });
+    connect(spdoc2, &QPushButton::clicked, this, [this] { chooseDocument(document2_); });
+    connect(spvoirdoc1, &QPushButton::clicked, this, [this] { openDocument(document1_); });
+    connect(spvoirdoc2, &QPushButton::clicked, this, [this] { openDocument(document2_); });
 
     // Boxes as wide as what they hold, within the window.
     const int digit = fontMetrics().horizontalAdvance('0');
     auto widthFor = [&](QLineEdit* e, int chars) { e->setFixedWidth(chars * digit + 16); };
-    widthFor(eintit_, 30);
-    widthFor(erb_, 6);
-    widthFor(era_, 7);
-    widthFor(ecpte_, 13);
-    widthFor(ecle_, 3);
+    widthFor(title_, 30);
+    widthFor(bankCode_, 6);
+    widthFor(branchCode_, 7);
+    widthFor(accountNumberBox_, 13);
+    widthFor(key_, 3);
 
     auto* g = new QGridLayout(panel);
     g->setVerticalSpacing(12);
     int row = 0;
     auto label = [&](const QString& text) { return new QLabel(text, panel); };
     g->addWidget(label(QString::fromUtf8("Intitulé")), row, 0);
-    g->addWidget(eintit_, row++, 1, 1, 4, Qt::AlignLeft);
+    g->addWidget(title_, row++, 1, 1, 4, Qt::AlignLeft);
     g->addWidget(label("Nom Titulaire"), row, 0);
-    g->addWidget(enomb_, row++, 1, 1, 4);
+    g->addWidget(holder_, row++, 1, 1, 4);
     g->addWidget(label("Adresse"), row, 0);
-    g->addWidget(ead1_, row++, 1, 1, 4);
-    g->addWidget(ead2_, row++, 1, 1, 4);
-    g->addWidget(ead3_, row++, 1, 1, 4);
+    g->addWidget(address1_, row++, 1, 1, 4);
+    g->addWidget(address2_, row++, 1, 1, 4);
+    g->addWidget(address3_, row++, 1, 1, 4);
 
     auto* bank = new QGridLayout;
     bank->setHorizontalSpacing(10);
     int column = 0;
-    for (auto [caption, box] : {std::pair{"Banque", erb_}, std::pair{"Guichet", era_},
-                                std::pair{"Compte", ecpte_}, std::pair{"Clé", ecle_}}) {
+    for (auto [caption, box] : {std::pair{"Banque", bankCode_}, std::pair{"Guichet", branchCode_},
+                                std::pair{"Compte", accountNumberBox_}, std::pair{"Clé", key_}}) {
         bank->addWidget(label(QString::fromUtf8(caption)), 0, column);
         bank->addWidget(box, 1, column++);
     }
@@ -111,41 +110,40 @@ Tfcremodcpte::Tfcremodcpte(store::Database& db, ui::Prompts& prompts, ui::Deskto
     row += 2;
 
     g->addWidget(label(QString::fromUtf8("Doc Associé 1")), row, 0);
-    g->addWidget(eWord1_, row, 1, 1, 2);
+    g->addWidget(document1_, row, 1, 1, 2);
     g->addWidget(spdoc1, row, 3);
     g->addWidget(spvoirdoc1, row++, 4);
     g->addWidget(label(QString::fromUtf8("Doc Associé 2")), row, 0);
-    g->addWidget(Eword2_, row, 1, 1, 2);
+    g->addWidget(document2_, row, 1, 1, 2);
     g->addWidget(spdoc2, row, 3);
     g->addWidget(spvoirdoc2, row++, 4);
     g->setColumnStretch(2, 1);
     g->setRowStretch(row, 1);
 
-    boutok_ = ui::button(this, "boutok", "Valider",
-                         QString::fromUtf8("Valider la création ou la modification"));
-    boutok_->setDefault(true);
-    sretour_ = ui::button(this, "sretour", "Retour", "Annuler la saisie ou la modification");
-    sretour_->setAutoDefault(false);
-    connect(boutok_, &QPushButton::clicked, this, &Tfcremodcpte::boutokClick);
-    connect(sretour_, &QPushButton::clicked, this, &Tfcremodcpte::reject);
+    ok_ = ui::button(this, "boutok", "Valider",
+                     QString::fromUtf8("Valider la création ou la modification"));
+    ok_->setDefault(true);
+    back_ = ui::button(this, "sretour", "Retour", "Annuler la saisie ou la modification");
+    back_->setAutoDefault(false);
+    connect(ok_, &QPushButton::clicked, this, &Tfcremodcpte::boutokClick);
+    connect(back_, &QPushButton::clicked, this, &Tfcremodcpte::reject);
 
-    ui::panelAboveButtons(this, panel, {boutok_, sretour_});
+    ui::panelAboveButtons(this, panel, {ok_, back_});
 
     resize(DesignWidth, DesignHeight);
 }
 
-std::array<Tfcremodcpte::Box, 11> Tfcremodcpte::boxes() const {
-    return {{{eintit_, "co_intit", " SET CO_INTIT="},
-             {enomb_, "co_nomb", " CO_NOMB="},
-             {ead1_, "co_ad1", " CO_AD1="},
-             {ead2_, "co_ad2", " CO_AD2="},
-             {ead3_, "co_ad3", " CO_AD3="},
-             {erb_, "co_rb", " CO_RB="},
-             {era_, "co_ra", " CO_RA="},
-             {ecpte_, "co_cpte", " CO_CPTE="},
-             {ecle_, "co_cle", " CO_CLE="},
-             {eWord1_, "co_word1", " CO_WORD1="},
-             {Eword2_, "co_word2", " CO_WORD2="}}};
+std::array<QLineEdit*, 11> Tfcremodcpte::boxes() const {
+    return {title_,      holder_,           address1_, address2_,  address3_, bankCode_,
+            branchCode_, accountNumberBox_, key_,      document1_, document2_};
+}
+
+AccountTexts Tfcremodcpte::texts() const {
+    AccountTexts out;
+    const auto all = boxes();
+    for (size_t i = 0; i < all.size(); ++i)
+        out[i] = all[i]->text();
+    return out;
 }
 
 void Tfcremodcpte::showEvent(QShowEvent* event) {
@@ -155,16 +153,18 @@ void Tfcremodcpte::showEvent(QShowEvent* event) {
 }
 
 void Tfcremodcpte::FormShow() {
-    const bool modify = mode_ == "M" && listQuery_ && !listQuery_->rows().eof();
-    for (const Box& b : boxes())
-        b.edit->setText(modify ? store::fieldText(listQuery_->rows(), b.field) : QString());
+    const bool modify = mode_ == ui::Mode::Change && listQuery_ && !listQuery_->rows().eof();
+    const auto all = boxes();
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i]->setText(modify ? store::fieldText(listQuery_->rows(), AccountFields[i])
+                               : QString());
     if (modify) accountNumber_ = store::fieldInt(listQuery_->rows(), "co_nucpte");
-    eintit_->setFocus();
+    title_->setFocus();
 }
 
 bool Tfcremodcpte::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick &&
-        (watched == eWord1_ || watched == Eword2_)) {
+        (watched == document1_ || watched == document2_)) {
         static_cast<QLineEdit*>(watched)->clear();
         return true;
     }
@@ -172,84 +172,66 @@ bool Tfcremodcpte::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tfcremodcpte::boutokClick() {
-    if (eintit_->text().trimmed().isEmpty()) {
-        prompts_.warning(QString::fromUtf8("Opération impossible"), "la saisie n''est pas valide");
+    if (title_->text().trimmed().isEmpty()) {
+        services_.prompts.warning(QString::fromUtf8("Opération impossible"),
+                                  "la saisie n''est pas valide");
         return;
     }
     // A save the engine refused keeps the window open with what was typed.
     if (!save()) return;
-    result_ = "OK";
+    saved_ = true;
     accept();
 }
 
-QString Tfcremodcpte::insertStatement(qint64 number) const {
-    QString st =
-        QStringLiteral(
-            "INSERT INTO COMPTE (co_nucpte,co_intit,co_nomb,co_ad1,co_ad2,co_ad3,co_rb,co_ra,"
-            "co_cpte,co_cle,co_word1,co_word2)") +
-        QStringLiteral(" VALUES (") + QString::number(number) + ',' +
-        store::textLiteral(eintit_->text()) + ',';
-    const auto all = boxes();
-    for (size_t i = 1; i + 1 < all.size(); ++i)
-        st += store::textLiteral(all[i].edit->text()) + ", ";
-    return st + store::textLiteral(Eword2_->text()) + " )";
-}
-
-QString Tfcremodcpte::updateStatement() const {
-    QString st = QStringLiteral("UPDATE COMPTE ");
-    const auto all = boxes();
-    for (size_t i = 0; i < all.size(); ++i) {
-        st += QLatin1String(all[i].assignment) + store::textLiteral(all[i].edit->text());
-        if (i + 1 < all.size()) st += ',';
-    }
-    return st + QStringLiteral(" WHERE CO_NUCPTE=") + QString::number(accountNumber_);
-}
-
 bool Tfcremodcpte::save() {
-    if (mode_ == "C") {
-        const qint64 number = db_.nextKey("co_nucpte", "compte");
-        if (!db_.runStatement(insertStatement(number))) {
-            ui::refusedChange(prompts_, QString::fromUtf8("Le compte n'a pas pu être créé."),
-                              db_.lastError());
+    store::Database& db = services_.db;
+    if (mode_ != ui::Mode::Change) {
+        const auto number = db.nextKey("co_nucpte", "compte");
+        if (!number || !db.runStatement(insertAccountStatement(*number, texts()))) {
+            ui::refusedChange(services_.prompts,
+                              QString::fromUtf8("Le compte n'a pas pu être créé."), db.lastError());
             return false;
         }
-        accountNumber_ = number;
+        accountNumber_ = *number;
         return true;
     }
-    if (!db_.runStatement(updateStatement())) {
+    if (!db.runStatement(updateAccountStatement(accountNumber_, texts()))) {
         ui::refusedChange(
-            prompts_,
+            services_.prompts,
             QString::fromUtf8("Les modifications du compte n'ont pas pu être enregistrées."),
-            db_.lastError());
+            db.lastError());
         return false;
     }
     // The list shows the change without being filled again.
     if (listQuery_ && !listQuery_->rows().eof()) {
         std::vector<std::pair<std::string, sql::Value>> changes{
             {"co_nucpte", sql::Value::integer(accountNumber_)}};
-        for (const Box& b : boxes())
-            changes.emplace_back(b.field, store::textValue(b.edit->text()));
+        const AccountTexts typed = texts();
+        for (size_t i = 0; i < typed.size(); ++i)
+            changes.emplace_back(AccountFields[i], store::textValue(typed[i]));
         listQuery_->patchCurrent(changes);
     }
     return true;
 }
 
 void Tfcremodcpte::reject() {
-    if (prompts_.askYesNo("Demande de confirmation", "Abandon de la saisie ou de la modification"))
+    if (services_.prompts.askYesNo("Demande de confirmation",
+                                   "Abandon de la saisie ou de la modification"))
         QDialog::reject();
 }
 
 void Tfcremodcpte::chooseDocument(QLineEdit* box) {
     ui::FileDialogRequest request;
     request.title = "Choisir le document";
-    request.folder = store::documentFolder(db_.folder());
+    request.folder = store::documentFolder(services_.db.folder());
     request.filter = "*.*";
-    const QString path = prompts_.openFile(request);
+    const QString path = services_.prompts.openFile(request);
     if (!path.isEmpty()) box->setText(store::fileNameOf(path));
 }
 
 void Tfcremodcpte::openDocument(QLineEdit* box) {
-    if (!box->text().isEmpty()) desktop_.openFile(documentPath(db_.folder(), box->text()));
+    if (!box->text().isEmpty())
+        services_.desktop.openFile(documentPath(services_.db.folder(), box->text()));
 }
 
 } // namespace accounts

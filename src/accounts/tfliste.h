@@ -1,6 +1,9 @@
 #pragma once
-// "Liste": picks an account (kind 1) or an offer (kind 2) by double-click,
-// with a prefix filter on the title or the brand.
+// "Liste": picks an account or an offer by double-click, with a prefix filter
+// on the title or the brand.
+
+#include "accounts/statements.h"
+#include "ui/services.h"
 
 #include <QDialog>
 #include <QString>
@@ -11,9 +14,8 @@ class QLineEdit;
 class QTableView;
 
 namespace store {
-class Database;
 class Query;
-} // namespace store
+}
 namespace ui {
 class QueryModel;
 }
@@ -23,14 +25,14 @@ namespace accounts {
 class TFliste : public QDialog {
     Q_OBJECT
 public:
-    explicit TFliste(store::Database& db, QWidget* parent = nullptr);
+    explicit TFliste(const ui::Services& services, QWidget* parent = nullptr);
     ~TFliste() override;
 
-    // 1 accounts, 2 offers; set by the opener before showing the window.
-    void setKind(int kind) { kind_ = kind; }
-    int kind() const { return kind_; }
-    // "OK" after a double-click, empty otherwise.
-    QString result() const { return result_; }
+    // Set by the opener before showing the window.
+    void setKind(PickKind kind) { kind_ = kind; }
+    PickKind kind() const { return kind_; }
+    // True after a double-click, false when closed without a choice.
+    bool picked() const { return picked_; }
     // co_nucpte or o_nuoffre of the row double-clicked; 0 for an empty list.
     qint64 number() const { return number_; }
 
@@ -47,12 +49,12 @@ private:
     void DBGrid1DblClick();
 
     std::unique_ptr<store::Query> xqueryliste_;
-    int kind_ = 1;
-    QString result_;
+    PickKind kind_ = PickKind::Account;
+    bool picked_ = false;
     qint64 number_ = 0;
 
-    QLineEdit* erecherche_;
-    QTableView* DBGrid1_;
+    QLineEdit* search_;
+    QTableView* grid_;
     ui::QueryModel* model_;
 };
 

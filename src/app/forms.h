@@ -1,32 +1,34 @@
 #pragma once
-// Creates the windows of the application once, in their start order, and
-// keeps them for the whole run.
+// The application's windows for one run: the tables of the data folder, the
+// services bundle every window is given, and the main window, which owns its
+// pages and their modal windows.
 
-#include "app/context.h"
+#include "store/database.h"
+#include "ui/services.h"
 
 #include <memory>
 
 namespace app {
 
+class TFprincip;
+
 class AppForms {
 public:
-    // `context.forms` is filled in as the windows are created.
-    explicit AppForms(AppContext context);
+    // `dataFolder` ends with a separator (dataFolderPath).
+    AppForms(const QString& dataFolder, ui::Prompts& prompts, ui::Desktop& desktop,
+             ui::PrintTarget& printTarget);
     ~AppForms();
     AppForms(const AppForms&) = delete;
     AppForms& operator=(const AppForms&) = delete;
 
-    TFprincip* principal() const { return forms_.principal; }
-    accounts::Tfcremodcpte* cremodcpte() const { return forms_.cremodcpte; }
-    accounts::TFliste* liste() const { return forms_.liste; }
-    Tfapropos* apropos() const { return forms_.apropos; }
+    TFprincip* principal() const { return principal_.get(); }
+    const ui::Services& services() const { return services_; }
+    store::Database& database() { return db_; }
 
 private:
-    Forms forms_;
+    store::Database db_;
+    ui::Services services_;
     std::unique_ptr<TFprincip> principal_;
-    std::unique_ptr<accounts::Tfcremodcpte> cremodcpte_;
-    std::unique_ptr<accounts::TFliste> liste_;
-    std::unique_ptr<Tfapropos> apropos_;
 };
 
 } // namespace app

@@ -13,13 +13,13 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Palvoritenda");
-    QApplication::setApplicationVersion("2.15");
+    QApplication::setApplicationVersion(PALVORITENDA_VERSION);
+    ui::installFrenchTranslations(application);
 
     ui::QtPrompts prompts;
     ui::QtDesktop desktop;
     ui::DefaultPrinterTarget printer;
-    app::AppForms forms(
-        {app::dataFolderPath(store::programFolder()), &prompts, &desktop, &printer, nullptr});
+    app::AppForms forms(app::dataFolderPath(store::programFolder()), prompts, desktop, printer);
     forms.principal()->show();
     return application.exec();
 }

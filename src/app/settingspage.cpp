@@ -32,7 +32,7 @@ void takeNumber(const QString& text, double& value) {
 
 } // namespace
 
-SettingsPage::SettingsPage(ui::Prompts* prompts, QWidget* parent)
+SettingsPage::SettingsPage(ui::Prompts& prompts, QWidget* parent)
     : QWidget(parent), prompts_(prompts) {
     // Envelope printing: position and orientation.
     auto* envelope = new QGroupBox("Impression enveloppe", this);
@@ -164,7 +164,7 @@ bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
 void SettingsPage::TexsmtpportExit() {
     if (store::isInteger(Texsmtpport_->text())) return;
     Texsmtpport_->setText("25");
-    prompts_->warning("Erreur", QString::fromUtf8("Le port ne peut etre qu'une valeur numérique"));
+    prompts_.warning("Erreur", QString::fromUtf8("Le port ne peut etre qu'une valeur numérique"));
 }
 
 } // namespace app

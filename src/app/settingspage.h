@@ -21,7 +21,7 @@ namespace app {
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
-    SettingsPage(ui::Prompts* prompts, QWidget* parent = nullptr);
+    SettingsPage(ui::Prompts& prompts, QWidget* parent = nullptr);
 
     // Puts the record and the working stamp price into the boxes.
     void showSettings(const Settings& settings, double stampPrice);
@@ -38,7 +38,7 @@ protected:
 private:
     void TexsmtpportExit();
 
-    ui::Prompts* prompts_;
+    ui::Prompts& prompts_;
     QLineEdit* texEnvposX_;
     QLineEdit* texEnvposy_;
     QRadioButton* raiorhor_;

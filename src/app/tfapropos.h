@@ -6,7 +6,7 @@
 namespace app {
 
 inline constexpr const char* ProductName = "Palvoritenda";
-inline constexpr const char* ProductVersion = "2.15";
+inline constexpr const char* ProductVersion = PALVORITENDA_VERSION;
 
 class Tfapropos : public QDialog {
     Q_OBJECT

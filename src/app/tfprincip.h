@@ -1,32 +1,38 @@
 #pragma once
-// The main window: top row of commands, the pages, the bottom row of links and
-// quitting, and a status bar. It runs the start-up pass on its first
-// activation and the shutdown when it closes.
+// The main window: a frame of pages. It holds the top row of commands, the
+// pages, the bottom row of links and quitting, and a status bar; it runs the
+// start-up pass when first shown and the shutdown when it closes, and it
+// connects the pages to one another. Each page owns its controls, its list
+// and its commands.
 
-#include "app/context.h"
 #include "app/settings.h"
+#include "ui/services.h"
 
 #include <QMainWindow>
 
-#include <memory>
-
-class QRadioButton;
 class QTabWidget;
-class QTableView;
-class QCheckBox;
-class QLabel;
 
-namespace store {
-class Database;
-class Query;
-} // namespace store
-namespace ui {
-class CheckedDateEdit;
+namespace accounts {
+class AccountsPage;
+}
+namespace offers {
+class OffersPage;
+}
+namespace purchases {
+class PurchasesPage;
+}
+namespace stats {
+class StatsPage;
+}
+namespace imports {
+class ImportPage;
 }
 
 namespace app {
 
+class MaintenancePage;
 class SettingsPage;
+class Tfapropos;
 
 class TFprincip : public QMainWindow {
     Q_OBJECT
@@ -34,129 +40,55 @@ public:
     static constexpr int DesignWidth = 777;
     static constexpr int DesignHeight = 627;
 
-    explicit TFprincip(const AppContext& context, QWidget* parent = nullptr);
+    explicit TFprincip(const ui::Services& services, QWidget* parent = nullptr);
     ~TFprincip() override;
 
-    // Kept for the whole run by the pages that sort and filter.
-    struct ListState {
-        int offerSortIndex = 1;
-        bool offerSortDescending = false;
-        int purchaseSortIndex = 1;
-        bool purchaseSortDescending = false;
-        int statsSortIndex = 1;
-        QString offerCondition;
-        QString purchaseCondition;
-        QString importAddress; // cached address of the import server
-    };
-    ListState& lists() { return lists_; }
-
-    // The tables of the data folder and the lists' query components, for the
-    // whole run; every other window works through them.
-    store::Database& database() const { return *db_; }
-    store::Query& accountList() const { return *xQuery1_; }
-    store::Query& offerList() const { return *xQueryoffre_; }
-    store::Query& purchaseList() const { return *xQueryoffcpt_; }
-
-    const AppContext& context() const { return context_; }
-    const QString& dataFolder() const { return context_.dataFolder; }
-    Settings& settings() { return settings_; }
-    // The working stamp price, added to expected refunds when postage is refunded.
-    double stampPrice() const { return stampPrice_; }
-
-    QTableView* accountsGrid() const { return DBGrid1_; }
-    QTableView* offersGrid() const { return dbgridoffre_; }
-    QTableView* purchasesGrid() const { return DBGridachat_; }
-
-    // The start-up pass: settings, tables, lists. Runs once; the first
-    // activation of the window calls it.
+    // The start-up pass: settings, tables, lists. Runs once; the window's
+    // first showing calls it.
     void startUp();
     bool startUpPending() const { return startUpPending_; }
 
+    // The record as this run holds it, and the working stamp price.
+    const Settings& settings() const { return settings_; }
+    double stampPrice() const { return stampPrice_; }
+    // The origin of the last import, kept in the record for the next run.
+    void rememberOrigin(bool belgian);
+
+    accounts::AccountsPage* accountsPage() const { return accountsPage_; }
+    offers::OffersPage* offersPage() const { return offersPage_; }
+    purchases::PurchasesPage* purchasesPage() const { return purchasesPage_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     // Opens the four tables, creating missing ones; a failure is shown and
     // the lists stay empty.
     void reopenTables();
-    // The lists as the start-up pass fills them.
-    void fillAccountList();
-    void fillOfferList();
-    void fillPurchaseList();
-
-    bool readSettings();
+    void readSettings();
     void showSettings();
     void applySettings();
     bool saveSettings();
-
-protected:
-    void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private slots:
-    void SInfosClick();
-    void SAideClick();
-    void BForumQuozeltClick();
-    void BPartenaireClick();
-
-    // Accounts page.
-    void acajoutcompteExecute();
-    void acvisumodifcompteExecute();
-    void acsupprimecompteExecute();
-    void acouvrecomptedoc1Execute();
-    void acouvrecomptedoc2Execute();
-
-    // "Opérations Diverses": the remembered value lists.
-    void sdetruiremarquesClick();
-    void sdetruiregestionnaireClick();
-    void sdetruireemaildestinataireClick();
-
-    // Commands whose work comes with the backup and maintenance code.
-    void SRechargerClick() {}
-    void SSauvegarderClick() {}
-    void sdetruiretoutedonneeClick() {}
-    void SregenereindexClick() {}
-    void bregenerernbachatClick() {}
-    void bcompressebaseClick() {}
-    void BitBtn1Click() {}
-
-private:
-    QWidget* buildAccountsPage();
-    QWidget* buildOffersPage();
-    QWidget* buildPurchasesPage();
-    QWidget* buildStatisticsPage();
-    QWidget* buildSettingsPages();
-    QWidget* buildMaintenancePage();
-    QWidget* buildImportPage();
-    void centreOnScreen();
     void restoreGeometryFromSettings();
-    void setStartDates();
-    void closeQueriesAndTables();
-    // co_nucpte of the accounts list's current row; 0 when there is none.
-    qint64 currentAccount() const;
+    void centreOnScreen();
+    void openHelp();
 
-    AppContext context_;
-    std::unique_ptr<store::Database> db_;
-    store::Query* xQuery1_;
-    store::Query* xQueryoffre_;
-    store::Query* xQueryoffcpt_;
-    store::Query* xQuerystatcomptes_;
-    store::Query* xqueryfonction_;
-    ListState lists_;
+    const ui::Services& services_;
     Settings settings_;
-    double stampPrice_ = 0;
+    double stampPrice_ = 0; // the working price, added to refunds when postage is refunded
     bool startUpPending_ = true;
     bool shutDown_ = false;
 
-    QTabWidget* PagePrincipal_ = nullptr;
-    QTableView* DBGrid1_ = nullptr;
-    QTableView* dbgridoffre_ = nullptr;
-    QTableView* DBGridachat_ = nullptr;
-    SettingsPage* settingsPage_ = nullptr;
-    QRadioButton* raoffrefrance_ = nullptr;
-    QRadioButton* raoffrebelgique_ = nullptr;
-    ui::CheckedDateEdit* edatedebstat_ = nullptr;
-    ui::CheckedDateEdit* edatefinstat_ = nullptr;
-    ui::CheckedDateEdit* dtdateachatdeb_ = nullptr;
-    ui::CheckedDateEdit* dtdateachatfin_ = nullptr;
-    QCheckBox* chdateachatdeb_ = nullptr;
-    QCheckBox* chdateachatfin_ = nullptr;
+    QTabWidget* pages_;
+    accounts::AccountsPage* accountsPage_;
+    offers::OffersPage* offersPage_;
+    purchases::PurchasesPage* purchasesPage_;
+    stats::StatsPage* statsPage_;
+    SettingsPage* settingsPage_;
+    MaintenancePage* maintenancePage_;
+    imports::ImportPage* importPage_;
+    Tfapropos* about_;
 };
 
 // The web addresses of the bottom row.

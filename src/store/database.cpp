@@ -10,6 +10,8 @@
 
 namespace store {
 
+Q_LOGGING_CATEGORY(lcStore, "palvoritenda.store")
+
 Database::Database(QString folder) : folder_(std::move(folder)) {
     if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/'))) folder_ += QLatin1Char('/');
 }
@@ -30,6 +32,9 @@ void Database::reopenTables() {
         closeTables();
         throw;
     }
+    // The account documents' folder comes with the tables, so that choosing a
+    // document starts there.
+    if (!readOnly_) QDir().mkpath(documentFolder(folder_));
 }
 
 void Database::closeTables() {
@@ -55,28 +60,35 @@ bool Database::runStatement(const QString& statement) {
     }
 }
 
-qint64 Database::nextKey(const QString& column, const QString& table, const QString& condition) {
+std::optional<qint64> Database::nextKey(const QString& column, const QString& table,
+                                        const QString& condition) {
     QString st = QStringLiteral("select max(") + column + QStringLiteral(") as nb from ") + table;
     if (!condition.isEmpty()) st += QStringLiteral(" where ") + condition;
     try {
         auto rs = select(st);
         if (rs->isEmpty()) return 1;
         return fieldInt(*rs, "nb") + 1;
-    } catch (const std::exception&) {
-        return 1;
+    } catch (const std::exception& e) {
+        lastError_ = QString::fromStdString(e.what());
+        qCWarning(lcStore) << "next key of" << table << column << "failed:" << lastError_;
+        return std::nullopt;
     }
 }
 
-void Database::refreshPurchaseCount(qint64 offer) {
+bool Database::refreshPurchaseCount(qint64 offer) {
     try {
         auto rs = select(
             QStringLiteral("select count(*) as nb from offcpt where oc_nuoffre=%1").arg(offer));
         qint64 count = rs->isEmpty() ? 0 : fieldInt(*rs, "nb");
-        runStatement(QStringLiteral("update offre set o_nbachat=%1 where o_nuoffre=%2")
-                         .arg(count)
-                         .arg(offer));
-    } catch (const std::exception&) {
+        if (runStatement(QStringLiteral("update offre set o_nbachat=%1 where o_nuoffre=%2")
+                             .arg(count)
+                             .arg(offer)))
+            return true;
+    } catch (const std::exception& e) {
+        lastError_ = QString::fromStdString(e.what());
     }
+    qCWarning(lcStore) << "purchase count of offer" << offer << "not refreshed:" << lastError_;
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -126,6 +138,16 @@ void Query::setCurrentRow(int row) {
     emit currentChanged(row);
 }
 
+bool fillList(Query& q, const QString& statement) {
+    try {
+        q.open(statement);
+        return true;
+    } catch (const std::exception& e) {
+        qCWarning(lcStore) << "list" << q.name() << "left empty:" << e.what();
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 QString toQString(const sql::Value& v) {
@@ -171,24 +193,33 @@ QString asStored(const QString& text) {
 }
 } // namespace
 
-void rememberValue(Database& db, int kind, const QString& text) {
+bool rememberValue(Database& db, ValueList list, const QString& text) {
+    const int kind = static_cast<int>(list);
     // Looked up as the field would hold it, so a long value is not added
     // again each time it is remembered.
     const QString stored = asStored(text);
-    auto rs = db.select(QStringLiteral("select * from bdvaleur where b_type=%1 and b_libelle=%2")
-                            .arg(kind)
-                            .arg(textLiteral(stored)));
-    if (!rs->isEmpty()) return;
-    qint64 ordinal = db.nextKey(QStringLiteral("b_nuordre"), QStringLiteral("bdvaleur"),
-                                QStringLiteral("b_type=%1").arg(kind));
-    db.runStatement(
+    try {
+        auto rs =
+            db.select(QStringLiteral("select * from bdvaleur where b_type=%1 and b_libelle=%2")
+                          .arg(kind)
+                          .arg(textLiteral(stored)));
+        if (!rs->isEmpty()) return true;
+    } catch (const std::exception& e) {
+        qCWarning(lcStore) << "value list" << kind << "not read:" << e.what();
+        return false;
+    }
+    const auto ordinal = db.nextKey(QStringLiteral("b_nuordre"), QStringLiteral("bdvaleur"),
+                                    QStringLiteral("b_type=%1").arg(kind));
+    if (!ordinal) return false;
+    return db.runStatement(
         QStringLiteral("INSERT INTO bdvaleur (b_type,b_nuordre,b_libelle) VALUES (%1,%2,%3 )")
             .arg(kind)
-            .arg(ordinal)
+            .arg(*ordinal)
             .arg(textLiteral(stored)));
 }
 
-QStringList valueList(Database& db, int kind) {
+QStringList valueList(Database& db, ValueList list) {
+    const int kind = static_cast<int>(list);
     QStringList out;
     auto rs = db.select(
         QStringLiteral("select * from bdvaleur where b_type=%1 order by b_libelle").arg(kind));
@@ -197,14 +228,15 @@ QStringList valueList(Database& db, int kind) {
     return out;
 }
 
-void forgetValue(Database& db, int kind, const QString& text) {
-    db.runStatement(QStringLiteral("delete from bdvaleur where b_type=%1 and b_libelle=%2")
-                        .arg(kind)
-                        .arg(textLiteral(asStored(text))));
+bool forgetValue(Database& db, ValueList list, const QString& text) {
+    return db.runStatement(QStringLiteral("delete from bdvaleur where b_type=%1 and b_libelle=%2")
+                               .arg(static_cast<int>(list))
+                               .arg(textLiteral(asStored(text))));
 }
 
-bool clearValues(Database& db, int kind) {
-    return db.runStatement(QStringLiteral("delete from bdvaleur where b_type=%1").arg(kind));
+bool clearValues(Database& db, ValueList list) {
+    return db.runStatement(
+        QStringLiteral("delete from bdvaleur where b_type=%1").arg(static_cast<int>(list)));
 }
 
 } // namespace store

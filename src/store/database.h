@@ -6,10 +6,12 @@
 #include "sql/resultset.h"
 
 #include <QDate>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace dbase {
@@ -17,6 +19,13 @@ class Table;
 }
 
 namespace store {
+
+// Failures no window shows (a list left empty, a count not refreshed) are
+// logged here; a failure the user must know of goes to the prompts service.
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+// The remembered value lists, by their b_type in bdvaleur.
+enum class ValueList { Handlers = 1, Brands = 2, Recipients = 3 };
 
 class Database {
 public:
@@ -44,10 +53,13 @@ public:
     QString lastError() const { return lastError_; }
 
     // The largest `column` of `table` (under `condition`) plus one; 1 when
-    // the table is empty or the statement fails.
-    qint64 nextKey(const QString& column, const QString& table, const QString& condition = {});
-    // o_nbachat of an offer brought back to its number of purchases.
-    void refreshPurchaseCount(qint64 offer);
+    // the table is empty. Nothing when the statement failed: a key that could
+    // not be checked as free is never handed out (lastError() says why).
+    std::optional<qint64> nextKey(const QString& column, const QString& table,
+                                  const QString& condition = {});
+    // o_nbachat of an offer brought back to its number of purchases; false
+    // (and logged) when it could not be.
+    bool refreshPurchaseCount(qint64 offer);
 
     sql::Engine& engine() { return engine_; }
 
@@ -97,10 +109,13 @@ private:
     std::shared_ptr<sql::ResultSet> rows_;
 };
 
-// openQuery of the statement conventions.
+// openQuery of the statement conventions: throws sql::Error.
 inline void openQuery(Query& q, const QString& statement) {
     q.open(statement);
 }
+// A list's statement: when the engine refuses it the list stays empty, as the
+// list of a failing SELECT does, and the failure is logged. False then.
+bool fillList(Query& q, const QString& statement);
 
 // Typed reads of a result field (by name or alias; 0, "" or an invalid date
 // when empty).
@@ -112,11 +127,11 @@ QDate toQDate(const sql::Value& v);
 sql::Value textValue(const QString& s);
 sql::Value dateValue(const QDate& d);
 
-// The remembered value lists: 1 claim handlers, 2 brands, 3 e-mail recipients.
-void rememberValue(Database& db, int kind, const QString& text);
-QStringList valueList(Database& db, int kind);
-void forgetValue(Database& db, int kind, const QString& text);
-// False when the engine refused the DELETE (Database::lastError says why).
-bool clearValues(Database& db, int kind);
+// The remembered value lists. The changes give false when the engine refused
+// them (Database::lastError says why); valueList throws sql::Error.
+bool rememberValue(Database& db, ValueList list, const QString& text);
+QStringList valueList(Database& db, ValueList list);
+bool forgetValue(Database& db, ValueList list, const QString& text);
+bool clearValues(Database& db, ValueList list);
 
 } // namespace store

@@ -1,7 +1,10 @@
 #include "ui/builders.h"
 
+#include "ui/checkeddateedit.h"
 #include "ui/gradient.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -46,6 +49,44 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength) {
     e->setObjectName(name);
     e->setMaxLength(maxLength);
     return e;
+}
+
+void mainPage(QWidget* page, const char* name) {
+    page->setObjectName(name);
+    paintGradientBehind(page);
+}
+
+QAction* action(QWidget* owner, const char* name, const QString& caption) {
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(name);
+    owner->addAction(a);
+    return a;
+}
+
+void separatorAction(QWidget* owner) {
+    auto* a = new QAction(owner);
+    a->setSeparator(true);
+    owner->addAction(a);
+}
+
+QString sortHint() {
+    return QString::fromUtf8(
+        "En cliquant sur les entetes de colonnes vous pouvez trier la liste affichée");
+}
+
+IgnorableDate ignorableDate(QWidget* parent, const QString& title, const char* pickerName,
+                            const char* boxName, const QString& hint) {
+    IgnorableDate d;
+    d.group = new QGroupBox(title, parent);
+    d.picker = new CheckedDateEdit(d.group);
+    d.picker->setObjectName(pickerName);
+    d.ignore = new QCheckBox("Ne pas tenir compte", d.group);
+    d.ignore->setObjectName(boxName);
+    if (!hint.isEmpty()) d.ignore->setToolTip(hint);
+    auto* rows = new QVBoxLayout(d.group);
+    rows->addWidget(d.picker);
+    rows->addWidget(d.ignore);
+    return d;
 }
 
 RadioPair radioPair(QWidget* parent, const QString& title, const char* firstName,

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class QAction;
+class QCheckBox;
 class QDialog;
 class QGroupBox;
 class QLineEdit;
@@ -25,6 +27,26 @@ void panelAboveButtons(QDialog* dialog, QWidget* panel, const QList<QPushButton*
 QPushButton* button(QWidget* parent, const char* name, const QString& caption,
                     const QString& hint = {});
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength);
+
+// A page of the main window: its name and the gradient behind it.
+void mainPage(QWidget* page, const char* name);
+
+// A command of a list's popup menu (the owner's actions, in order).
+QAction* action(QWidget* owner, const char* name, const QString& caption);
+void separatorAction(QWidget* owner);
+
+// The hint of the lists sorted by a click on a column title.
+QString sortHint();
+
+class CheckedDateEdit;
+// A date picker with a "Ne pas tenir compte" box below it, in its own group.
+struct IgnorableDate {
+    QGroupBox* group;
+    CheckedDateEdit* picker;
+    QCheckBox* ignore;
+};
+IgnorableDate ignorableDate(QWidget* parent, const QString& title, const char* pickerName,
+                            const char* boxName, const QString& hint = {});
 
 // A group box holding two radio buttons one above the other.
 struct RadioPair {

@@ -1,9 +1,13 @@
 #include "ui/prompts.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace ui {
 
@@ -75,6 +79,22 @@ QString QtPrompts::saveFile(const FileDialogRequest& request) {
     QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title,
                                                 request.folder, request.filter, nullptr, options);
     return withDefaultExtension(path, request.defaultExtension);
+}
+
+} // namespace ui
+
+namespace ui {
+
+bool installFrenchTranslations(QObject& application) {
+    auto* translator = new QTranslator(&application);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QLocale(QLocale::French, QLocale::France), "qtbase", "_", folder)) {
+        delete translator;
+        qWarning("French translations of Qt not found in %s", qPrintable(folder));
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
 }
 
 } // namespace ui

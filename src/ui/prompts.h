@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QObject;
 class QWidget;
 
 namespace ui {
@@ -53,4 +54,10 @@ public:
     QString saveFile(const FileDialogRequest& request) override;
 };
 
+} // namespace ui
+
+namespace ui {
+// Qt's own texts (the buttons of message boxes and file dialogs) in French,
+// whatever the system's language. False when the translations are missing.
+bool installFrenchTranslations(QObject& application);
 } // namespace ui

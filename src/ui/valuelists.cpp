@@ -7,35 +7,34 @@
 
 namespace ui {
 
-void loadValueList(store::Database& db, QComboBox* box, int kind) {
+void loadValueList(store::Database& db, QComboBox* box, store::ValueList list) {
     const QString text = box->currentText();
     box->clear();
     try {
-        box->addItems(store::valueList(db, kind));
-    } catch (const std::exception&) {
+        box->addItems(store::valueList(db, list));
+    } catch (const std::exception& e) {
         // No tables: nothing to offer.
+        qCWarning(store::lcStore) << "value list not loaded:" << e.what();
     }
     box->setCurrentIndex(-1);
     box->setEditText(text);
 }
 
-void clearValueList(Prompts& prompts, store::Database& db, int kind) {
+void clearValueList(Prompts& prompts, store::Database& db, store::ValueList list) {
     QString question;
-    switch (kind) {
-    case 1:
+    switch (list) {
+    case store::ValueList::Handlers:
         question = "Supprimer tous les gestionnaires ?";
         break;
-    case 2:
+    case store::ValueList::Brands:
         question = "Supprimer toutes les marques ?";
         break;
-    case 3:
+    case store::ValueList::Recipients:
         question = "Supprimer les emails destinataires ?";
         break;
-    default:
-        return;
     }
     if (!prompts.askYesNo("Demande de confirmation", question)) return;
-    if (!store::clearValues(db, kind))
+    if (!store::clearValues(db, list))
         refusedChange(prompts, QString::fromUtf8("La liste n'a pas pu être vidée."),
                       db.lastError());
 }

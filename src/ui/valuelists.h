@@ -1,11 +1,9 @@
 #pragma once
 // The remembered value lists in the drop-down boxes that offer them.
 
-class QComboBox;
+#include "store/database.h"
 
-namespace store {
-class Database;
-}
+class QComboBox;
 
 namespace ui {
 
@@ -13,10 +11,10 @@ class Prompts;
 
 // Replaces the box's drop-down items by the values of list `kind` in
 // alphabetical order; the text shown in the box stays as it is.
-void loadValueList(store::Database& db, QComboBox* box, int kind);
+void loadValueList(store::Database& db, QComboBox* box, store::ValueList list);
 
-// After a Yes to its question, removes every value of list `kind`
-// (1 claim handlers, 2 brands, 3 e-mail recipients). Nothing is shown after.
-void clearValueList(Prompts& prompts, store::Database& db, int kind);
+// After a Yes to its question, removes every value of the list. Nothing is
+// shown after, unless the engine refused it.
+void clearValueList(Prompts& prompts, store::Database& db, store::ValueList list);
 
 } // namespace ui

@@ -2,9 +2,10 @@
 // the popup menu and double-clicks on the list, typing in the window, answers
 // through the scripted services; then the tables read back.
 
+#include "accounts/accountspage.h"
 #include "accounts/tfcremodcpte.h"
 #include "store/helpers.h"
-#include "support/appfixture.h"
+#include "support/windowfixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,9 +20,25 @@ const QStringList AllFields = {"co_nucpte", "co_intit", "co_nomb",  "co_ad1",
                                "co_ad2",    "co_ad3",   "co_rb",    "co_ra",
                                "co_cpte",   "co_cle",   "co_word1", "co_word2"};
 
-class Accounts : public testsupport::AppFixture {
+// The accounts page on its own, shown and filled as the start-up pass does.
+class Accounts : public testsupport::WindowFixture {
 protected:
-    QTableView* list() { return principal()->accountsGrid(); }
+    std::unique_ptr<accounts::AccountsPage> page;
+
+    void start() {
+        page = std::make_unique<accounts::AccountsPage>(services());
+        page->resize(600, 400);
+        page->show();
+        page->fillAccountList();
+    }
+    // The end of a run: the page goes and the tables close.
+    void quit() {
+        page.reset();
+        closeDatabase();
+    }
+    QWidget* root() override { return page.get(); }
+    accounts::Tfcremodcpte* accountWindow() { return page->findChild<accounts::Tfcremodcpte*>(); }
+    QTableView* list() { return page->grid(); }
 
     // The titles the list shows, top to bottom.
     QStringList shown() {
@@ -103,8 +120,8 @@ TEST_F(Accounts, CreatingTheFirstAccountGivesNumberOneRefillsTheListAndSurvivesA
     EXPECT_EQ(caption, QString("Creation / Modification / Visu Compte"));
     EXPECT_EQ(size, QSize(646, 450));
     EXPECT_TRUE(shownEmpty);
-    EXPECT_EQ(forms->cremodcpte()->result(), QString("OK"));
-    EXPECT_EQ(forms->cremodcpte()->accountNumber(), 1);
+    EXPECT_TRUE(accountWindow()->saved());
+    EXPECT_EQ(accountWindow()->accountNumber(), 1);
     EXPECT_EQ(shown(), QStringList{QString::fromUtf8("COMPTE JOINT ÉTÉ")});
     EXPECT_EQ(list()->model()->index(0, 1).data().toString(), QString::fromUtf8("Zoé Müller"));
     const QStringList stored = {
@@ -195,7 +212,7 @@ TEST_F(Accounts, ABlankTitleIsRefusedAndLeavingAsksFirst) {
             EXPECT_EQ(prompts.calls()[1].text,
                       QString("Abandon de la saisie ou de la modification"));
         });
-    EXPECT_NE(forms->cremodcpte()->result(), QString("OK"));
+    EXPECT_FALSE(accountWindow()->saved());
     EXPECT_TRUE(accountsTable().isEmpty());
 }
 
@@ -239,7 +256,7 @@ TEST_F(Accounts, PopupMenuOpensDocumentOneOrTwoOfTheCurrentAccount) {
     start();
     storeAccount(1, "PREMIER", "rib1.pdf", "");
     storeAccount(2, "SECOND", "rib2.pdf", "carte2.png");
-    principal()->fillAccountList();
+    page->fillAccountList();
 
     QStringList entries;
     for (QAction* a : list()->actions())
@@ -263,7 +280,7 @@ TEST_F(Accounts, ModifyingPatchesTheListRowInPlace) {
     start();
     storeAccount(1, "PREMIER");
     storeAccount(2, "SECOND", "rib.pdf");
-    principal()->fillAccountList();
+    page->fillAccountList();
     storeAccount(3, "TROISIEME"); // not shown until the list is filled again
 
     // A double-click on the second row opens it.
@@ -280,10 +297,10 @@ TEST_F(Accounts, ModifyingPatchesTheListRowInPlace) {
                     });
     EXPECT_EQ(shownTitle, QString("SECOND"));
     EXPECT_EQ(shownDoc, QString("rib.pdf"));
-    EXPECT_EQ(forms->cremodcpte()->accountNumber(), 2);
+    EXPECT_EQ(accountWindow()->accountNumber(), 2);
     EXPECT_EQ(shown(), QStringList({"PREMIER", "SECOND MODIFIE"})) << "patched, not filled again";
     EXPECT_EQ(list()->model()->index(1, 1).data().toString(), QString("Nouveau titulaire"));
-    EXPECT_EQ(principal()->accountList().currentRow(), 1);
+    EXPECT_EQ(page->list().currentRow(), 1);
     EXPECT_EQ(accountsTable({"co_nucpte", "co_intit", "co_nomb", "co_cle", "co_word1"}),
               QStringList({"1|PREMIER|Titulaire PREMIER||",
                            "2|SECOND MODIFIE|Nouveau titulaire|07|rib.pdf",
@@ -333,7 +350,7 @@ TEST_F(Accounts, DeletingAnAccountRemovesItsPurchasesAndLeavesTheOffersCounts) {
     storePurchase(2, 1, 2);
     storePurchase(3, 2, 2);
     storePurchase(4, 1, 1);
-    principal()->fillAccountList();
+    page->fillAccountList();
     selectRow(1);
 
     prompts.answerYesNo(false);
@@ -365,7 +382,7 @@ TEST_F(Accounts, CommandsOnAnEmptyListDoNothing) {
     testsupport::doubleClick(list()->viewport(), QPoint(20, 20));
     EXPECT_TRUE(prompts.calls().isEmpty());
     EXPECT_TRUE(desktop.openedFiles().isEmpty());
-    EXPECT_FALSE(forms->cremodcpte()->isVisible());
+    EXPECT_FALSE(accountWindow()->isVisible());
 }
 
 // A folder that refuses writes: the tables reopened read-only, as the engine
@@ -392,7 +409,7 @@ protected:
 TEST_F(RefusedWrites, ARefusedChangeIsShownAndTheWindowKeepsWhatWasTyped) {
     start();
     storeAccount(1, "ORIGINE");
-    principal()->fillAccountList();
+    page->fillAccountList();
     refuseWrites();
 
     inAccountWindow([&] { click("svisumodifcompte"); },
@@ -409,7 +426,7 @@ TEST_F(RefusedWrites, ARefusedChangeIsShownAndTheWindowKeepsWhatWasTyped) {
                         prompts.answerYesNo(true);
                         press(w, "sretour");
                     });
-    EXPECT_NE(forms->cremodcpte()->result(), QString("OK"));
+    EXPECT_FALSE(accountWindow()->saved());
     EXPECT_EQ(shown(), QStringList{"ORIGINE"}) << "the list row is not patched";
     EXPECT_EQ(accountsTable({"co_intit", "co_nomb"}), QStringList{"ORIGINE|Titulaire ORIGINE"});
 
@@ -432,7 +449,7 @@ TEST_F(RefusedWrites, ARefusedDeleteKeepsTheAccountAndItsPurchases) {
     start();
     storeAccount(1, "RESTE");
     storePurchase(1, 1, 1);
-    principal()->fillAccountList();
+    page->fillAccountList();
     refuseWrites();
 
     prompts.answerYesNo(true);

@@ -2,7 +2,7 @@
 // chosen by a double-click.
 
 #include "accounts/tfliste.h"
-#include "support/appfixture.h"
+#include "support/windowfixture.h"
 
 #include <QTableView>
 
@@ -10,10 +10,13 @@ namespace {
 
 using testsupport::child;
 
-class Picker : public testsupport::AppFixture {
+class Picker : public testsupport::WindowFixture {
 protected:
+    std::unique_ptr<accounts::TFliste> picker_;
+    QWidget* root() override { return picker_.get(); }
+
     void SetUp() override {
-        start();
+        picker_ = std::make_unique<accounts::TFliste>(services());
         // Numbers out of title order, so that the order shown is the title's.
         const char* accounts[][2] = {
             {"1", "MARTIN"}, {"2", "DURAND"}, {"3", "DUBOIS"}, {"4", "DUPONT"}, {"5", "ADU"}};
@@ -32,10 +35,10 @@ protected:
                     .arg(n, brand, product)));
     }
 
-    accounts::TFliste* picker() { return forms->liste(); }
+    accounts::TFliste* picker() { return picker_.get(); }
 
     // Opens the picker on `kind` with `actions` inside it, as an opener does.
-    void pick(int kind, const std::function<void(QDialog*)>& actions) {
+    void pick(accounts::PickKind kind, const std::function<void(QDialog*)>& actions) {
         picker()->setKind(kind);
         testsupport::onModal("TFliste", actions);
         picker()->exec();
@@ -74,7 +77,7 @@ protected:
 
 TEST_F(Picker, AccountsFilteredByTheStartOfTheirTitle) {
     QStringList all, du, lower;
-    pick(1, [&](QDialog* w) {
+    pick(accounts::PickKind::Account, [&](QDialog* w) {
         EXPECT_EQ(w->windowTitle(), QString("Liste"));
         EXPECT_EQ(titles(w).last(), QString("INTITULE 250"));
         EXPECT_EQ(titles(w).first().section(' ', 0, 0), QString::fromUtf8("N°"));
@@ -88,14 +91,14 @@ TEST_F(Picker, AccountsFilteredByTheStartOfTheirTitle) {
     EXPECT_EQ(all, QStringList({"5|ADU", "3|DUBOIS", "4|DUPONT", "2|DURAND", "1|MARTIN"}));
     EXPECT_TRUE(lower.isEmpty()) << "titles are stored in capitals; the filter is used as typed";
     EXPECT_EQ(du, QStringList({"3|DUBOIS", "4|DUPONT", "2|DURAND"}));
-    EXPECT_EQ(picker()->result(), QString("OK"));
+    EXPECT_TRUE(picker()->picked());
     EXPECT_EQ(picker()->number(), 4);
 }
 
 TEST_F(Picker, OffersByBrandThenProduct) {
     QStringList all, lu;
     QStringList columns;
-    pick(2, [&](QDialog* w) {
+    pick(accounts::PickKind::Offer, [&](QDialog* w) {
         columns = titles(w);
         all = rows(w);
         QTest::keyClicks(child<QLineEdit>(w, "erecherche"), "L");
@@ -111,18 +114,18 @@ TEST_F(Picker, OffersByBrandThenProduct) {
 }
 
 TEST_F(Picker, EmptyListGivesZeroAndClosingChoosesNothing) {
-    pick(1, [&](QDialog* w) {
+    pick(accounts::PickKind::Account, [&](QDialog* w) {
         search(w, "ZZZ");
         EXPECT_TRUE(rows(w).isEmpty());
         testsupport::doubleClick(grid(w)->viewport(), QPoint(30, 30));
     });
-    EXPECT_EQ(picker()->result(), QString("OK"));
+    EXPECT_TRUE(picker()->picked());
     EXPECT_EQ(picker()->number(), 0);
 
     // Each opening starts on the whole list; closing it chooses nothing.
     QString searchText;
     int shown = -1;
-    pick(1, [&](QDialog* w) {
+    pick(accounts::PickKind::Account, [&](QDialog* w) {
         searchText = child<QLineEdit>(w, "erecherche")->text();
         shown = int(rows(w).size());
         EXPECT_EQ(child<QPushButton>(w, "Sretour")->toolTip(), QString("Fermer la fenetre"));
@@ -132,7 +135,7 @@ TEST_F(Picker, EmptyListGivesZeroAndClosingChoosesNothing) {
     });
     EXPECT_EQ(searchText, QString());
     EXPECT_EQ(shown, 5);
-    EXPECT_EQ(picker()->result(), QString());
+    EXPECT_FALSE(picker()->picked());
     EXPECT_TRUE(prompts.calls().isEmpty());
 }
 

@@ -1,7 +1,10 @@
 // The main window driven as a user would: started on a temporary data folder,
 // controls found by name, message boxes answered by the scripted services.
 
+#include "accounts/accountspage.h"
 #include "app/tfapropos.h"
+#include "offers/offerspage.h"
+#include "purchases/purchasespage.h"
 #include "support/appfixture.h"
 #include "ui/checkeddateedit.h"
 
@@ -50,8 +53,8 @@ protected:
         app::TFprincip* w = forms->principal();
         EXPECT_EQ(w->size(), QSize(777, 627));
         EXPECT_EQ(w->pos(), centredPosition());
-        EXPECT_EQ(w->accountsGrid()->columnWidth(0), 200);
-        EXPECT_EQ(w->accountsGrid()->columnWidth(1), 250);
+        EXPECT_EQ(w->accountsPage()->grid()->columnWidth(0), 200);
+        EXPECT_EQ(w->accountsPage()->grid()->columnWidth(1), 250);
     }
 };
 
@@ -71,7 +74,7 @@ TEST_F(Shell, FirstStartShowsThePagesInOrderAndTheDefaults) {
     EXPECT_EQ(settingsTabs->tabText(0), QString("Parametres Generaux"));
     EXPECT_EQ(settingsTabs->tabText(1), QString::fromUtf8("Opérations Diverses"));
 
-    auto* accounts = w->accountsGrid();
+    auto* accounts = w->accountsPage()->grid();
     EXPECT_EQ(accounts->objectName(), QString("DBGrid1"));
     EXPECT_EQ(accounts->model()->headerData(0, Qt::Horizontal).toString(), QString("INTITULE"));
     EXPECT_EQ(accounts->model()->headerData(1, Qt::Horizontal).toString(), QString("TITULAIRE"));
@@ -86,9 +89,10 @@ TEST_F(Shell, FirstStartShowsThePagesInOrderAndTheDefaults) {
     for (const char* file : {"compte.dbf", "compte.mdx", "offre.dbf", "offre.dbt", "offre.mdx",
                              "offcpt.dbf", "offcpt.mdx", "bdvaleur.dbf", "bdvaleur.mdx"})
         EXPECT_TRUE(QFile::exists(folder + file)) << file;
-    for (QTableView* list : {w->accountsGrid(), w->offersGrid(), w->purchasesGrid()}) {
+    for (QTableView* list :
+         {w->accountsPage()->grid(), w->offersPage()->grid(), w->purchasesPage()->grid()}) {
         EXPECT_EQ(list->model()->rowCount(), 0) << list->objectName().toStdString();
-        EXPECT_TRUE(w->database().tablesOpen());
+        EXPECT_TRUE(db().tablesOpen());
     }
 
     // The period pickers start on the current year.
@@ -123,18 +127,18 @@ TEST_F(Shell, RestartKeepsSettingsGeometryAndColumnWidths) {
     retype("texNomexpediteur", QString::fromUtf8("Zoé Müller"));
     retype("Texsmtpport", "587");
     click("Sappliquemodifpara");
-    w->settings().origin = Settings::BelgianSite; // as an import of Belgian offers leaves it
+    w->rememberOrigin(true); // as an import of Belgian offers leaves it
     EXPECT_DOUBLE_EQ(w->stampPrice(), 0.5);
 
     w->move(30, 40);
     w->resize(760, 560);
-    w->accountsGrid()->setColumnWidth(0, 180);
-    w->accountsGrid()->setColumnWidth(1, 230);
+    w->accountsPage()->grid()->setColumnWidth(0, 180);
+    w->accountsPage()->grid()->setColumnWidth(1, 230);
     for (int i = 0; i < 8; ++i)
-        w->offersGrid()->setColumnWidth(i, 31 + i);
+        w->offersPage()->grid()->setColumnWidth(i, 31 + i);
     for (int i = 0; i < 8; ++i)
-        w->purchasesGrid()->setColumnWidth(i, 51 + i);
-    w->offersGrid()->setColumnWidth(8, 99); // only eight widths are kept
+        w->purchasesPage()->grid()->setColumnWidth(i, 51 + i);
+    w->offersPage()->grid()->setColumnWidth(8, 99); // only eight widths are kept
     quit();
     EXPECT_TRUE(prompts.calls().isEmpty());
 
@@ -153,13 +157,13 @@ TEST_F(Shell, RestartKeepsSettingsGeometryAndColumnWidths) {
 
     EXPECT_EQ(w->pos(), QPoint(30, 40));
     EXPECT_EQ(w->size(), QSize(760, 560));
-    EXPECT_EQ(w->accountsGrid()->columnWidth(0), 180);
-    EXPECT_EQ(w->accountsGrid()->columnWidth(1), 230);
+    EXPECT_EQ(w->accountsPage()->grid()->columnWidth(0), 180);
+    EXPECT_EQ(w->accountsPage()->grid()->columnWidth(1), 230);
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(w->offersGrid()->columnWidth(i), 31 + i) << i;
+        EXPECT_EQ(w->offersPage()->grid()->columnWidth(i), 31 + i) << i;
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(w->purchasesGrid()->columnWidth(i), 51 + i) << i;
-    EXPECT_NE(w->offersGrid()->columnWidth(8), 99);
+        EXPECT_EQ(w->purchasesPage()->grid()->columnWidth(i), 51 + i) << i;
+    EXPECT_NE(w->offersPage()->grid()->columnWidth(8), 99);
 }
 
 TEST_F(Shell, StoredHeightOfZeroLeavesDesignSizeCentredAndDesignColumns) {
@@ -251,8 +255,8 @@ TEST_F(Shell, WriteFailureAtShutdownIsReportedAndQuittingGoesOn) {
 
 TEST_F(Shell, StartUpRunsOnceAndShutdownSavesAndClosesTheTables) {
     app::TFprincip* w = start();
-    ASSERT_TRUE(w->database().runStatement(
-        R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (1,"AJOUTE"))"));
+    ASSERT_TRUE(
+        db().runStatement(R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (1,"AJOUTE"))"));
 
     // The About window is modal; coming back to the main window runs nothing again.
     QString aboutTitle, product, version;
@@ -266,15 +270,16 @@ TEST_F(Shell, StartUpRunsOnceAndShutdownSavesAndClosesTheTables) {
     EXPECT_EQ(aboutTitle, QString("A propos"));
     EXPECT_EQ(product, QString("Palvoritenda"));
     EXPECT_EQ(version, QString("2.15"));
-    EXPECT_FALSE(forms->apropos()->isVisible());
+    EXPECT_FALSE(w->findChild<QDialog*>("Tfapropos")->isVisible());
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    EXPECT_EQ(w->accountsGrid()->model()->rowCount(), 0) << "the lists are not filled again";
+    EXPECT_EQ(w->accountsPage()->grid()->model()->rowCount(), 0)
+        << "the lists are not filled again";
 
     click("SQuitter");
     EXPECT_TRUE(QFile::exists(parPath));
-    EXPECT_FALSE(w->database().tablesOpen());
-    EXPECT_EQ(w->accountList().rows().rowCount(), 0u) << "the queries are closed";
+    EXPECT_FALSE(db().tablesOpen());
+    EXPECT_EQ(w->accountsPage()->list().rows().rowCount(), 0u) << "the queries are closed";
     forms.reset();
 }
 
@@ -305,9 +310,9 @@ TEST_F(Shell, StartUpFillsTheOffersByTypeAndThePurchasesByDate) {
         return out;
     };
     EXPECT_EQ(
-        rows(w->offersGrid(), {0, 1, 2, 4}),
+        rows(w->offersPage()->grid(), {0, 1, 2, 4}),
         QStringList({"ODR|DANONE|YAOURT|30/6/2024", "ODR|LU|PRINCE|30/6/2024", "SOR|LU|BN|"}));
-    EXPECT_EQ(rows(w->purchasesGrid(), {0, 1, 2, 3, 4, 6}),
+    EXPECT_EQ(rows(w->purchasesPage()->grid(), {0, 1, 2, 3, 4, 6}),
               QStringList({"1/2/2004|DUPONT|LU|PRINCE|3|3", "5/3/2004|DUPONT|LU|BN|12,5|0"}));
 }
 
@@ -333,8 +338,8 @@ TEST_F(Shell, TablesThatCannotBeOpenedAreReportedAndLeftAsTheyWere) {
         << call.text.toStdString();
     EXPECT_TRUE(call.text.contains(QDir::toNativeSeparators(folder)));
     EXPECT_TRUE(call.text.contains("compte.dbf")) << "the engine's message says which file";
-    EXPECT_FALSE(w->database().tablesOpen());
-    EXPECT_EQ(w->accountsGrid()->model()->rowCount(), 0);
+    EXPECT_FALSE(db().tablesOpen());
+    EXPECT_EQ(w->accountsPage()->grid()->model()->rowCount(), 0);
 
     quit();
     EXPECT_EQ(testsupport::readFile(dir / "compte.dbf"), damaged);
@@ -358,14 +363,14 @@ TEST_F(Shell, ClearingARememberedListAsksThenEmptiesThatListOnly) {
     auto sizes = [&] {
         QList<qsizetype> n;
         for (int kind = 1; kind <= 3; ++kind)
-            n << store::valueList(db(), kind).size();
+            n << store::valueList(db(), store::ValueList(kind)).size();
         return n;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         for (int kind = 1; kind <= 3; ++kind)
             for (const char* value : {"UN", "DEUX"})
-                store::rememberValue(db(), kind, value);
+                store::rememberValue(db(), store::ValueList(kind), value);
         prompts.clear();
         prompts.answerYesNo(false);
         click(c.button);
@@ -384,7 +389,7 @@ TEST_F(Shell, ClearingARememberedListAsksThenEmptiesThatListOnly) {
     }
 
     // A folder that refuses the change says so.
-    const QStringList brands = store::valueList(db(), 2);
+    const QStringList brands = store::valueList(db(), store::ValueList::Brands);
     db().closeTables();
     db().setReadOnly(true);
     db().reopenTables();
@@ -393,7 +398,7 @@ TEST_F(Shell, ClearingARememberedListAsksThenEmptiesThatListOnly) {
     click("sdetruiremarques");
     ASSERT_EQ(prompts.calls().size(), 2);
     EXPECT_EQ(prompts.calls()[1].caption, QString::fromUtf8("Opération Impossible"));
-    EXPECT_EQ(store::valueList(db(), 2), brands);
+    EXPECT_EQ(store::valueList(db(), store::ValueList::Brands), brands);
     EXPECT_EQ(brands.size(), 2);
 }
 
@@ -431,3 +436,34 @@ TEST(ScreenshotTool, WritesPicturesOfPagesAndWindows) {
 }
 
 } // namespace
+
+TEST_F(Shell, StartUpRunsOnTheFirstShowingEvenWithoutTheFocus) {
+    app::TFprincip* w = create();
+    // Some window managers never give a new window the focus.
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->show();
+    EXPECT_TRUE(QTest::qWaitFor([w] { return !w->startUpPending(); }));
+    EXPECT_TRUE(db().tablesOpen());
+    EXPECT_TRUE(QDir(folder + "doc").exists()) << "the documents' folder comes with the tables";
+}
+
+TEST_F(Shell, ListsGrowWithTheWindow) {
+    app::TFprincip* w = start();
+    auto* pages = find<QTabWidget>("PagePrincipal");
+    const QList<QTableView*> lists = {w->accountsPage()->grid(), w->offersPage()->grid(),
+                                      w->purchasesPage()->grid()};
+    auto widths = [&] {
+        QList<int> out;
+        for (int i = 0; i < lists.size(); ++i) {
+            pages->setCurrentIndex(i);
+            QTest::qWait(20);
+            out << lists[i]->width();
+        }
+        return out;
+    };
+    const QList<int> before = widths();
+    w->resize(w->width() + 300, w->height() + 200);
+    const QList<int> after = widths();
+    for (int i = 0; i < lists.size(); ++i)
+        EXPECT_GE(after[i], before[i] + 250) << lists[i]->objectName().toStdString();
+}

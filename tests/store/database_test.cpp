@@ -45,7 +45,9 @@ TEST_F(Db, NextKeyStartsAtOneAndReusesTheLargestAfterItsDeletion) {
     EXPECT_EQ(db->nextKey("co_nucpte", "compte"), 3);
     db->runStatement("delete from compte where co_nucpte=1");
     EXPECT_EQ(db->nextKey("co_nucpte", "compte"), 3);
-    EXPECT_EQ(db->nextKey("nosuch", "compte"), 1) << "any failure gives 1";
+    EXPECT_EQ(db->nextKey("nosuch", "compte"), std::nullopt)
+        << "a key that could not be checked as free is never handed out";
+    EXPECT_TRUE(db->lastError().contains("nosuch")) << db->lastError().toStdString();
 }
 
 TEST_F(Db, RunStatementKeepsTheEnginesMessage) {
@@ -74,8 +76,10 @@ TEST_F(Db, RefreshPurchaseCount) {
     db->refreshPurchaseCount(5);
     EXPECT_EQ(column("select * from offre where o_nuoffre=5", "o_nbachat"), QStringList{"3"});
     db->runStatement("delete from offcpt where oc_nu=2");
-    db->refreshPurchaseCount(5);
+    EXPECT_TRUE(db->refreshPurchaseCount(5));
     EXPECT_EQ(column("select * from offre where o_nuoffre=5", "o_nbachat"), QStringList{"2"});
+    db->closeTables();
+    EXPECT_FALSE(db->refreshPurchaseCount(5)) << "a count not refreshed is told";
 }
 
 TEST_F(Db, QueriesSignalTheirChanges) {
@@ -103,13 +107,13 @@ TEST_F(Db, QueriesSignalTheirChanges) {
 TEST_F(Db, ValueLists) {
     // Remembered once; the tenth and later values are still offered; accents
     // survive the OEM table; each list clears alone.
-    rememberValue(*db, 2, "MARQUE1");
-    rememberValue(*db, 2, "MARQUE1");
-    EXPECT_EQ(valueList(*db, 2), QStringList{"MARQUE1"});
+    rememberValue(*db, ValueList::Brands, "MARQUE1");
+    rememberValue(*db, ValueList::Brands, "MARQUE1");
+    EXPECT_EQ(valueList(*db, ValueList::Brands), QStringList{"MARQUE1"});
     for (int i = 2; i <= 12; ++i)
-        rememberValue(*db, 2, QString("B%1").arg(i, 2, 10, QChar('0')));
-    rememberValue(*db, 2, "ÉCLAIR & CRÈME");
-    QStringList brands = valueList(*db, 2);
+        rememberValue(*db, ValueList::Brands, QString("B%1").arg(i, 2, 10, QChar('0')));
+    rememberValue(*db, ValueList::Brands, "ÉCLAIR & CRÈME");
+    QStringList brands = valueList(*db, ValueList::Brands);
     EXPECT_EQ(brands.size(), 13);
     EXPECT_EQ(brands.first(), "B02");
     EXPECT_EQ(brands.last(), "ÉCLAIR & CRÈME");
@@ -117,25 +121,26 @@ TEST_F(Db, ValueLists) {
     EXPECT_EQ(column("select max(b_nuordre) as nb from bdvaleur where b_type=2", "nb"),
               QStringList{"9"});
 
-    rememberValue(*db, 1, "HIGHCO");
-    rememberValue(*db, 3, "jean@example.org");
-    rememberValue(*db, 3, "JEAN@EXAMPLE.ORG");
-    EXPECT_EQ(valueList(*db, 3).size(), 2) << "recipients keep their case";
+    rememberValue(*db, ValueList::Handlers, "HIGHCO");
+    rememberValue(*db, ValueList::Recipients, "jean@example.org");
+    rememberValue(*db, ValueList::Recipients, "JEAN@EXAMPLE.ORG");
+    EXPECT_EQ(valueList(*db, ValueList::Recipients).size(), 2) << "recipients keep their case";
     const QString longOne = "a.very.long.address.indeed@example.org";
-    rememberValue(*db, 3, longOne);
-    rememberValue(*db, 3, longOne);
-    EXPECT_EQ(valueList(*db, 3).size(), 3) << "a long value is kept once, cut to 30 characters";
-    EXPECT_TRUE(valueList(*db, 3).contains(longOne.left(30)));
-    rememberValue(*db, 1, "LE \"BON\" GESTIONNAIRE");
-    EXPECT_TRUE(valueList(*db, 1).contains("LE \"BON\" GESTIONNAIRE"));
-    forgetValue(*db, 1, "LE \"BON\" GESTIONNAIRE");
-    forgetValue(*db, 3, "");
-    EXPECT_EQ(valueList(*db, 1), QStringList{"HIGHCO"});
+    rememberValue(*db, ValueList::Recipients, longOne);
+    rememberValue(*db, ValueList::Recipients, longOne);
+    EXPECT_EQ(valueList(*db, ValueList::Recipients).size(), 3)
+        << "a long value is kept once, cut to 30 characters";
+    EXPECT_TRUE(valueList(*db, ValueList::Recipients).contains(longOne.left(30)));
+    rememberValue(*db, ValueList::Handlers, "LE \"BON\" GESTIONNAIRE");
+    EXPECT_TRUE(valueList(*db, ValueList::Handlers).contains("LE \"BON\" GESTIONNAIRE"));
+    forgetValue(*db, ValueList::Handlers, "LE \"BON\" GESTIONNAIRE");
+    forgetValue(*db, ValueList::Recipients, "");
+    EXPECT_EQ(valueList(*db, ValueList::Handlers), QStringList{"HIGHCO"});
 
-    clearValues(*db, 2);
-    EXPECT_TRUE(valueList(*db, 2).isEmpty());
-    EXPECT_EQ(valueList(*db, 1), QStringList{"HIGHCO"});
-    EXPECT_EQ(valueList(*db, 3).size(), 3);
+    clearValues(*db, ValueList::Brands);
+    EXPECT_TRUE(valueList(*db, ValueList::Brands).isEmpty());
+    EXPECT_EQ(valueList(*db, ValueList::Handlers), QStringList{"HIGHCO"});
+    EXPECT_EQ(valueList(*db, ValueList::Recipients).size(), 3);
 
     // The accented value is in code page 850 on disk.
     db->closeTables();

@@ -174,14 +174,14 @@ TEST(ValueLists, LoadingABoxReplacesItsItemsAndKeepsItsText) {
     store::Database db(QString::fromStdString(dir.path().string()));
     db.reopenTables();
     for (const char* brand : {"NESTLÉ", "DANONE", "LU"})
-        store::rememberValue(db, 2, QString::fromUtf8(brand));
-    store::rememberValue(db, 1, "HIGHCO");
+        store::rememberValue(db, store::ValueList::Brands, QString::fromUtf8(brand));
+    store::rememberValue(db, store::ValueList::Handlers, "HIGHCO");
 
     QComboBox box;
     box.setEditable(true);
     box.addItems({"ANCIENNE", "VALEUR"});
     box.setEditText(QString::fromUtf8("TAPÉ"));
-    ui::loadValueList(db, &box, 2);
+    ui::loadValueList(db, &box, store::ValueList::Brands);
     QStringList items;
     for (int i = 0; i < box.count(); ++i)
         items << box.itemText(i);
@@ -189,7 +189,7 @@ TEST(ValueLists, LoadingABoxReplacesItsItemsAndKeepsItsText) {
     EXPECT_EQ(box.currentText(), QString::fromUtf8("TAPÉ"));
 
     db.closeTables(); // no tables: an empty list, the text still kept
-    ui::loadValueList(db, &box, 2);
+    ui::loadValueList(db, &box, store::ValueList::Brands);
     EXPECT_EQ(box.count(), 0);
     EXPECT_EQ(box.currentText(), QString::fromUtf8("TAPÉ"));
 }

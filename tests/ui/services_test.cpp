@@ -34,6 +34,23 @@ void pressOnNextBox(QMessageBox::StandardButton button, SeenBox* seen) {
     });
 }
 
+TEST(QtPrompts, QuestionBoxesSpeakFrenchWhateverTheSystemLanguage) {
+    ASSERT_TRUE(ui::installFrenchTranslations(*QCoreApplication::instance()))
+        << "qt6-translations-l10n is installed by the test command";
+    ui::QtPrompts prompts;
+    QStringList captions;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (auto which : {QMessageBox::Yes, QMessageBox::No})
+            captions << box->button(which)->text().remove('&');
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(
+        prompts.askYesNo("Demande de confirmation", "Supprimer ?", ui::PromptIcon::Question));
+    EXPECT_EQ(captions, QStringList({"Oui", "Non"}));
+}
+
 TEST(QtPrompts, QuestionsMapTheirButtonsAndCarryCaptionTextAndIcon) {
     ui::QtPrompts prompts;
     struct Case {

@@ -2,6 +2,7 @@
 // Starts the main window offscreen on the data folder (a temporary one filled
 // with demo data when none is given) and writes one PNG per page and per window.
 
+#include "accounts/accountspage.h"
 #include "accounts/tfcremodcpte.h"
 #include "accounts/tfliste.h"
 #include "app/datafolder.h"
@@ -14,6 +15,7 @@
 #include "ui/scripted.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLocale>
 #include <QTabWidget>
@@ -24,33 +26,50 @@
 
 namespace {
 
+// What a window's line needs: the application, and a place to keep the
+// windows it makes itself.
+struct Shots {
+    app::AppForms& forms;
+    std::vector<std::unique_ptr<QWidget>> owned;
+    template <class T> T* own(T* w) {
+        owned.emplace_back(w);
+        return w;
+    }
+    accounts::Tfcremodcpte* accountWindow() {
+        return forms.principal()->findChild<accounts::Tfcremodcpte*>();
+    }
+};
+
 // The windows other than the main one, each made ready as its opener would:
 // add a line per new window (or per mode worth seeing).
-const std::vector<std::pair<const char*, std::function<QWidget*(app::AppForms&)>>> windows = {
+const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windows = {
     {"cremodcpte-creation",
-     [](app::AppForms& f) -> QWidget* {
-         f.cremodcpte()->setMode("C");
-         return f.cremodcpte();
+     [](Shots& s) -> QWidget* {
+         s.accountWindow()->setMode(ui::Mode::Create);
+         return s.accountWindow();
      }},
     {"cremodcpte-modification",
-     [](app::AppForms& f) -> QWidget* {
-         store::Query& accounts = f.principal()->accountList();
+     [](Shots& s) -> QWidget* {
+         store::Query& accounts = s.forms.principal()->accountsPage()->list();
          accounts.setCurrentRow(1);
-         f.cremodcpte()->setMode("M");
-         f.cremodcpte()->setListQuery(&accounts);
-         return f.cremodcpte();
+         s.accountWindow()->setMode(ui::Mode::Change);
+         s.accountWindow()->setListQuery(&accounts);
+         return s.accountWindow();
      }},
     {"liste-comptes",
-     [](app::AppForms& f) -> QWidget* {
-         f.liste()->setKind(1);
-         return f.liste();
+     [](Shots& s) -> QWidget* {
+         auto* picker = s.own(new accounts::TFliste(s.forms.services()));
+         picker->setKind(accounts::PickKind::Account);
+         return picker;
      }},
     {"liste-offres",
-     [](app::AppForms& f) -> QWidget* {
-         f.liste()->setKind(2);
-         return f.liste();
+     [](Shots& s) -> QWidget* {
+         auto* picker = s.own(new accounts::TFliste(s.forms.services()));
+         picker->setKind(accounts::PickKind::Offer);
+         return picker;
      }},
-    {"apropos", [](app::AppForms& f) -> QWidget* { return f.apropos(); }},
+    {"apropos",
+     [](Shots& s) -> QWidget* { return s.forms.principal()->findChild<QDialog*>("Tfapropos"); }},
 };
 
 QString slug(const QString& caption) {
@@ -120,7 +139,8 @@ int main(int argc, char** argv) {
     ui::ScriptedPrompts prompts;
     ui::ScriptedDesktop desktop;
     ui::PdfFileTarget printer(QDir(temporary.path()).filePath("impression.pdf"));
-    app::AppForms forms({app::dataFolderPath(data), &prompts, &desktop, &printer, nullptr});
+    app::AppForms forms(app::dataFolderPath(data), prompts, desktop, printer);
+    Shots shots{forms, {}};
     app::TFprincip* principal = forms.principal();
     principal->show();
     principal->startUp();
@@ -128,7 +148,7 @@ int main(int argc, char** argv) {
     bool ok = shootPages(principal, principal->findChild<QTabWidget*>("PagePrincipal"), output,
                          "principal");
     for (const auto& [name, window] : windows) {
-        QWidget* w = window(forms);
+        QWidget* w = window(shots);
         w->show();
         ok = save(w, output, name) && ok;
         w->hide();

@@ -1,0 +1,136 @@
+#include "accounts/accountspage.h"
+
+#include "accounts/accounts.h"
+#include "accounts/statements.h"
+#include "accounts/tfcremodcpte.h"
+#include "store/database.h"
+#include "store/helpers.h"
+#include "ui/builders.h"
+#include "ui/gradient.h"
+#include "ui/grid.h"
+#include "ui/prompts.h"
+#include "ui/querymodel.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace accounts {
+
+AccountsPage::AccountsPage(const ui::Services& services, QWidget* parent)
+    : QWidget(parent), services_(services),
+      xQuery1_(new store::Query("xQuery1", services.db, this)) {
+    setObjectName("tabcomptes");
+    ui::paintGradientBehind(this);
+    accountWindow_ = new Tfcremodcpte(services, this);
+
+    grid_ = new QTableView(this);
+    grid_->setObjectName("DBGrid1");
+    ui::bindGrid(grid_, *xQuery1_, {{"INTITULE", 200, "co_intit"}, {"TITULAIRE", 250, "co_nomb"}});
+
+    auto* add = ui::action(grid_, "acajoutcompte", "Ajouter Compte");
+    auto* change = ui::action(grid_, "acvisumodifcompte", "Voir/Modifier Compte");
+    auto* remove = ui::action(grid_, "acsupprimecompte", "Supprimer Compte");
+    ui::separatorAction(grid_);
+    auto* document1 = ui::action(grid_, "acouvrecomptedoc1", "Ouvrir Document 1");
+    auto* document2 = ui::action(grid_, "acouvrecomptedoc2", "Ouvrir Document 2");
+    ui::separatorAction(grid_);
+    // The bank-detail pages come with the printed documents.
+    ui::action(grid_, "acimprimerib", "Imprimer page rib")->setEnabled(false);
+    ui::action(grid_, "acimprimeribcoord",
+               QString::fromUtf8("Imprimer page avec rib et coordonnées"))
+        ->setEnabled(false);
+    grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(add, &QAction::triggered, this, &AccountsPage::addAccount);
+    connect(change, &QAction::triggered, this, &AccountsPage::changeAccount);
+    connect(remove, &QAction::triggered, this, &AccountsPage::deleteAccount);
+    connect(document1, &QAction::triggered, this,
+            [this] { openAccountDocument(services_.db, services_.desktop, currentAccount(), 1); });
+    connect(document2, &QAction::triggered, this,
+            [this] { openAccountDocument(services_.db, services_.desktop, currentAccount(), 2); });
+    ui::onDoubleClick(grid_, [change] { change->trigger(); });
+
+    auto* addButton = ui::button(this, "sajoutcompte", "Ajouter");
+    auto* changeButton = ui::button(this, "svisumodifcompte", "Voir/Modifier");
+    auto* removeButton = ui::button(this, "ssupprimecompte", "Supprimer");
+    connect(addButton, &QPushButton::clicked, add, &QAction::trigger);
+    connect(changeButton, &QPushButton::clicked, change, &QAction::trigger);
+    connect(removeButton, &QPushButton::clicked, remove, &QAction::trigger);
+
+    auto* help =
+        new QLabel(QString::fromUtf8("En cliquant avec le bouton droit de la souris sur un "
+                                     "compte, vous accederez à certaines fonctions "
+                                     "(impression ...)"),
+                   this);
+    help->setObjectName("labaidecomptes");
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addButton);
+    buttons->addWidget(changeButton);
+    buttons->addWidget(removeButton);
+    buttons->addStretch();
+    grid_->setMinimumWidth(200 + 250 + 2 * grid_->frameWidth() + 20);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(help);
+}
+
+void AccountsPage::fillAccountList() {
+    store::fillList(*xQuery1_, accountListStatement());
+}
+
+qint64 AccountsPage::currentAccount() const {
+    const sql::ResultSet& rows = xQuery1_->rows();
+    return rows.eof() ? 0 : store::fieldInt(rows, "co_nucpte");
+}
+
+QList<int> AccountsPage::columnWidths() const {
+    return ui::columnWidths(grid_, ColumnCount);
+}
+
+void AccountsPage::setColumnWidths(const QList<int>& widths) {
+    ui::setColumnWidths(grid_, widths);
+}
+
+void AccountsPage::addAccount() {
+    accountWindow_->setMode(ui::Mode::Create);
+    accountWindow_->exec();
+    if (accountWindow_->saved()) fillAccountList();
+}
+
+void AccountsPage::changeAccount() {
+    const qint64 account = currentAccount();
+    if (account == 0) return;
+    accountWindow_->setMode(ui::Mode::Change);
+    accountWindow_->setAccountNumber(account);
+    accountWindow_->setListQuery(xQuery1_);
+    accountWindow_->exec();
+}
+
+void AccountsPage::deleteAccount() {
+    const qint64 account = currentAccount();
+    if (account == 0) return;
+    const QString title = store::fieldText(xQuery1_->rows(), "co_intit");
+    if (!services_.prompts.askYesNo("Demande de confirmation", "Suppression du Compte " + title,
+                                    ui::PromptIcon::Question))
+        return;
+    xQuery1_->deleteCurrent();
+    store::Database& db = services_.db;
+    // The purchases go only once their account has gone, so that a refused
+    // delete leaves both.
+    if (!db.runStatement(deleteAccountStatement(account)))
+        ui::refusedChange(services_.prompts,
+                          QString::fromUtf8("Le compte n'a pas pu être supprimé."), db.lastError());
+    else if (!db.runStatement(deleteAccountPurchasesStatement(account)))
+        ui::refusedChange(services_.prompts,
+                          QString::fromUtf8("Le compte a été supprimé, mais pas ses achats."),
+                          db.lastError());
+    fillAccountList();
+}
+
+} // namespace accounts

@@ -77,7 +77,8 @@ PrintOutcome printEnvelope(store::Database& db, qint64 offer, const EnvelopeSett
         auto rs = db.select(QStringLiteral("select * from offre where o_nuoffre=%1").arg(offer));
         if (rs->isEmpty()) return PrintOutcome::NothingToPrint;
         address = store::fieldText(*rs, "o_adresse");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(store::lcStore) << "envelope of offer" << offer << ":" << e.what();
         return PrintOutcome::NothingToPrint;
     }
     if (address.trimmed().isEmpty()) return PrintOutcome::NothingToPrint;
@@ -135,7 +136,8 @@ PrintOutcome printBankDetails(store::Database& db, const QString& report, qint64
             filling.set("cadresse1", store::fieldText(*rs, "co_ad1"));
             filling.set("cadresse2", store::fieldText(*rs, "co_ad2"));
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(store::lcStore) << "bank details of account" << account << ":" << e.what();
         return PrintOutcome::NothingToPrint;
     }
     return printReport(*layout, QString::fromUtf8("Relevé d'identité bancaire"), filling, target,
@@ -250,8 +252,9 @@ PrintOutcome printOfferList(store::Database& db, ListKind kind, bool pause,
     std::vector<OfferRow> offers;
     try {
         offers = readOffers(*db.select(offerListStatement(kind, selection)));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A failing statement leaves the list empty.
+        qCWarning(store::lcStore) << "offer list:" << e.what();
     }
     if (offers.empty()) return PrintOutcome::NothingToPrint;
 

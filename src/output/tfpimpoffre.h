@@ -4,6 +4,7 @@
 // that page's criteria in that page's order, and stays open.
 
 #include "output/documents.h"
+#include "ui/services.h"
 
 #include <QDialog>
 
@@ -13,14 +14,6 @@ class QCheckBox;
 class QPushButton;
 class QRadioButton;
 
-namespace store {
-class Database;
-}
-namespace ui {
-class PrintTarget;
-class Prompts;
-} // namespace ui
-
 namespace output {
 
 class Tfpimpoffre : public QDialog {
@@ -29,8 +22,8 @@ public:
     static constexpr int DesignWidth = 520;
     static constexpr int DesignHeight = 350;
 
-    Tfpimpoffre(store::Database& db, ui::Prompts& prompts, ui::PrintTarget& printer,
-                QWidget* parent = nullptr);
+    // "Lancer l'impression" sends the lists to the services' print target.
+    Tfpimpoffre(const ui::Services& services, QWidget* parent = nullptr);
 
     // The offers page's criteria and sort, read when a list is printed; all
     // offers in table order until the opener sets it.
@@ -45,21 +38,19 @@ private:
     // The preview needs no word at its end; paper and files do.
     void print(ui::PrintTarget& target, bool announceEnd);
 
-    store::Database& db_;
-    ui::Prompts& prompts_;
-    ui::PrintTarget& printer_;
+    const ui::Services& services_;
     std::function<OfferSelection()> selection_;
 
-    QRadioButton* rimpliste1_;
-    QRadioButton* rimpliste2_;
-    QRadioButton* rimpliste3_;
-    QRadioButton* rlistegrandtaille_;
-    QRadioButton* rlistedetaillegrandetaille_;
-    QCheckBox* chpausefindepage_;
-    QPushButton* slancer_;
-    QPushButton* sapercu_;
-    QPushButton* spdf_;
-    QPushButton* sretour_;
+    QRadioButton* barcodes_;
+    QRadioButton* simple_;
+    QRadioButton* detailed_;
+    QRadioButton* largeSimple_;
+    QRadioButton* largeDetailed_;
+    QCheckBox* pause_;
+    QPushButton* print_;
+    QPushButton* preview_;
+    QPushButton* pdf_;
+    QPushButton* back_;
 };
 
 } // namespace output

@@ -6,6 +6,7 @@
 #include "output/tfpimpoffre.h"
 #include "printfixture.h"
 #include "support/modal.h"
+#include "ui/services.h"
 
 #include <QCheckBox>
 #include <QPrintPreviewWidget>
@@ -24,7 +25,9 @@ const QString Done = QString::fromUtf8("L'impression est terminée");
 class PrintOptions : public Printing {
 protected:
     ui::PdfFileTarget printer{pdf("imprimante.pdf"), {}, true};
-    output::Tfpimpoffre window{db, prompts, printer};
+    ui::ScriptedDesktop desktop;
+    ui::Services services{db, prompts, desktop, printer};
+    output::Tfpimpoffre window{services};
 
     void click(const char* name) {
         QTest::mouseClick(child<QPushButton>(&window, name), Qt::LeftButton);

@@ -13,6 +13,8 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +63,15 @@ protected:
     store::Database db{folder};
     ui::ScriptedPrompts prompts;
 
-    void SetUp() override { db.reopenTables(); }
+    void SetUp() override {
+        db.reopenTables();
+        // The layouts are measured in Arial; a face of other widths runs
+        // neighbouring items together and the words read back differ.
+        const QString face = QFontInfo(QFont("Arial")).family();
+        if (!QStringList{"Arial", "Liberation Sans", "Arimo", "Nimbus Sans"}.contains(face))
+            ADD_FAILURE() << "Arial is drawn with " << face.toStdString()
+                          << ": install fonts-liberation (scripts/deps.sh)";
+    }
 
     QString pdf(const QString& name) const { return folder + name; }
     bool exists(const QString& path) const { return QFile::exists(path); }

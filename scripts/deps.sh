@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libdbd-xbase-perl libdbi-perl
   poppler-utils python3-aiosmtpd python3 xvfb xauth
-  fonts-dejavu-core clang-format qt6-translations-l10n zbar-tools desktop-file-utils
+  fonts-dejavu-core fonts-liberation clang-format qt6-translations-l10n zbar-tools desktop-file-utils
 )
 
 missing=()

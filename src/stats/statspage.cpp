@@ -35,7 +35,7 @@ namespace {
 
 const QList<ui::GridColumn> AccountColumns = {
     {"Comptes", 200, "co_intit", QColor(0xFFFBF0)},
-    {"Nbre Achats", 80, "nbachat", QColor(0xECCCDE)},
+    {"Nbre Achats", 95, "nbachat", QColor(0xECCCDE)},
     {"Mt Achat", 80, "mtachat", QColor(0xC0DCC0), ui::CellFormat::Cents},
     {"Mt Remb", 80, "mtremb", QColor(0xECEEB9), ui::CellFormat::Cents}};
 

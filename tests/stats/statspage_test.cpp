@@ -201,8 +201,11 @@ TEST_F(Statistics, TheChartHasOneSeriesOfThreeColouredBarsWithReadableValues) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(sets[i]->color(), colours[i]);
         // Each set holds its own bar only, so the bars stand one per column.
-        for (int j = 0; j < 3; ++j)
-            if (j != i) EXPECT_EQ(sets[i]->at(j), 0.0);
+        for (int j = 0; j < 3; ++j) {
+            if (j != i) {
+                EXPECT_EQ(sets[i]->at(j), 0.0);
+            }
+        }
         // Values are written above the bars, over the white background.
         EXPECT_NE(sets[i]->labelColor(), QColor(Qt::white));
     }

@@ -4,7 +4,10 @@
 // tables opened, statement, rows printed).
 //
 //   palvoritenda-demo big --offers 100000 --accounts 200 --purchases 1000000 --seed 7
-//   bench-stats big [RUNS]
+//   bench-stats big [RUNS] [PNG]
+//
+// PNG, when given, receives the page showing the whole range's figures, to
+// look at the chart's values at this size.
 
 #include "stats/statements.h"
 #include "stats/statspage.h"
@@ -108,6 +111,11 @@ int main(int argc, char** argv) {
                     accounts.median);
         std::printf("%-28s %-22s %14s %14lld\n", "", "  rows in the list", "",
                     static_cast<long long>(page.accountGrid()->model()->rowCount()));
+    }
+    if (argc > 3) {
+        page.showGeneralStatistics(periods[0].column, periods[0].start, periods[0].end);
+        paint(page);
+        page.grab().save(argv[3]);
     }
     if (!prompts.calls().isEmpty()) {
         std::fprintf(stderr, "a statement failed: %s\n", qPrintable(prompts.calls().front().text));

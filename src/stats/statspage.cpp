@@ -13,6 +13,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QGraphicsLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -117,9 +118,15 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     chart_ = new QChart;
     chart_->setTitle("Montants");
     chart_->legend()->hide();
-    // "12,5" as the boxes write it.
-    chart_->setLocale(QLocale());
+    // "12,5" as the boxes write it, and without group separators, so that
+    // large sums stay within their bar's width.
+    QLocale numbers;
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    chart_->setLocale(numbers);
     chart_->setLocalizeNumbers(true);
+    chart_->setBackgroundRoundness(0);
+    chart_->setMargins(QMargins(2, 2, 2, 2));
+    chart_->layout()->setContentsMargins(0, 0, 0, 0);
     auto* series = new QStackedBarSeries;
     series->setName(QString::fromUtf8("Montants sur la période"));
     series->setLabelsVisible(true);

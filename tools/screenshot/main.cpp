@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLocale>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -167,6 +168,8 @@ int main(int argc, char** argv) {
     app::TFprincip* principal = forms.principal();
     principal->show();
     principal->startUp();
+    // The statistics page with the figures of the current year, chart included.
+    principal->findChild<QPushButton*>("saffichestatgene")->click();
 
     bool ok = shootPages(principal, principal->findChild<QTabWidget*>("PagePrincipal"), output,
                          "principal");

@@ -198,6 +198,7 @@ void TFprincip::readSettings() {
     bool read = readSettingsFile(settingsPath(services_.db.folder()), settings_);
     if (read && settings_.hasGeometry()) restoreGeometryFromSettings();
     stampPrice_ = settings_.stampPrice;
+    purchasesPage_->setStampPrice(stampPrice_);
 }
 
 void TFprincip::restoreGeometryFromSettings() {
@@ -220,6 +221,7 @@ void TFprincip::showSettings() {
 
 void TFprincip::applySettings() {
     settingsPage_->applySettings(settings_, stampPrice_);
+    purchasesPage_->setStampPrice(stampPrice_);
 }
 
 bool TFprincip::saveSettings() {

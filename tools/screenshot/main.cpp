@@ -10,6 +10,9 @@
 #include "app/tfapropos.h"
 #include "app/tfprincip.h"
 #include "demo_data.h"
+#include "purchases/purchasespage.h"
+#include "purchases/tfachat.h"
+#include "purchases/tfsaisieremb.h"
 #include "store/database.h"
 #include "ui/printtarget.h"
 #include "ui/scripted.h"
@@ -37,6 +40,16 @@ struct Shots {
     }
     accounts::Tfcremodcpte* accountWindow() {
         return forms.principal()->findChild<accounts::Tfcremodcpte*>();
+    }
+    purchases::PurchasesPage* purchasesPage() { return forms.principal()->purchasesPage(); }
+    // The purchase list on a purchase whose refund has come, as a change opens it.
+    qint64 refundedPurchase() {
+        store::Query& list = purchasesPage()->list();
+        for (int r = 0; r < int(list.result()->rowCount()); ++r) {
+            list.setCurrentRow(r);
+            if (store::fieldInt(list.rows(), "oc_mtremb") > 0) break;
+        }
+        return purchasesPage()->currentPurchase();
     }
 };
 
@@ -67,6 +80,33 @@ const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windo
          auto* picker = s.own(new accounts::TFliste(s.forms.services()));
          picker->setKind(accounts::PickKind::Offer);
          return picker;
+     }},
+    {"achat-creation",
+     [](Shots& s) -> QWidget* {
+         s.purchasesPage()->purchaseWindow()->setMode(ui::Mode::Create);
+         return s.purchasesPage()->purchaseWindow();
+     }},
+    {"achat-creation-pour-offre",
+     [](Shots& s) -> QWidget* {
+         auto* w = s.purchasesPage()->purchaseWindow();
+         w->setMode(ui::Mode::CreateForOffer);
+         w->setOfferNumber(store::fieldInt(s.purchasesPage()->list().rows(), "oc_nuoffre"));
+         return w;
+     }},
+    {"achat-modification",
+     [](Shots& s) -> QWidget* {
+         auto* w = s.purchasesPage()->purchaseWindow();
+         w->setMode(ui::Mode::Change);
+         w->setPurchaseNumber(s.refundedPurchase());
+         w->setListQuery(&s.purchasesPage()->list());
+         return w;
+     }},
+    {"saisie-remboursement",
+     [](Shots& s) -> QWidget* {
+         auto* w = s.purchasesPage()->refundWindow();
+         w->setPurchaseNumber(s.purchasesPage()->currentPurchase());
+         w->setListQuery(&s.purchasesPage()->list());
+         return w;
      }},
     {"apropos",
      [](Shots& s) -> QWidget* { return s.forms.principal()->findChild<QDialog*>("Tfapropos"); }},

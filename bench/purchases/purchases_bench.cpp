@@ -25,7 +25,9 @@
 #include <QTableView>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <malloc.h>
 
 namespace {
 
@@ -38,22 +40,46 @@ double residentMiB() {
     return 0;
 }
 
-// Runs `work`, then draws the page as the window system would; milliseconds.
-template <class Work> double timedAndDrawn(purchases::PurchasesPage& page, Work work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    page.grid()->viewport()->repaint();
-    QApplication::processEvents();
-    return t.nsecsElapsed() / 1e6;
+// Wall and processor time of one piece of work, in milliseconds: on a machine
+// shared with other work the processor time is the steadier figure.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-double statementAlone(store::Database& db, const QString& statement, size_t* rows) {
+template <class Work> Timing timed(Work work) {
     QElapsedTimer t;
+    const double cpu = cpuMs();
     t.start();
-    auto rs = db.select(statement);
-    *rows = rs->rowCount();
-    return t.nsecsElapsed() / 1e6;
+    work();
+    return {t.nsecsElapsed() / 1e6, cpuMs() - cpu};
+}
+
+// Runs `work`, then draws the page as the window system would.
+template <class Work> Timing timedAndDrawn(purchases::PurchasesPage& page, Work work) {
+    return timed([&] {
+        work();
+        page.grid()->viewport()->repaint();
+        QApplication::processEvents();
+    });
+}
+
+Timing statementAlone(store::Database& db, const QString& statement, size_t* rows) {
+    const Timing t = timed([&] { *rows = db.select(statement)->rowCount(); });
+    malloc_trim(0); // what the copy held goes back, so the next figure is the list's
+    return t;
+}
+
+// The same join and sort on record numbers only: the engine's part before any row is copied.
+QString recordNumbersOnly(const QString& statement) {
+    QString s = statement;
+    return s.replace("select * from", "select offcpt.rowid, offre.rowid, compte.rowid from");
 }
 
 } // namespace
@@ -90,19 +116,22 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const double before = residentMiB();
 
-    std::printf("\n%-34s %9s %10s %12s %7s %9s\n", "", "rows", "page (ms)", "alone (ms)", "ratio",
-                "RSS MiB");
-    auto report = [&](const char* what, double pageMs) {
-        size_t alone = 0;
+    std::printf("\nmilliseconds as wall / processor\n%-34s %8s %13s %13s %11s %13s %8s\n", "",
+                "rows", "page", "alone", "ratio", "rowids only", "RSS MiB");
+    auto report = [&](const char* what, Timing page_) {
+        const double resident = residentMiB();
+        size_t alone = 0, numbers = 0;
         // The statement alone, after the page: the same warm caches.
-        const double aloneMs = statementAlone(db, page.list().statement(), &alone);
-        std::printf("%-34s %9zu %10.0f %12.0f %7.2f %9.0f\n", what,
-                    page.list().result()->rowCount(), pageMs, aloneMs, pageMs / aloneMs,
-                    residentMiB());
+        const Timing a = statementAlone(db, page.list().statement(), &alone);
+        const Timing n = statementAlone(db, recordNumbersOnly(page.list().statement()), &numbers);
+        std::printf("%-34s %8zu %6.0f/%6.0f %6.0f/%6.0f %5.2f/%5.2f %6.0f/%6.0f %8.0f\n", what,
+                    page.list().result()->rowCount(), page_.wall, page_.cpu, a.wall, a.cpu,
+                    page_.wall / a.wall, page_.cpu / a.cpu, n.wall, n.cpu, resident);
     };
 
     report("filled, no criterion (first)", timedAndDrawn(page, [&] { page.fillPurchaseList(); }));
     report("filled, no criterion (again)", timedAndDrawn(page, [&] { page.fillPurchaseList(); }));
+    malloc_trim(0);
     const double filled = residentMiB();
 
     // The first account's title, as a user would type its start.

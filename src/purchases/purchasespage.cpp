@@ -127,17 +127,17 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     grid_ = new QTableView(this);
     grid_->setObjectName("DBGridachat");
     ui::bindGrid(grid_, *xQueryoffcpt_,
-                 {{"Date Achat", 72, "oc_datea", QColor(0xFFFBF0), CellFormat::Date},
+                 {{"Date Achat", 74, "oc_datea", QColor(0xFFFBF0), CellFormat::Date},
                   {"Compte", 110, "co_intit", QColor(0xEAECAA)},
                   {"Marque", 110, "o_marque", QColor(0xE6DE7D)},
                   {"Produit", 150, "o_produit", QColor(0xF8E789)},
-                  {QString::fromUtf8("Mt Payé"), 60, "oc_mtp", QColor(0xECEEB9), CellFormat::Cents,
+                  {QString::fromUtf8("Mt Payé"), 64, "oc_mtp", QColor(0xECEEB9), CellFormat::Cents,
                    ui::AmountBlue},
-                  {QString::fromUtf8("Rb Prévu"), 60, "oc_mtrb", QColor(0xEEDC5B),
+                  {QString::fromUtf8("Rb Prévu"), 64, "oc_mtrb", QColor(0xEEDC5B),
                    CellFormat::Cents, ui::AmountBlue},
-                  {"Mt Remb", 60, "oc_mtremb", QColor(0xF0E699), CellFormat::Cents, ui::AmountBlue,
+                  {"Mt Remb", 64, "oc_mtremb", QColor(0xF0E699), CellFormat::Cents, ui::AmountBlue,
                    ui::NothingReceivedRed},
-                  {"Date Remb", 72, "oc_dater", QColor(0xF8EB49), CellFormat::Date}});
+                  {"Date Remb", 74, "oc_dater", QColor(0xF8EB49), CellFormat::Date}});
     grid_->setToolTip(ui::sortHint());
     QHeaderView* titles = grid_->horizontalHeader();
     QFont bold = titles->font();

@@ -135,11 +135,11 @@ TFachat::TFachat(const ui::Services& services, QWidget* parent)
     g->addWidget(emtpaye_, row, 1, Qt::AlignLeft);
     g->addWidget(label(QString::fromUtf8("Montant de \nremboursement prévu ")), row, 2);
     g->addWidget(erembprevu_, row++, 3, Qt::AlignLeft);
+    g->addWidget(label("Commentaire"), row, 0);
+    g->addWidget(ecomgene_, row++, 1, 1, 4);
     g->addWidget(Chdateremb_, row, 0, 1, 2);
     g->addWidget(labtopremb_, row++, 2, 1, 3);
     g->addWidget(refundGroup_, row++, 0, 1, 5);
-    g->addWidget(label("Commentaire"), row, 0);
-    g->addWidget(ecomgene_, row++, 1, 1, 4);
     g->setColumnStretch(3, 1);
     g->setRowStretch(row, 1);
 

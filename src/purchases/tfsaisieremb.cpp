@@ -55,7 +55,7 @@ Tfsaisieremb::Tfsaisieremb(const ui::Services& services, QWidget* parent)
 
     const int digit = fontMetrics().horizontalAdvance('0');
     for (QLineEdit* e : {labdate_, labmtpaye_, labmtprevu_, static_cast<QLineEdit*>(emtrembourse_)})
-        e->setFixedWidth(11 * digit + 16);
+        e->setFixedWidth(10 * digit + 16);
 
     auto* g = new QGridLayout(panel);
     g->setVerticalSpacing(10);

@@ -24,7 +24,7 @@ namespace purchases {
 class Tfsaisieremb : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int DesignWidth = 420;
+    static constexpr int DesignWidth = 480;
     static constexpr int DesignHeight = 330;
 
     Tfsaisieremb(const ui::Services& services, QWidget* parent = nullptr);

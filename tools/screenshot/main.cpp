@@ -90,7 +90,8 @@ const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windo
      [](Shots& s) -> QWidget* {
          auto* w = s.purchasesPage()->purchaseWindow();
          w->setMode(ui::Mode::CreateForOffer);
-         w->setOfferNumber(store::fieldInt(s.purchasesPage()->list().rows(), "oc_nuoffre"));
+         const sql::ResultSet& rows = s.purchasesPage()->list().rows();
+         w->setOfferNumber(rows.eof() ? 0 : store::fieldInt(rows, "oc_nuoffre"));
          return w;
      }},
     {"achat-modification",

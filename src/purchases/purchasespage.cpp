@@ -221,6 +221,9 @@ void PurchasesPage::applyPurchaseCriteria() {
 }
 
 void PurchasesPage::reloadPurchaseList() {
+    // The old rows go before the new ones come: a million of them hold about
+    // half a gigabyte, which a refill would otherwise hold twice.
+    xQueryoffcpt_->close();
     store::fillList(*xQueryoffcpt_, purchaseListStatement(sort_, descending_, condition_));
 }
 

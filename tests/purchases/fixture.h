@@ -135,12 +135,16 @@ protected:
         testsupport::retype(box(w, name), text);
     }
     // Typing in the amount paid, then leaving it for the next box. Focus
-    // moves only in the active window, as the user's window is (the picker
-    // gone, it is active again once the window system says so).
+    // moves only in the active window, as the user's is: once a picker has
+    // gone, the window system gives the activation back in its own time.
     static void typePaid(QDialog* w, const QString& text) {
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        QLineEdit* paid = box(w, "emtpaye");
         type(w, "emtpaye", text);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            w->activateWindow();
+            paid->setFocus(Qt::TabFocusReason);
+            return paid->hasFocus();
+        }));
         box(w, "erembprevu")->setFocus(Qt::TabFocusReason);
     }
     static ui::CheckedDateEdit* picker(QDialog* w, const char* name) {

@@ -86,9 +86,11 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     importPage_ = new import::ImportPage(services_);
     // A page that changes what another shows asks it to reload.
     connect(offersPage_, &offers::OffersPage::purchasesChanged, purchasesPage_,
-            &purchases::PurchasesPage::fillPurchaseList);
+            &purchases::PurchasesPage::reloadPurchaseList);
     connect(offersPage_, &offers::OffersPage::offersDeleted, purchasesPage_,
-            &purchases::PurchasesPage::fillPurchaseList);
+            &purchases::PurchasesPage::applyPurchaseCriteria);
+    connect(purchasesPage_, &purchases::PurchasesPage::offersChanged, this,
+            [this] { offersPage_->reloadOfferList(offersPage_->storedCondition()); });
 
     auto* settingsPages = new QWidget;
     ui::mainPage(settingsPages, "tabparametres");
@@ -102,7 +104,7 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     maintenancePage_ = new MaintenancePage(services_);
     connect(maintenancePage_, &MaintenancePage::offersPurged, this, [this] {
         offersPage_->reloadOfferList(offersPage_->storedCondition());
-        purchasesPage_->fillPurchaseList();
+        purchasesPage_->applyPurchaseCriteria();
     });
     connect(maintenancePage_, &MaintenancePage::tablesReopened, this, &TFprincip::fillLists);
     connect(maintenancePage_, &MaintenancePage::dataWiped, this, [this] {
@@ -232,6 +234,7 @@ void TFprincip::readSettings() {
     bool read = readSettingsFile(settingsPath(services_.db.folder()), settings_);
     if (read && settings_.hasGeometry()) restoreGeometryFromSettings();
     stampPrice_ = settings_.stampPrice;
+    purchasesPage_->setStampPrice(stampPrice_);
 }
 
 void TFprincip::restoreGeometryFromSettings() {
@@ -254,6 +257,7 @@ void TFprincip::showSettings() {
 
 void TFprincip::applySettings() {
     settingsPage_->applySettings(settings_, stampPrice_);
+    purchasesPage_->setStampPrice(stampPrice_);
 }
 
 bool TFprincip::saveSettings() {

@@ -1,7 +1,10 @@
 #pragma once
-// The page "Gestion des Achats / Remboursement": the purchases list with its
-// account and offer, and the purchase-date criteria.
+// The page "Gestion des Achats / Remboursement": the purchases with their
+// account and offer, restricted by the criteria above the list and sorted by
+// a clicked column title; purchases added, changed and deleted through the
+// purchase window, refunds entered through the refund entry.
 
+#include "purchases/statements.h"
 #include "ui/services.h"
 
 #include <QDate>
@@ -9,16 +12,21 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLineEdit;
 class QTableView;
 
 namespace store {
 class Query;
 }
 namespace ui {
+class AmountEdit;
 class CheckedDateEdit;
-}
+} // namespace ui
 
 namespace purchases {
+
+class TFachat;
+class Tfsaisieremb;
 
 class PurchasesPage : public QWidget {
     Q_OBJECT
@@ -27,19 +35,67 @@ public:
 
     // The criteria as each run starts: both dates ignored, the current year shown.
     void resetCriteria(const QDate& first, const QDate& last);
-    // The list as the start-up pass fills it.
-    void fillPurchaseList();
+    // The list as the start-up pass fills it: sort and stored condition as they stand.
+    void fillPurchaseList() { reloadPurchaseList(); }
+    // The working stamp price of the settings, in euros.
+    void setStampPrice(double euros);
+
     store::Query& list() const { return *xQueryoffcpt_; }
     QTableView* grid() const { return grid_; }
+    TFachat* purchaseWindow() const { return purchaseWindow_; }
+    Tfsaisieremb* refundWindow() const { return refundWindow_; }
+    // oc_nu of the list's current row; 0 when there is none.
+    qint64 currentPurchase() const;
+    // The criteria boxes as they stand now.
+    PurchaseCriteria criteria() const;
+    // The condition every reload uses, and the sort.
+    QString storedCondition() const { return condition_; }
+    PurchaseSort sort() const { return sort_; }
+    bool descending() const { return descending_; }
 
     static constexpr int ColumnCount = 8;
     QList<int> columnWidths() const;
     void setColumnWidths(const QList<int>& widths);
 
+public slots:
+    // The condition built from the criteria boxes, stored, and the list reloaded.
+    void applyPurchaseCriteria();
+    // The list statement run again with the stored condition and sort.
+    void reloadPurchaseList();
+    // Deletes one purchase (its offer recounted) and reloads the list; a
+    // refused delete is shown. False then.
+    bool deletePurchase(qint64 purchase);
+
+signals:
+    // The purchase counts of offers changed (a purchase added, deleted or
+    // given another offer): the offers list should show them.
+    void offersChanged();
+
 private:
+    void addPurchase();
+    void changePurchase();
+    void removeCurrentPurchase();
+    void enterRefund();
+    void openAccountDocument(int which);
+    void titleClicked(int column);
+
     const ui::Services& services_;
     store::Query* xQueryoffcpt_;
     QTableView* grid_;
+    TFachat* purchaseWindow_;
+    Tfsaisieremb* refundWindow_;
+
+    QString condition_;
+    PurchaseSort sort_ = PurchaseSort::BoughtOn;
+    bool descending_ = false;
+
+    QLineEdit* ecrachtype_;
+    QLineEdit* ecrachmarque_;
+    QLineEdit* ecrachproduit_;
+    QLineEdit* ecrachgestionnaire_;
+    QLineEdit* ecrachcompte_;
+    ui::AmountEdit* ecrachmtp1_;
+    ui::AmountEdit* ecrachmtp2_;
     ui::CheckedDateEdit* fromDate_;
     ui::CheckedDateEdit* toDate_;
     QCheckBox* ignoreFrom_;

@@ -13,6 +13,9 @@
 #include "offers/offerspage.h"
 #include "offers/tfchquozelt.h"
 #include "offers/tfoffre.h"
+#include "purchases/purchasespage.h"
+#include "purchases/tfachat.h"
+#include "purchases/tfsaisieremb.h"
 #include "store/database.h"
 #include "ui/printtarget.h"
 #include "ui/scripted.h"
@@ -41,6 +44,16 @@ struct Shots {
     }
     accounts::Tfcremodcpte* accountWindow() {
         return forms.principal()->findChild<accounts::Tfcremodcpte*>();
+    }
+    purchases::PurchasesPage* purchasesPage() { return forms.principal()->purchasesPage(); }
+    // The purchase list on a purchase whose refund has come, as a change opens it.
+    qint64 refundedPurchase() {
+        store::Query& list = purchasesPage()->list();
+        for (int r = 0; r < int(list.result()->rowCount()); ++r) {
+            list.setCurrentRow(r);
+            if (store::fieldInt(list.rows(), "oc_mtremb") > 0) break;
+        }
+        return purchasesPage()->currentPurchase();
     }
 };
 
@@ -90,6 +103,34 @@ const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windo
      [](Shots& s) -> QWidget* {
          auto* w = s.forms.principal()->offersPage()->findChild<offers::TfChQuozelt*>();
          w->setNumber(345);
+         return w;
+     }},
+    {"achat-creation",
+     [](Shots& s) -> QWidget* {
+         s.purchasesPage()->purchaseWindow()->setMode(ui::Mode::Create);
+         return s.purchasesPage()->purchaseWindow();
+     }},
+    {"achat-creation-pour-offre",
+     [](Shots& s) -> QWidget* {
+         auto* w = s.purchasesPage()->purchaseWindow();
+         w->setMode(ui::Mode::CreateForOffer);
+         const sql::ResultSet& rows = s.purchasesPage()->list().rows();
+         w->setOfferNumber(rows.eof() ? 0 : store::fieldInt(rows, "oc_nuoffre"));
+         return w;
+     }},
+    {"achat-modification",
+     [](Shots& s) -> QWidget* {
+         auto* w = s.purchasesPage()->purchaseWindow();
+         w->setMode(ui::Mode::Change);
+         w->setPurchaseNumber(s.refundedPurchase());
+         w->setListQuery(&s.purchasesPage()->list());
+         return w;
+     }},
+    {"saisie-remboursement",
+     [](Shots& s) -> QWidget* {
+         auto* w = s.purchasesPage()->refundWindow();
+         w->setPurchaseNumber(s.purchasesPage()->currentPurchase());
+         w->setListQuery(&s.purchasesPage()->list());
          return w;
      }},
     {"apropos",

@@ -1,0 +1,52 @@
+#include "purchases/purchases.h"
+
+#include "purchases/statements.h"
+#include "store/database.h"
+#include "store/helpers.h"
+
+namespace purchases {
+
+QString offerLabel(store::Database& db, qint64 offer) {
+    try {
+        auto rs = db.select(offerLabelStatement(offer));
+        if (rs->isEmpty()) return {};
+        return store::fieldText(*rs, "o_marque") + '/' + store::fieldText(*rs, "o_produit");
+    } catch (const std::exception& e) {
+        qCWarning(store::lcStore) << "label of offer" << offer << "not read:" << e.what();
+        return {};
+    }
+}
+
+bool offerRefundsPostage(store::Database& db, qint64 offer) {
+    try {
+        auto rs = db.select(offerStatement(offer));
+        return !rs->isEmpty() && store::fieldText(*rs, "o_fraisp") == QLatin1String("O");
+    } catch (const std::exception& e) {
+        qCWarning(store::lcStore) << "postage of offer" << offer << "not read:" << e.what();
+        return false;
+    }
+}
+
+std::optional<qint64> offerOfPurchase(store::Database& db, qint64 purchase) {
+    try {
+        auto rs = db.select(purchaseOfferStatement(purchase));
+        if (rs->isEmpty()) return std::nullopt;
+        return store::fieldInt(*rs, "oc_nuoffre");
+    } catch (const std::exception& e) {
+        qCWarning(store::lcStore) << "purchase" << purchase << "not read:" << e.what();
+        return std::nullopt;
+    }
+}
+
+bool purchaseExists(store::Database& db, qint64 purchase) {
+    return !db.select(purchaseOfferStatement(purchase))->isEmpty();
+}
+
+bool deletePurchase(store::Database& db, qint64 purchase) {
+    const std::optional<qint64> offer = offerOfPurchase(db, purchase);
+    if (!db.runStatement(deletePurchaseStatement(purchase))) return false;
+    if (offer && *offer >= 0) db.refreshPurchaseCount(*offer);
+    return true;
+}
+
+} // namespace purchases

@@ -1,0 +1,32 @@
+#pragma once
+// Operations on purchases that several windows share: the offers page's offer
+// window deletes and labels purchases the way the purchases page does.
+
+#include <QString>
+
+#include <optional>
+
+namespace store {
+class Database;
+}
+
+namespace purchases {
+
+// o_marque "/" o_produit of the offer; empty when there is none.
+QString offerLabel(store::Database& db, qint64 offer);
+
+// Whether the offer refunds postage (o_fraisp "O"); false when there is none.
+bool offerRefundsPostage(store::Database& db, qint64 offer);
+
+// oc_nuoffre of the purchase; nothing when it is not in the table (or could not be read).
+std::optional<qint64> offerOfPurchase(store::Database& db, qint64 purchase);
+
+// Whether the purchase is still in the table; throws sql::Error when it cannot be read.
+bool purchaseExists(store::Database& db, qint64 purchase);
+
+// Deletes one purchase and brings its offer's count back in line. False when
+// the engine refused the delete (Database::lastError says why); the count is
+// then left alone.
+bool deletePurchase(store::Database& db, qint64 purchase);
+
+} // namespace purchases

@@ -1,0 +1,158 @@
+#include "purchases/statements.h"
+
+#include "store/statement.h"
+
+#include <QStringList>
+
+#include <array>
+
+namespace purchases {
+
+using store::FieldValue;
+using store::Literal;
+
+namespace {
+
+QString clause(const QString& piece, const Literal& value) {
+    return store::statementText(QString(), {{piece, value}});
+}
+
+QString prefix(const QString& text) {
+    return text + QLatin1Char('%');
+}
+
+} // namespace
+
+QString purchaseCondition(const PurchaseCriteria& c) {
+    QStringList clauses;
+    // A box counts as soon as it holds a character, blanks included.
+    if (!c.type.isEmpty()) clauses << clause(" o_type like ", Literal::text(prefix(c.type)));
+    if (!c.brand.isEmpty())
+        clauses << clause(" upper(o_marque) like ", Literal::text(prefix(c.brand)));
+    if (!c.product.isEmpty())
+        clauses << clause(" upper(o_produit) like ", Literal::text(prefix(c.product)));
+    if (!c.handler.isEmpty())
+        clauses << clause(" o_gestion like ", Literal::text(prefix(c.handler)));
+    if (!c.account.isEmpty())
+        clauses << clause(" co_intit like ", Literal::text(prefix(c.account)));
+    if (c.minimumCents) clauses << clause(" oc_mtrb>=", Literal::number(*c.minimumCents));
+    if (c.maximumCents) clauses << clause(" oc_mtrb<=", Literal::number(*c.maximumCents));
+    if (c.from) clauses << clause(" oc_datea >= ", Literal::date(*c.from));
+    if (c.to) clauses << clause(" oc_datea <= ", Literal::date(*c.to));
+    return clauses.join(" and ");
+}
+
+namespace {
+
+constexpr std::array<const char*, 8> SortFields = {"oc_datea", "co_intit", "o_marque",  "o_produit",
+                                                   "oc_mtp",   "oc_mtrb",  "oc_mtremb", "oc_dater"};
+
+QString purchaseOrder(PurchaseSort sort, bool descending) {
+    const QString d = descending ? " desc " : "";
+    switch (sort) {
+    case PurchaseSort::Account:
+        return " order by co_intit " + d + ", oc_datea " + d;
+    case PurchaseSort::Brand:
+        return " order by o_marque " + d + " , o_produit " + d;
+    default:
+        return QStringLiteral(" order by ") + SortFields[int(sort) - 1] + ' ' + d;
+    }
+}
+
+} // namespace
+
+std::optional<PurchaseSort> purchaseSortOf(const QString& field) {
+    const QString f = field.toLower().trimmed();
+    for (size_t i = 0; i < SortFields.size(); ++i)
+        if (f == QLatin1String(SortFields[i])) return PurchaseSort(int(i) + 1);
+    return std::nullopt;
+}
+
+QString purchaseListStatement(PurchaseSort sort, bool descending, const QString& condition) {
+    QString st = QStringLiteral("select * from offcpt ") + ", offre , compte " +
+                 " where offcpt.oc_nuoffre=offre.o_nuoffre " +
+                 " and offcpt.oc_nucpt= compte.co_nucpte";
+    if (!condition.isEmpty()) st += " and " + condition;
+    return st + purchaseOrder(sort, descending);
+}
+
+QString purchaseStatement(qint64 purchase) {
+    return QStringLiteral("select * from OFFCPT where oc_nu=%1").arg(purchase);
+}
+
+QString purchaseOfferStatement(qint64 purchase) {
+    return QStringLiteral("select * from offcpt where oc_nu=%1").arg(purchase);
+}
+
+QString deletePurchaseStatement(qint64 purchase) {
+    return QStringLiteral("delete from offcpt where oc_nu=%1").arg(purchase);
+}
+
+QString offerStatement(qint64 offer) {
+    return QStringLiteral("select * from offre where o_nuoffre=%1").arg(offer);
+}
+
+QString offerLabelStatement(qint64 offer) {
+    return QStringLiteral("select *   from offre where o_nuoffre=%1").arg(offer);
+}
+
+namespace {
+
+Literal flag(bool refunded) {
+    return Literal::text(refunded ? "O" : "N");
+}
+
+} // namespace
+
+QString insertPurchaseStatement(const PurchaseValues& p) {
+    return store::statementText(
+        "INSERT INTO OFFCPT (oc_nu,oc_nuoffre,oc_nucpt,   oc_datea,oc_mtp,oc_mtrb,oc_mtremb,"
+        "oc_dater,   oc_comment,  oc_topremb)    VALUES(",
+        {{"", Literal::number(p.number)},
+         {",", Literal::number(p.offer)},
+         {",", Literal::number(p.account)},
+         {",", Literal::date(p.boughtOn)},
+         {",", Literal::number(p.paidCents)},
+         {",", Literal::number(p.expectedCents)},
+         {",", Literal::number(p.receivedCents)},
+         {",", Literal::date(p.refundedOn)},
+         {",", Literal::text(p.comment)},
+         {",", flag(p.refunded)}},
+        ")");
+}
+
+QString updatePurchaseStatement(const PurchaseValues& p, std::optional<qint64> movedToOffer) {
+    QList<FieldValue> fields{{" SET OC_DATEA=", Literal::date(p.boughtOn)},
+                             {", OC_MTP=", Literal::number(p.paidCents)},
+                             {", OC_MTRB=", Literal::number(p.expectedCents)},
+                             {", OC_MTREMB=", Literal::number(p.receivedCents)},
+                             {", OC_DATER=", Literal::date(p.refundedOn)},
+                             {", OC_COMMENT=", Literal::text(p.comment)},
+                             {", OC_TOPREMB=", flag(p.refunded)}};
+    if (movedToOffer) fields.append({", OC_NUOFFRE=", Literal::number(*movedToOffer)});
+    return store::statementText("UPDATE OFFCPT ", fields,
+                                QStringLiteral("  WHERE OC_NU=%1").arg(p.number));
+}
+
+QString generalCommentStatement(qint64 purchase, const QString& comment) {
+    return store::statementText("UPDATE OFFCPT ", {{" SET OC_COMGENE=", Literal::text(comment)}},
+                                QStringLiteral(" WHERE OC_NU=%1").arg(purchase));
+}
+
+QString refundEntryStatement(qint64 purchase) {
+    return QStringLiteral("select * from OFFCPT,compte,offre  where oc_nu=%1 and "
+                          "compte.co_nucpte=offcpt.oc_nucpt and offre.o_nuoffre=oc_nuoffre ")
+        .arg(purchase);
+}
+
+QString saveRefundStatement(qint64 purchase, qint64 cents, const QDate& refundedOn,
+                            const QString& comment) {
+    return store::statementText("UPDATE OFFCPT SET ",
+                                {{"OC_MTREMB=", Literal::number(cents)},
+                                 {", OC_DATER=", Literal::date(refundedOn)},
+                                 {", OC_TOPREMB=", Literal::text("O")},
+                                 {", OC_COMMENT=", Literal::text(comment)}},
+                                QStringLiteral(" WHERE OC_NU=%1").arg(purchase));
+}
+
+} // namespace purchases

@@ -1,0 +1,410 @@
+#include "purchases/tfachat.h"
+
+#include "accounts/accounts.h"
+#include "accounts/tfliste.h"
+#include "purchases/purchases.h"
+#include "purchases/statements.h"
+#include "store/database.h"
+#include "store/helpers.h"
+#include "ui/builders.h"
+#include "ui/checkeddateedit.h"
+#include "ui/entryedits.h"
+#include "ui/prompts.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace purchases {
+
+namespace {
+
+QPushButton* pickButton(QWidget* parent, const char* name, const QString& hint) {
+    auto* b = ui::button(parent, name, "...", hint);
+    b->setAccessibleName(hint);
+    b->setAutoDefault(false);
+    b->setFixedWidth(32);
+    return b;
+}
+
+ui::AmountEdit* amountEdit(QWidget* parent, const char* name, int maxLength, const QString& hint) {
+    auto* e = new ui::AmountEdit(parent);
+    e->setObjectName(name);
+    e->setMaxLength(maxLength);
+    e->setToolTip(hint);
+    return e;
+}
+
+// A number in the general format, with the locale's separator and no
+// grouping: 10.45 gives "10,45" in French.
+QString generalNumber(double value) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
+}
+
+} // namespace
+
+TFachat::TFachat(const ui::Services& services, QWidget* parent)
+    : QDialog(parent), services_(services) {
+    ui::modalWindow(this, "TFachat", "Gestion des Achats/Remboursements");
+    picker_ = new accounts::TFliste(services, this);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName("Panel1");
+    panel->setFrameShape(QFrame::StyledPanel);
+
+    eoffre_ = ui::lineEdit(panel, "eoffre", 50);
+    eoffre_->setReadOnly(true);
+    spchercheoffre_ =
+        pickButton(panel, "spchercheoffre", QString::fromUtf8("Sélectionner l'offre"));
+    ecompte_ = ui::lineEdit(panel, "ecompte", 50);
+    ecompte_->setReadOnly(true);
+    spcherchecompte_ =
+        pickButton(panel, "spcherchecompte", QString::fromUtf8("Sélectionner le compte"));
+    connect(spchercheoffre_, &QPushButton::clicked, this, &TFachat::spchercheoffreClick);
+    connect(spcherchecompte_, &QPushButton::clicked, this, &TFachat::spcherchecompteClick);
+
+    edateachat_ = new ui::CheckedDateEdit(panel);
+    edateachat_->setObjectName("edateachat");
+    emtpaye_ = amountEdit(panel, "emtpaye", 32767,
+                          QString::fromUtf8("Saisir ici le montant qui a été payé pour l'achat du "
+                                            "produit"));
+    emtpaye_->installEventFilter(this);
+    erembprevu_ =
+        amountEdit(panel, "erembprevu", 50,
+                   QString::fromUtf8("Saisir ici le montant de remboursement attendu  (incluant "
+                                     "le prix du timbre par exemple)"));
+
+    Chdateremb_ = new QCheckBox(QString::fromUtf8("Remboursement effectué"), panel);
+    Chdateremb_->setObjectName("Chdateremb");
+    Chdateremb_->setToolTip(
+        QString::fromUtf8("Cocher cette case si le remboursement a été effectué"));
+    connect(Chdateremb_, &QCheckBox::clicked, this, &TFachat::ChdaterembClick);
+    labtopremb_ = new QLabel("REMBOURSEMENT EFFECTUE", panel);
+    labtopremb_->setObjectName("labtopremb");
+    labtopremb_->setStyleSheet("color: #FF0000; font-weight: bold;");
+
+    refundGroup_ = new QGroupBox(QString::fromUtf8("Si remboursement effectué"), panel);
+    refundGroup_->setObjectName("grremb");
+    edateremb_ = new ui::CheckedDateEdit(refundGroup_);
+    edateremb_->setObjectName("edateremb");
+    edateremb_->setToolTip("Saisir la date du remboursement");
+    erembreel_ =
+        amountEdit(refundGroup_, "erembreel", 50, "Saisir ici le montant du remboursement");
+    ecommentaire_ = ui::lineEdit(refundGroup_, "ecommentaire", 30);
+    ecommentaire_->setToolTip("Saisir eventuellement ici un commentaire");
+    auto* r = new QGridLayout(refundGroup_);
+    r->addWidget(new QLabel("Date de remboursement", refundGroup_), 0, 0);
+    r->addWidget(edateremb_, 0, 1, Qt::AlignLeft);
+    r->addWidget(new QLabel(QString::fromUtf8("Montant de \nremboursement réel"), refundGroup_), 1,
+                 0);
+    r->addWidget(erembreel_, 1, 1, Qt::AlignLeft);
+    r->addWidget(new QLabel("Commentaire", refundGroup_), 2, 0);
+    r->addWidget(ecommentaire_, 2, 1);
+    r->setColumnStretch(1, 1);
+
+    ecomgene_ = ui::lineEdit(panel, "ecomgene", 100);
+
+    const int digit = fontMetrics().horizontalAdvance('0');
+    for (QLineEdit* e : {static_cast<QLineEdit*>(emtpaye_), static_cast<QLineEdit*>(erembprevu_),
+                         static_cast<QLineEdit*>(erembreel_)})
+        e->setFixedWidth(12 * digit + 16);
+
+    auto* g = new QGridLayout(panel);
+    g->setVerticalSpacing(10);
+    auto label = [&](const QString& text) { return new QLabel(text, panel); };
+    int row = 0;
+    g->addWidget(label("Offre"), row, 0);
+    g->addWidget(eoffre_, row, 1, 1, 3);
+    g->addWidget(spchercheoffre_, row++, 4);
+    g->addWidget(label("Compte"), row, 0);
+    g->addWidget(ecompte_, row, 1, 1, 3);
+    g->addWidget(spcherchecompte_, row++, 4);
+    g->addWidget(label("Date d'achat"), row, 0);
+    g->addWidget(edateachat_, row++, 1, Qt::AlignLeft);
+    g->addWidget(label(QString::fromUtf8("Montant Payé")), row, 0);
+    g->addWidget(emtpaye_, row, 1, Qt::AlignLeft);
+    g->addWidget(label(QString::fromUtf8("Montant de \nremboursement prévu ")), row, 2);
+    g->addWidget(erembprevu_, row++, 3, Qt::AlignLeft);
+    g->addWidget(label("Commentaire"), row, 0);
+    g->addWidget(ecomgene_, row++, 1, 1, 4);
+    g->addWidget(Chdateremb_, row, 0, 1, 2);
+    g->addWidget(labtopremb_, row++, 2, 1, 3);
+    g->addWidget(refundGroup_, row++, 0, 1, 5);
+    g->setColumnStretch(3, 1);
+    g->setRowStretch(row, 1);
+
+    SOK_ = ui::button(this, "SOK", "Valider",
+                      QString::fromUtf8("Valider la création ou la modification"));
+    SOK_->setDefault(true);
+    sretour_ = ui::button(this, "sretour", "Retour", "Annuler la saisie");
+    sretour_->setAutoDefault(false);
+    connect(SOK_, &QPushButton::clicked, this, &TFachat::SOKClick);
+    connect(sretour_, &QPushButton::clicked, this, &TFachat::reject);
+    ui::panelAboveButtons(this, panel, {SOK_, sretour_});
+
+    resize(DesignWidth, DesignHeight);
+}
+
+void TFachat::setMode(ui::Mode mode) {
+    mode_ = mode;
+    // One opener's presets never reach the next opening.
+    purchaseNumber_ = 0;
+    offerNumber_ = 0;
+    offerLabelPreset_.clear();
+    postageRefunded_ = false;
+    listQuery_ = nullptr;
+}
+
+void TFachat::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // A window coming back from the task bar keeps what was typed.
+    if (!event->spontaneous()) FormShow();
+}
+
+void TFachat::FormShow() {
+    saved_ = false;
+    purchaseGone_ = false;
+    movedFrom_.reset();
+    eoffre_->clear();
+    ecompte_->clear();
+    edateachat_->setDate(QDate::currentDate());
+    emtpaye_->setText("0");
+    erembprevu_->setText("0");
+    labtopremb_->hide();
+    Chdateremb_->setChecked(false);
+    edateremb_->setDate(QDate::currentDate());
+    erembreel_->setText("0");
+    ecommentaire_->clear();
+    showRefundGroup(false);
+    ecomgene_->clear();
+    accountNumber_ = 0;
+    if (mode_ != ui::Mode::CreateForOffer) offerNumber_ = 0;
+    loadedOffer_ = 0;
+
+    if (mode_ == ui::Mode::CreateForOffer)
+        eoffre_->setText(offerLabelPreset_.isEmpty() ? offerLabel(services_.db, offerNumber_)
+                                                     : offerLabelPreset_);
+    if (mode_ == ui::Mode::Change) loadPurchase();
+
+    // A change may give the purchase another offer; its buyer stays.
+    spchercheoffre_->setVisible(mode_ != ui::Mode::CreateForOffer);
+    spcherchecompte_->setVisible(mode_ != ui::Mode::Change);
+    edateachat_->setFocus();
+}
+
+void TFachat::loadPurchase() {
+    std::shared_ptr<sql::ResultSet> rs;
+    try {
+        rs = services_.db.select(purchaseStatement(purchaseNumber_));
+    } catch (const std::exception& e) {
+        qCWarning(store::lcStore) << "purchase" << purchaseNumber_ << "not read:" << e.what();
+    }
+    if (rs && !rs->isEmpty()) {
+        offerNumber_ = loadedOffer_ = store::fieldInt(*rs, "oc_nuoffre");
+        accountNumber_ = store::fieldInt(*rs, "oc_nucpt");
+        store::setPickerDate(*edateachat_, store::fieldDate(*rs, "oc_datea"));
+        const QDate refundedOn = store::fieldDate(*rs, "oc_dater");
+        store::setPickerDate(*edateremb_, refundedOn);
+        const qint64 received = store::fieldInt(*rs, "oc_mtremb");
+        emtpaye_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtp")));
+        erembprevu_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtrb")));
+        erembreel_->setText(store::textFromCents(received));
+        const bool dated = refundedOn.isValid() && refundedOn != store::noDate();
+        Chdateremb_->setChecked(dated);
+        showRefundGroup(dated);
+        // A refund stored without its date is kept, not zeroed: saving then
+        // asks for the date, so it is never dropped without the user's say.
+        labtopremb_->setVisible(received >= 1);
+        ecommentaire_->setText(store::fieldText(*rs, "oc_comment"));
+        if (rs->columnIndex("oc_comgene") >= 0)
+            ecomgene_->setText(store::fieldText(*rs, "oc_comgene"));
+    }
+    eoffre_->setText(offerLabel(services_.db, offerNumber_));
+    ecompte_->setText(accounts::accountTitle(services_.db, accountNumber_));
+}
+
+void TFachat::showRefundGroup(bool shown) {
+    refundGroup_->setVisible(shown);
+}
+
+void TFachat::spchercheoffreClick() {
+    picker_->setKind(accounts::PickKind::Offer);
+    picker_->exec();
+    if (!picker_->picked()) return;
+    // The refund expected stays as it is.
+    offerNumber_ = picker_->number();
+    eoffre_->setText(offerLabel(services_.db, offerNumber_));
+}
+
+void TFachat::spcherchecompteClick() {
+    picker_->setKind(accounts::PickKind::Account);
+    picker_->exec();
+    if (!picker_->picked()) return;
+    accountNumber_ = picker_->number();
+    ecompte_->setText(accounts::accountTitle(services_.db, accountNumber_));
+}
+
+void TFachat::ChdaterembClick(bool ticked) {
+    if (!ticked) erembreel_->setText("0");
+    showRefundGroup(ticked);
+}
+
+bool TFachat::eventFilter(QObject* watched, QEvent* event) {
+    // Leaving the amount paid for another control of the window, not for a
+    // menu or another application.
+    if (watched == emtpaye_ && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) emtpayeExit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFachat::emtpayeExit() {
+    if (offerNumber_ <= 0) return;
+    if (!store::isNumber(emtpaye_->text())) {
+        erembprevu_->setText("0");
+        return;
+    }
+    double value = QLocale().toDouble(emtpaye_->text());
+    if (postageRefunded_ || offerRefundsPostage(services_.db, offerNumber_)) value += stampPrice_;
+    erembprevu_->setText(generalNumber(value));
+}
+
+QString TFachat::validationMessage() const {
+    // Each failing check replaces the message: only the last one is shown.
+    QString message;
+    const bool paid = store::isNumber(emtpaye_->text());
+    const bool expected = store::isNumber(erembprevu_->text());
+    const bool received = store::isNumber(erembreel_->text());
+    if (!paid) message = QString::fromUtf8("Le montant payé est incorrect");
+    if (!expected) message = QString::fromUtf8("Le montant du remboursement prévu est incorrect");
+    if (!received) message = QString::fromUtf8("Le montant remboursé est incorrect");
+    if (paid && expected && received && store::centsFromText(erembreel_->text()) > 0 &&
+        !Chdateremb_->isChecked())
+        message = QString::fromUtf8("La date de remboursement n'est pas précisée");
+    // A purchase without an offer would be stored where no list shows it.
+    if (mode_ != ui::Mode::Change && offerNumber_ <= 0)
+        message = QString::fromUtf8("L'offre n'est pas choisie");
+    if (accountNumber_ == 0) message = QString::fromUtf8("Le compte est incorrect");
+    return message;
+}
+
+void TFachat::SOKClick() {
+    if (mode_ == ui::Mode::Change) {
+        // A purchase deleted since (or never there) is said so, not "saved".
+        try {
+            purchaseGone_ = !purchaseExists(services_.db, purchaseNumber_);
+        } catch (const std::exception& e) {
+            ui::refusedChange(services_.prompts, QString::fromUtf8("L'achat n'a pas pu être relu."),
+                              QString::fromStdString(e.what()));
+            return;
+        }
+        if (purchaseGone_) {
+            services_.prompts.warning(QString::fromUtf8("Opération Impossible"),
+                                      QString::fromUtf8("Cet achat n'existe plus : il a été "
+                                                        "supprimé."));
+            QDialog::reject();
+            return;
+        }
+    }
+    const QString message = validationMessage();
+    if (!message.isEmpty()) {
+        services_.prompts.warning(QString::fromUtf8("Opération Impossible"), message);
+        return;
+    }
+    // A save the engine refused keeps the window open with what was typed.
+    if (!save()) return;
+    saved_ = true;
+    accept();
+}
+
+bool TFachat::save() {
+    store::Database& db = services_.db;
+    PurchaseValues p;
+    p.offer = offerNumber_;
+    p.account = accountNumber_;
+    p.boughtOn = edateachat_->date();
+    p.paidCents = store::centsFromText(emtpaye_->text());
+    p.expectedCents = store::centsFromText(erembprevu_->text());
+    p.receivedCents = store::centsFromText(erembreel_->text());
+    p.refundedOn = Chdateremb_->isChecked() ? edateremb_->date() : store::noDate();
+    p.refunded = p.receivedCents > 0;
+    p.comment = ecommentaire_->text();
+
+    if (mode_ != ui::Mode::Change) {
+        const auto number = db.nextKey("oc_nu", "offcpt");
+        if (number) p.number = *number;
+        if (!number || !db.runStatement(insertPurchaseStatement(p))) {
+            ui::refusedChange(services_.prompts,
+                              QString::fromUtf8("L'achat n'a pas pu être enregistré."),
+                              db.lastError());
+            return false;
+        }
+    } else {
+        p.number = purchaseNumber_;
+        const bool moved = offerNumber_ != loadedOffer_;
+        if (!db.runStatement(updatePurchaseStatement(p, moved ? std::optional<qint64>(offerNumber_)
+                                                              : std::nullopt))) {
+            ui::refusedChange(
+                services_.prompts,
+                QString::fromUtf8("Les modifications de l'achat n'ont pas pu être enregistrées."),
+                db.lastError());
+            return false;
+        }
+        if (moved) movedFrom_ = loadedOffer_;
+    }
+    purchaseNumber_ = p.number;
+
+    // Tables made before the general comment existed take the rest of the
+    // purchase; a comment typed and not kept is said.
+    if (!db.runStatement(generalCommentStatement(p.number, ecomgene_->text()))) {
+        qCWarning(store::lcStore) << "general comment of purchase" << p.number
+                                  << "not written:" << db.lastError();
+        if (!ecomgene_->text().isEmpty())
+            ui::refusedChange(services_.prompts,
+                              QString::fromUtf8("L'achat est enregistré, mais pas son "
+                                                "commentaire général."),
+                              db.lastError());
+    }
+
+    if (mode_ != ui::Mode::Change) {
+        db.refreshPurchaseCount(p.offer);
+        return true;
+    }
+    if (movedFrom_) {
+        db.refreshPurchaseCount(*movedFrom_);
+        db.refreshPurchaseCount(p.offer);
+    }
+    // The opener's list shows the change without being filled again.
+    if (listQuery_ && !listQuery_->rows().eof() &&
+        store::fieldInt(listQuery_->rows(), "oc_nu") == p.number) {
+        std::vector<std::pair<std::string, sql::Value>> changes{
+            {"oc_datea", store::dateValue(p.boughtOn)},
+            {"oc_mtp", sql::Value::integer(p.paidCents)},
+            {"oc_mtrb", sql::Value::integer(p.expectedCents)},
+            {"oc_mtremb", sql::Value::integer(p.receivedCents)},
+            {"oc_topremb", store::textValue(p.refunded ? "O" : "N")},
+            {"oc_dater", store::dateValue(p.refundedOn)}};
+        if (movedFrom_) changes.emplace_back("oc_nuoffre", sql::Value::integer(p.offer));
+        listQuery_->patchCurrent(changes);
+    }
+    return true;
+}
+
+void TFachat::reject() {
+    if (services_.prompts.askYesNo("Demande de confirmation",
+                                   "Abandon de la saisie ou de la modification"))
+        QDialog::reject();
+}
+
+} // namespace purchases

@@ -1,0 +1,174 @@
+#include "purchases/tfsaisieremb.h"
+
+#include "purchases/purchases.h"
+#include "purchases/statements.h"
+#include "store/database.h"
+#include "store/helpers.h"
+#include "ui/builders.h"
+#include "ui/checkeddateedit.h"
+#include "ui/entryedits.h"
+#include "ui/prompts.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace purchases {
+
+namespace {
+
+QLineEdit* shownBox(QWidget* parent, const char* name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    return e;
+}
+
+} // namespace
+
+Tfsaisieremb::Tfsaisieremb(const ui::Services& services, QWidget* parent)
+    : QDialog(parent), services_(services) {
+    ui::modalWindow(this, "Tfsaisieremb", "Saisie du Remboursement");
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName("Panel1");
+    panel->setFrameShape(QFrame::StyledPanel);
+
+    labproduit_ = shownBox(panel, "labproduit");
+    labcompte_ = shownBox(panel, "labcompte");
+    labdate_ = shownBox(panel, "labdate");
+    labmtpaye_ = shownBox(panel, "labmtpaye");
+    labmtprevu_ = shownBox(panel, "labmtprevu");
+    emtrembourse_ = new ui::AmountEdit(panel);
+    emtrembourse_->setObjectName("emtrembourse");
+    emtrembourse_->setMaxLength(6);
+    emtrembourse_->setToolTip(QString::fromUtf8("Saisir ici le montant qui a été remboursé"));
+    dtDateremb_ = new ui::CheckedDateEdit(panel);
+    dtDateremb_->setObjectName("dtDateremb");
+    dtDateremb_->setToolTip("Saisir ici la date du remboursement");
+    ecommentaire_ = ui::lineEdit(panel, "ecommentaire", 30);
+    ecommentaire_->setToolTip("Saisir ici eventuellement un commentaire");
+
+    const int digit = fontMetrics().horizontalAdvance('0');
+    for (QLineEdit* e : {labdate_, labmtpaye_, labmtprevu_, static_cast<QLineEdit*>(emtrembourse_)})
+        e->setFixedWidth(10 * digit + 16);
+
+    auto* g = new QGridLayout(panel);
+    g->setVerticalSpacing(10);
+    auto label = [&](const QString& text) { return new QLabel(text, panel); };
+    int row = 0;
+    g->addWidget(label("Produit"), row, 0);
+    g->addWidget(labproduit_, row++, 1, 1, 3);
+    g->addWidget(label("Compte"), row, 0);
+    g->addWidget(labcompte_, row++, 1, 1, 3);
+    g->addWidget(label("Date d'achat"), row, 0);
+    g->addWidget(labdate_, row++, 1, Qt::AlignLeft);
+    g->addWidget(label(QString::fromUtf8("Mt Payé")), row, 0);
+    g->addWidget(labmtpaye_, row, 1, Qt::AlignLeft);
+    g->addWidget(label(QString::fromUtf8("Mt prévu")), row, 2);
+    g->addWidget(labmtprevu_, row++, 3, Qt::AlignLeft);
+    g->addWidget(label(QString::fromUtf8("Montant remboursé")), row, 0);
+    g->addWidget(emtrembourse_, row++, 1, Qt::AlignLeft);
+    g->addWidget(label("Date de remboursement"), row, 0);
+    g->addWidget(dtDateremb_, row++, 1, Qt::AlignLeft);
+    g->addWidget(label("Commentaire"), row, 0);
+    g->addWidget(ecommentaire_, row++, 1, 1, 3);
+    g->setColumnStretch(3, 1);
+    g->setRowStretch(row, 1);
+
+    SOK_ = ui::button(this, "SOK", "Valider", "Valider la saisie du remboursement");
+    SOK_->setDefault(true);
+    sretour_ = ui::button(this, "sretour", "Retour", "Annuler la saisie");
+    sretour_->setAutoDefault(false);
+    connect(SOK_, &QPushButton::clicked, this, &Tfsaisieremb::SOKClick);
+    connect(sretour_, &QPushButton::clicked, this, &Tfsaisieremb::reject);
+    ui::panelAboveButtons(this, panel, {SOK_, sretour_});
+
+    setFixedSize(DesignWidth, DesignHeight);
+}
+
+void Tfsaisieremb::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void Tfsaisieremb::FormShow() {
+    saved_ = false;
+    purchaseGone_ = false;
+    dtDateremb_->setDate(QDate::currentDate());
+    emtrembourse_->clear();
+    ecommentaire_->clear();
+    for (QLineEdit* e : {labproduit_, labcompte_, labdate_, labmtpaye_, labmtprevu_})
+        e->clear();
+    try {
+        auto rs = services_.db.select(refundEntryStatement(purchaseNumber_));
+        if (!rs->isEmpty()) {
+            labcompte_->setText(store::fieldText(*rs, "co_intit"));
+            labproduit_->setText(store::fieldText(*rs, "o_marque") + '/' +
+                                 store::fieldText(*rs, "o_produit"));
+            labdate_->setText(store::displayDate(store::fieldDate(*rs, "oc_datea")));
+            labmtpaye_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtp")));
+            labmtprevu_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtrb")));
+            ecommentaire_->setText(store::fieldText(*rs, "oc_comment"));
+        }
+    } catch (const std::exception& e) {
+        qCWarning(store::lcStore) << "purchase" << purchaseNumber_ << "not read:" << e.what();
+    }
+    emtrembourse_->setFocus();
+}
+
+void Tfsaisieremb::SOKClick() {
+    if (!store::isNumber(emtrembourse_->text())) {
+        services_.prompts.warning(QString::fromUtf8("Opération Impossible"),
+                                  "le montant saisi est incorrect");
+        return;
+    }
+    try {
+        purchaseGone_ = !purchaseExists(services_.db, purchaseNumber_);
+    } catch (const std::exception& e) {
+        ui::refusedChange(services_.prompts, QString::fromUtf8("L'achat n'a pas pu être relu."),
+                          QString::fromStdString(e.what()));
+        return;
+    }
+    if (purchaseGone_) {
+        services_.prompts.warning(QString::fromUtf8("Opération Impossible"),
+                                  QString::fromUtf8("Cet achat n'existe plus : il a été "
+                                                    "supprimé."));
+        QDialog::reject();
+        return;
+    }
+    // A save the engine refused keeps the window open with what was typed.
+    if (!save()) return;
+    saved_ = true;
+    accept();
+}
+
+bool Tfsaisieremb::save() {
+    store::Database& db = services_.db;
+    const qint64 cents = store::centsFromText(emtrembourse_->text());
+    const QDate refundedOn = dtDateremb_->date();
+    if (!db.runStatement(
+            saveRefundStatement(purchaseNumber_, cents, refundedOn, ecommentaire_->text()))) {
+        ui::refusedChange(services_.prompts,
+                          QString::fromUtf8("Le remboursement n'a pas pu être enregistré."),
+                          db.lastError());
+        return false;
+    }
+    if (listQuery_ && !listQuery_->rows().eof() &&
+        store::fieldInt(listQuery_->rows(), "oc_nu") == purchaseNumber_)
+        listQuery_->patchCurrent({{"oc_mtremb", sql::Value::integer(cents)},
+                                  {"oc_dater", store::dateValue(refundedOn)},
+                                  {"oc_topremb", store::textValue("O")}});
+    return true;
+}
+
+void Tfsaisieremb::reject() {
+    if (services_.prompts.askYesNo("Demande de confirmation", "Abandon de la saisie "))
+        QDialog::reject();
+}
+
+} // namespace purchases

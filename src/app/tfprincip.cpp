@@ -6,6 +6,7 @@
 #include "app/tfapropos.h"
 #include "import/importpage.h"
 #include "offers/offerspage.h"
+#include "output/offercommands.h"
 #include "purchases/purchasespage.h"
 #include "stats/statspage.h"
 #include "store/database.h"
@@ -83,6 +84,7 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     purchasesPage_ = new purchases::PurchasesPage(services_);
     statsPage_ = new stats::StatsPage(services_);
     importPage_ = new import::ImportPage(services_);
+    offerCommands_ = new output::OfferCommands(services_, offersPage_, this);
     // A page that changes what another shows asks it to reload.
     connect(offersPage_, &offers::OffersPage::purchasesChanged, purchasesPage_,
             &purchases::PurchasesPage::fillPurchaseList);
@@ -221,10 +223,14 @@ void TFprincip::restoreGeometryFromSettings() {
 void TFprincip::showSettings() {
     settingsPage_->showSettings(settings_, stampPrice_);
     importPage_->setBelgianOrigin(settings_.isBelgianOrigin());
+    offerCommands_->setMailSettings(
+        {settings_.smtpServer, settings_.smtpPort, settings_.senderAddress});
 }
 
 void TFprincip::applySettings() {
     settingsPage_->applySettings(settings_, stampPrice_);
+    offerCommands_->setMailSettings(
+        {settings_.smtpServer, settings_.smtpPort, settings_.senderAddress});
 }
 
 bool TFprincip::saveSettings() {

@@ -10,6 +10,8 @@
 #include "app/tfapropos.h"
 #include "app/tfprincip.h"
 #include "demo_data.h"
+#include "offers/offerspage.h"
+#include "output/tfmailoffre.h"
 #include "store/database.h"
 #include "ui/printtarget.h"
 #include "ui/scripted.h"
@@ -67,6 +69,13 @@ const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windo
          auto* picker = s.own(new accounts::TFliste(s.forms.services()));
          picker->setKind(accounts::PickKind::Offer);
          return picker;
+     }},
+    {"mailoffre",
+     [](Shots& s) -> QWidget* {
+         auto* mail = s.forms.principal()->findChild<output::Tfmailoffre*>("Tfmailoffre");
+         mail->setOffer(
+             store::fieldInt(s.forms.principal()->offersPage()->list().rows(), "o_nuoffre"));
+         return mail;
      }},
     {"apropos",
      [](Shots& s) -> QWidget* { return s.forms.principal()->findChild<QDialog*>("Tfapropos"); }},

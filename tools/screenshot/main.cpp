@@ -73,8 +73,9 @@ const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windo
     {"mailoffre",
      [](Shots& s) -> QWidget* {
          auto* mail = s.forms.principal()->findChild<output::Tfmailoffre*>("Tfmailoffre");
-         mail->setOffer(
-             store::fieldInt(s.forms.principal()->offersPage()->list().rows(), "o_nuoffre"));
+         // The first offer listed; none in an empty data folder.
+         const sql::ResultSet& offers = s.forms.principal()->offersPage()->list().rows();
+         mail->setOffer(offers.eof() ? 0 : store::fieldInt(offers, "o_nuoffre"));
          return mail;
      }},
     {"apropos",

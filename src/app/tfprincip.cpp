@@ -7,6 +7,7 @@
 #include "backup/archive.h"
 #include "import/importpage.h"
 #include "offers/offerspage.h"
+#include "output/offercommands.h"
 #include "purchases/purchasespage.h"
 #include "stats/statspage.h"
 #include "store/database.h"
@@ -84,6 +85,7 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     purchasesPage_ = new purchases::PurchasesPage(services_);
     statsPage_ = new stats::StatsPage(services_);
     importPage_ = new import::ImportPage(services_);
+    offerCommands_ = new output::OfferCommands(services_, offersPage_, this);
     // A page that changes what another shows asks it to reload.
     connect(offersPage_, &offers::OffersPage::purchasesChanged, purchasesPage_,
             &purchases::PurchasesPage::reloadPurchaseList);
@@ -253,11 +255,15 @@ void TFprincip::restoreGeometryFromSettings() {
 void TFprincip::showSettings() {
     settingsPage_->showSettings(settings_, stampPrice_);
     importPage_->setBelgianOrigin(settings_.isBelgianOrigin());
+    offerCommands_->setMailSettings(
+        {settings_.smtpServer, settings_.smtpPort, settings_.senderAddress});
 }
 
 void TFprincip::applySettings() {
     settingsPage_->applySettings(settings_, stampPrice_);
     purchasesPage_->setStampPrice(stampPrice_);
+    offerCommands_->setMailSettings(
+        {settings_.smtpServer, settings_.smtpPort, settings_.senderAddress});
 }
 
 bool TFprincip::saveSettings() {

@@ -27,6 +27,9 @@ class StatsPage;
 namespace import {
 class ImportPage;
 }
+namespace output {
+class OfferCommands;
+}
 
 namespace app {
 
@@ -90,6 +93,7 @@ private:
     SettingsPage* settingsPage_;
     MaintenancePage* maintenancePage_;
     import::ImportPage* importPage_;
+    output::OfferCommands* offerCommands_;
     Tfapropos* about_;
 };
 

@@ -136,14 +136,16 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
     auto* add = ui::action(grid_, "acajoutoffre", "Ajouter une offre");
     auto* change = ui::action(grid_, "acvisumodifoffre", "Visu / Modif offre");
     auto* remove = ui::action(grid_, "acsupprimeoffre", "Supprimer offre");
-    // Envelopes, site links and e-mail come with their own commands.
+    // Envelopes and site links come with their own commands.
     for (auto [name, caption] :
          {std::pair{"macimprimeenveloppe", "Imprimer adresse sur enveloppe"},
           std::pair{"macvoirfichequozelt", "Voir la fiche de l'offre sur le site Quozelt"},
           std::pair{"macvoirproduit", "Voir l'image du produit "},
-          std::pair{"macvoirmodalites", "Voir les modalités"},
-          std::pair{"macenvoiemail", "Envoyer l'offre par email"}})
+          std::pair{"macvoirmodalites", "Voir les modalités"}})
         ui::action(grid_, name, QString::fromUtf8(caption))->setEnabled(false);
+    auto* mail = ui::action(grid_, "macenvoiemail", "Envoyer l'offre par email");
+    connect(mail, &QAction::triggered, this, &OffersPage::mailOffer);
+    connect(offerWindow_, &Tfoffre::mailRequested, this, &OffersPage::mailRequested);
     auto* mark = ui::action(grid_, "mseloffre", QString::fromUtf8("Selectionner/Déselectionner"));
     auto* markAll =
         ui::action(grid_, "mseloffretout", QString::fromUtf8("Sélectionner toutes les offres"));
@@ -175,9 +177,9 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
     auto* output = new QGroupBox("Imprimer - Exporter les offres", this);
     auto* print = ui::button(output, "simpressionoffres", "Impression");
     auto* exportButton = ui::button(output, "sexportoffres", "Exportation");
-    // Printing and export come with their own commands.
+    // Printing comes with its own command.
     print->setEnabled(false);
-    exportButton->setEnabled(false);
+    connect(exportButton, &QPushButton::clicked, this, &OffersPage::exportRequested);
     auto* outputRow = new QHBoxLayout(output);
     outputRow->addWidget(print);
     outputRow->addWidget(exportButton);
@@ -349,6 +351,11 @@ void OffersPage::markAll(bool mark) {
                                : QString::fromUtf8("Les offres n'ont pas pu être désélectionnées."),
                           services_.db.lastError());
     reloadOfferList(condition_);
+}
+
+void OffersPage::mailOffer() {
+    const qint64 offer = currentOffer();
+    if (offer > 0) emit mailRequested(offer);
 }
 
 QList<int> OffersPage::columnWidths() const {

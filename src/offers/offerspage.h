@@ -62,6 +62,10 @@ signals:
     void purchasesChanged();
     // Offers and their purchases were deleted (the purchases list applies its criteria again).
     void offersDeleted();
+    // "Exportation" was clicked; whoever owns the export answers.
+    void exportRequested();
+    // The offer is to be sent by e-mail (from the list's menu or the offer window).
+    void mailRequested(qint64 offer);
 
 private:
     void sortByColumn(int column);
@@ -70,6 +74,7 @@ private:
     void deleteOffer();
     void toggleMark();
     void markAll(bool mark);
+    void mailOffer();
     qint64 currentOffer() const;
 
     const ui::Services& services_;

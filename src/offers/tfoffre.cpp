@@ -153,8 +153,11 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
         auto* b =
             ui::button(site, name, QString::fromUtf8(caption), QString::fromUtf8(linkHints[i]));
         b->setAutoDefault(false);
-        // The site links and the e-mail come with their own commands.
-        b->setEnabled(false);
+        // The site links come with their own commands.
+        if (qstrcmp(name, "benvoiemail") == 0)
+            connect(b, &QPushButton::clicked, this, &Tfoffre::benvoiemailClick);
+        else
+            b->setEnabled(false);
         siteButtons_ << b;
         siteGrid->addWidget(b, 1 + i / 2, i % 2 * 2, 1, 2);
         ++i;
@@ -387,6 +390,11 @@ void Tfoffre::reject() {
     changed_ = false;
     saved_ = false;
     QDialog::reject();
+}
+
+void Tfoffre::benvoiemailClick() {
+    // The stored offer is sent: a new one has no number until it is saved.
+    if (offerNumber_ >= 1) emit mailRequested(offerNumber_);
 }
 
 void Tfoffre::bChangeQuozeltClick() {

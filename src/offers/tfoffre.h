@@ -48,6 +48,10 @@ public:
     // Leaving without saving asks first (sretour, Escape and the close box).
     void reject() override;
 
+signals:
+    // "Envoi Email" on a stored offer.
+    void mailRequested(qint64 offer);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -60,6 +64,7 @@ private:
     bool save();
     OfferFields fields() const;
     void bChangeQuozeltClick();
+    void benvoiemailClick();
     void showSiteNumber(qint64 number);
     void markChanged() { changed_ = true; }
 

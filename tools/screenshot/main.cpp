@@ -13,6 +13,7 @@
 #include "offers/offerspage.h"
 #include "offers/tfchquozelt.h"
 #include "offers/tfoffre.h"
+#include "output/tfmailoffre.h"
 #include "purchases/purchasespage.h"
 #include "purchases/tfachat.h"
 #include "purchases/tfsaisieremb.h"
@@ -132,6 +133,14 @@ const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windo
          w->setPurchaseNumber(s.purchasesPage()->currentPurchase());
          w->setListQuery(&s.purchasesPage()->list());
          return w;
+     }},
+    {"mailoffre",
+     [](Shots& s) -> QWidget* {
+         auto* mail = s.forms.principal()->findChild<output::Tfmailoffre*>("Tfmailoffre");
+         // The first offer listed; none in an empty data folder.
+         const sql::ResultSet& offers = s.forms.principal()->offersPage()->list().rows();
+         mail->setOffer(offers.eof() ? 0 : store::fieldInt(offers, "o_nuoffre"));
+         return mail;
      }},
     {"apropos",
      [](Shots& s) -> QWidget* { return s.forms.principal()->findChild<QDialog*>("Tfapropos"); }},

@@ -1,0 +1,117 @@
+#include "output/export.h"
+
+#include "dbase/codepage.h"
+#include "offers/offerspage.h"
+#include "offers/statements.h"
+#include "store/database.h"
+#include "store/helpers.h"
+#include "ui/prompts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSaveFile>
+
+namespace output {
+
+const char* const ExportHeader =
+    "TYPE;MARQUE;PRODUIT;DATEFIN;PREUVEACHAT;NB ACHAT;CODES BARRES;RAYON;";
+
+namespace {
+
+bool hasColumn(const sql::ResultSet& row, const char* name) {
+    return row.columnIndex(name) >= 0;
+}
+
+// The tables' text code page, the one a spreadsheet expects of a Windows text file.
+QByteArray encoded(const QString& line) {
+    return QByteArray::fromStdString(
+               dbase::fromUtf8(line.toStdString(), dbase::CodePage::Windows1252)) +
+           "\r\n";
+}
+
+} // namespace
+
+QString exportLine(const sql::ResultSet& row) {
+    auto noSemicolon = [](const QString& text) { return store::stripChar(text, ';'); };
+    QString line;
+    auto field = [&line](const QString& value) { line += value + ';'; };
+    field(store::fieldText(row, "o_type"));
+    field(noSemicolon(store::fieldText(row, "o_marque")));
+    field(noSemicolon(store::fieldText(row, "o_produit")));
+    field(store::displayDate(store::fieldDate(row, "o_datefin")));
+    field(store::fieldText(row, "o_preuve") == "O" ? "OUI" : "NON");
+    // Older tables lack the last three columns.
+    field(QString::number(hasColumn(row, "o_nbachat") ? store::fieldInt(row, "o_nbachat") : 0));
+    field(hasColumn(row, "o_cbcomp")
+              ? noSemicolon(store::joinLines(store::fieldText(row, "o_cbcomp"), 2))
+              : QString());
+    field(hasColumn(row, "o_rayon") ? noSemicolon(store::fieldText(row, "o_rayon")) : QString());
+    return line;
+}
+
+ExportResult writeOfferExport(store::Database& db, const QString& statement, const QString& path) {
+    ExportResult result;
+    const QString shown = QDir::toNativeSeparators(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.message = QString::fromUtf8("Le fichier %1 n'a pas pu être créé :\n%2")
+                             .arg(shown, file.errorString());
+        return result;
+    }
+    auto writeFailed = [&] {
+        result.message = QString::fromUtf8("Le fichier %1 n'a pas pu être écrit :\n%2")
+                             .arg(shown, file.errorString());
+        file.cancelWriting();
+        return result;
+    };
+    if (file.write(encoded(QString::fromLatin1(ExportHeader))) < 0) return writeFailed();
+
+    std::shared_ptr<sql::ResultSet> rows;
+    try {
+        rows = db.select(statement);
+    } catch (const std::exception& e) {
+        file.cancelWriting();
+        result.message =
+            QString::fromUtf8("Les offres n'ont pas pu être lues ; le fichier n'a pas été "
+                              "écrit.\n\n%1")
+                .arg(QString::fromStdString(e.what()));
+        return result;
+    }
+    for (rows->first(); !rows->eof(); rows->next()) {
+        // Repaints, without letting a second command start meanwhile.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (file.write(encoded(exportLine(*rows))) < 0) return writeFailed();
+        ++result.rows;
+    }
+    if (!file.commit()) {
+        result.message = QString::fromUtf8("Le fichier %1 n'a pas pu être écrit :\n%2")
+                             .arg(shown, file.errorString());
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+void exportOffers(const ui::Services& services, const offers::OffersPage& page) {
+    ui::FileDialogRequest request;
+    request.title = "indiquez le nom du fichier d'export";
+    request.filter = "pvdoffre (*.txt)";
+    request.defaultExtension = "txt";
+    // An existing file is replaced without a question.
+    request.confirmOverwrite = false;
+    const QString path = services.prompts.saveFile(request);
+    if (path.isEmpty()) return;
+
+    // The criteria as they stand in the boxes, applied or not.
+    const QString statement =
+        offers::offerListStatement(page.offerCondition(), page.sortIndex(), page.sortDescending());
+    const ExportResult result = writeOfferExport(services.db, statement, path);
+    if (!result.ok) {
+        services.prompts.error("Erreur", result.message);
+        return;
+    }
+    services.prompts.information(QString::fromUtf8("Operation terminée"),
+                                 QString::fromUtf8("L'exportation est terminée"));
+}
+
+} // namespace output

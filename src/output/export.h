@@ -1,0 +1,42 @@
+#pragma once
+// The offers export: the offers the criteria select, in the list's order, as
+// a semicolon-separated Windows-1252 text file for a spreadsheet.
+
+#include "ui/services.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace sql {
+class ResultSet;
+}
+namespace offers {
+class OffersPage;
+}
+
+namespace output {
+
+// "TYPE;MARQUE;PRODUIT;...;RAYON;"
+extern const char* const ExportHeader;
+
+// The line of the current row, without its CR LF.
+QString exportLine(const sql::ResultSet& row);
+
+// What writeOfferExport tells its caller.
+struct ExportResult {
+    bool ok = false;
+    QString message; // in French when !ok
+    int rows = 0;
+};
+
+// Writes the offers of `statement` to `path`, through a temporary file beside
+// it renamed at the end: a failure leaves whatever was there before. The
+// window's events are handled once per row (user input excepted).
+ExportResult writeOfferExport(store::Database& db, const QString& statement, const QString& path);
+
+// The command "Exportation": asks for the file, exports the offers of the
+// page's criteria as they stand in the boxes, in the page's sort, and says
+// how it went.
+void exportOffers(const ui::Services& services, const offers::OffersPage& page);
+
+} // namespace output

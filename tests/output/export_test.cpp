@@ -1,0 +1,192 @@
+// The offers export: the offers page's criteria as typed and its sort, the
+// file compared byte for byte with one written by hand and read back as a
+// spreadsheet would, and the files it must not leave behind.
+
+#include "dbase/codepage.h"
+#include "offers/offerspage.h"
+#include "output/export.h"
+#include "output/offercommands.h"
+#include "store/helpers.h"
+#include "support/windowfixture.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTableView>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Kind = ui::ScriptedPrompts::Kind;
+
+class ExportTest : public testsupport::WindowFixture {
+protected:
+    std::unique_ptr<offers::OffersPage> page;
+    QWidget* root() override { return page.get(); }
+
+    void SetUp() override {
+        // number, type, brand, product, end date, proof, purchases, barcodes, shelf
+        const char* rows[][9] = {
+            {"1", "ODR", "ACME", "Gel 200 ml", "05/03/2004", "O", "3",
+             "3012345678901\r\n3012345678902", "Hygiène"},
+            {"2", "SOR", "A;B", "Pâtes;fraîches", "01/01/1990", "N", "0", "3012345678903\r\n",
+             "Épicerie;sèche"},
+            {"3", "PR", "CRÈME D'ÉTÉ", "Bon 2€", "31/12/2026", "", "12", "", ""},
+            // A lone CR, as the import stores line breaks.
+            {"4", "BSR", "ZOO", "Croquettes", "01/10/2025", "O", "1", "111\r222", "Animaux"},
+            {"5", "ODR", "ACME", "Savon", "15/06/2025", "N", "0", "3000000000001", "Hygiène"},
+        };
+        for (auto& r : rows) {
+            QStringList values = {r[0]};
+            for (int i : {1, 2, 3})
+                values << store::textLiteral(QString::fromUtf8(r[i]));
+            values << QString("#%1#").arg(r[4]) << store::textLiteral(r[5]) << r[6];
+            for (int i : {7, 8})
+                values << store::textLiteral(QString::fromUtf8(r[i]));
+            ASSERT_TRUE(
+                db().runStatement("INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,"
+                                  "o_datefin,o_preuve,o_nbachat,o_cbcomp,o_rayon) VALUES (" +
+                                  values.join(',') + ")"))
+                << db().lastError().toStdString();
+        }
+        page = std::make_unique<offers::OffersPage>(services());
+        new output::OfferCommands(services(), page.get(), nullptr);
+        page->resize(777, 500);
+        page->show();
+        page->startUp();
+    }
+
+    QString target(const char* name) { return folder + name; }
+    // "Exportation" clicked, the save dialog answered with `path`.
+    void exportTo(const QString& path) {
+        prompts.clear();
+        prompts.answerFile(path);
+        click("sexportoffres");
+    }
+    void clickTitle(int column) {
+        auto* header = page->grid()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, 5));
+    }
+    static std::string read(const QString& path) {
+        return testsupport::readFile(path.toStdString());
+    }
+    static std::string expected() {
+        return testsupport::readFile(testsupport::fixture("output/offres-marque-desc.txt"));
+    }
+    // The lines of an export, decoded, without their CR LF.
+    static QStringList linesOf(const std::string& bytes) {
+        QString text = QString::fromStdString(dbase::toUtf8(bytes, dbase::CodePage::Windows1252));
+        QStringList lines = text.split("\r\n");
+        EXPECT_EQ(lines.takeLast(), QString()) << "the last line ends with CR LF";
+        return lines;
+    }
+    void expectCompleted() {
+        ASSERT_EQ(prompts.calls().size(), 2);
+        EXPECT_EQ(prompts.calls()[1].kind, Kind::Information);
+        EXPECT_EQ(prompts.calls()[1].caption, QString::fromUtf8("Operation terminée"));
+        EXPECT_EQ(prompts.calls()[1].text, QString::fromUtf8("L'exportation est terminée"));
+    }
+};
+
+TEST_F(ExportTest, TheOffersInTheListsSortGiveTheExpectedFile) {
+    clickTitle(1);
+    clickTitle(1); // brand, descending
+    exportTo(target("offres.txt"));
+    ASSERT_EQ(prompts.calls().size(), 2);
+    const ui::FileDialogRequest& dialog = prompts.calls()[0].request;
+    EXPECT_EQ(prompts.calls()[0].kind, Kind::SaveFile);
+    EXPECT_EQ(dialog.title, QString("indiquez le nom du fichier d'export"));
+    EXPECT_EQ(dialog.defaultExtension, QString("txt"));
+    EXPECT_EQ(dialog.filter, QString("pvdoffre (*.txt)"));
+    EXPECT_FALSE(dialog.confirmOverwrite);
+    expectCompleted();
+    EXPECT_EQ(read(target("offres.txt")), expected());
+}
+
+TEST_F(ExportTest, ASpreadsheetReadsTheSameFields) {
+    const std::string file = testsupport::fixture("output/offres-marque-desc.txt").string();
+    int status = -1;
+    const std::string out = testsupport::run(
+        "/usr/bin/python3 " +
+            testsupport::shellQuote(std::string(OUTPUT_TEST_SCRIPTS) + "/read_export.py") + " " +
+            testsupport::shellQuote(file),
+        &status);
+    ASSERT_EQ(status, 0) << out;
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+    EXPECT_FALSE(json["bom"].toBool());
+    const QJsonArray rows = json["rows"].toArray();
+    const QStringList lines = linesOf(expected());
+    ASSERT_EQ(rows.size(), lines.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        QStringList fields;
+        for (const QJsonValue& v : rows[i].toArray())
+            fields << v.toString();
+        EXPECT_EQ(fields.size(), 9) << "eight fields and the empty one after the last ';'";
+        EXPECT_EQ(fields.join(';'), lines[i]);
+    }
+    EXPECT_EQ(rows[2].toArray()[2].toString(), QString::fromUtf8("Bon 2€"));
+    EXPECT_EQ(rows[5].toArray()[3].toString(), QString()) << "no end date";
+}
+
+TEST_F(ExportTest, CriteriaTypedButNotAppliedRestrictTheExport) {
+    clickTitle(1);
+    clickTitle(1);
+    retype("ecroffmarq", "AC"); // not applied: no Enter, no "Afficher"
+    ASSERT_EQ(page->list().rows().rowCount(), 5u);
+    exportTo(target("acme.txt"));
+    expectCompleted();
+    const QStringList all = linesOf(expected());
+    EXPECT_EQ(linesOf(read(target("acme.txt"))), QStringList({all[0], all[3], all[4]}));
+
+    retype("ecroffmarq", "RIEN");
+    exportTo(target("rien.txt"));
+    expectCompleted();
+    EXPECT_EQ(linesOf(read(target("rien.txt"))), QStringList({all[0]})) << "the header alone";
+}
+
+TEST_F(ExportTest, OlderTablesWithoutTheLastColumnsGiveEmptyFields) {
+    const auto result = output::writeOfferExport(
+        db(),
+        "select o_type, o_marque, o_produit, o_datefin, o_preuve from offre where o_nuoffre=1",
+        target("ancien.txt"));
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(linesOf(read(target("ancien.txt"))).value(1),
+              QString("ODR;ACME;Gel 200 ml;5/3/2004;OUI;0;;;"));
+}
+
+TEST_F(ExportTest, NothingIsLeftHalfWrittenUnderTheChosenName) {
+    // Cancelled: no file, no message.
+    exportTo(QString());
+    EXPECT_EQ(prompts.calls().size(), 1);
+
+    // A folder that does not exist: said in French, nothing created.
+    exportTo(target("absent/offres.txt"));
+    ASSERT_EQ(prompts.calls().size(), 2);
+    EXPECT_EQ(prompts.calls()[1].kind, Kind::Error);
+    EXPECT_TRUE(prompts.calls()[1].text.startsWith(QString::fromUtf8("Le fichier ")));
+    EXPECT_TRUE(prompts.calls()[1].text.contains(QString::fromUtf8("n'a pas pu être créé")));
+    EXPECT_FALSE(fs::exists(dir.path() / "absent"));
+
+    // The statement fails midway (the tables are gone): the file there stays whole.
+    testsupport::writeFile(dir.path() / "offres.txt", "ancien contenu\r\n");
+    db().closeTables();
+    exportTo(target("offres.txt"));
+    ASSERT_EQ(prompts.calls().size(), 2);
+    EXPECT_EQ(prompts.calls()[1].kind, Kind::Error);
+    EXPECT_EQ(read(target("offres.txt")), "ancien contenu\r\n");
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find("offres.txt."), std::string::npos)
+            << "no temporary file left: " << e.path();
+
+    // An existing file is replaced by a complete one, without a question.
+    db().reopenTables();
+    exportTo(target("offres.txt"));
+    expectCompleted();
+    EXPECT_EQ(linesOf(read(target("offres.txt"))).size(), 6);
+}
+
+} // namespace

@@ -88,6 +88,9 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
             &purchases::PurchasesPage::fillPurchaseList);
     connect(offersPage_, &offers::OffersPage::offersDeleted, purchasesPage_,
             &purchases::PurchasesPage::fillPurchaseList);
+    connect(importPage_, &import::ImportPage::offersImported, offersPage_,
+            &offers::OffersPage::applyOfferCriteria);
+    connect(importPage_, &import::ImportPage::originChosen, this, &TFprincip::rememberOrigin);
 
     auto* settingsPages = new QWidget;
     ui::mainPage(settingsPages, "tabparametres");

@@ -10,6 +10,8 @@
 #include "app/tfapropos.h"
 #include "app/tfprincip.h"
 #include "demo_data.h"
+#include "import/importpage.h"
+#include "import/tfimpquozelt.h"
 #include "store/database.h"
 #include "ui/printtarget.h"
 #include "ui/scripted.h"
@@ -67,6 +69,12 @@ const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windo
          auto* picker = s.own(new accounts::TFliste(s.forms.services()));
          picker->setKind(accounts::PickKind::Offer);
          return picker;
+     }},
+    {"impquozelt",
+     [](Shots& s) -> QWidget* {
+         auto* page = s.forms.principal()->findChild<import::ImportPage*>();
+         page->progressWindow()->setPlan({import::RunMode::Range, {}, {}, 1200, 1260});
+         return page->progressWindow(); // hidden again before its run would start
      }},
     {"apropos",
      [](Shots& s) -> QWidget* { return s.forms.principal()->findChild<QDialog*>("Tfapropos"); }},

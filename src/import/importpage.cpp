@@ -13,8 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -39,6 +41,21 @@ QWidget* tab(QTabWidget* tabs, const char* name, const char* caption) {
     page->setObjectName(name);
     tabs->addTab(page, QString::fromUtf8(caption));
     return page;
+}
+
+// Tabs with half the usual side margins.
+QStyle* compactTabs(QObject* owner) {
+    class Compact : public QProxyStyle {
+    public:
+        int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                        const QWidget* widget) const override {
+            int value = QProxyStyle::pixelMetric(metric, option, widget);
+            return metric == PM_TabBarTabHSpace ? value / 2 : value;
+        }
+    };
+    auto* style = new Compact;
+    style->setParent(owner);
+    return style;
 }
 
 } // namespace
@@ -76,6 +93,9 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
 
     pages_ = new QTabWidget(this);
     pages_->setObjectName("pageimport");
+    // The four long captions fit the page without scroll arrows.
+    pages_->setUsesScrollButtons(false);
+    pages_->tabBar()->setStyle(compactTabs(pages_));
 
     QWidget* one = tab(pages_, "tabuneoffre", "Import d'une offre");
     eNuoffre_ = ui::lineEdit(one, "eNuoffre", 10);

@@ -22,12 +22,9 @@ Tfimpquozelt::Tfimpquozelt(const ui::Services& services, const Hosts& hosts, Sit
     labinfo1_->setObjectName("labinfo1");
     labinfo2_ = new QLabel(panel);
     labinfo2_->setObjectName("labinfo2");
-    for (QLabel* l : {labinfo1_, labinfo2_}) {
-        QPalette white = l->palette();
-        white.setColor(QPalette::WindowText, Qt::white);
-        l->setPalette(white);
+    // Dark text: white would vanish on the pale gradient behind it.
+    for (QLabel* l : {labinfo1_, labinfo2_})
         l->setMinimumWidth(360);
-    }
     progress_ = new QProgressBar(panel);
     progress_->setObjectName("ProgressBar1");
     auto* column = new QVBoxLayout(panel);

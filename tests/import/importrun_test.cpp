@@ -345,10 +345,15 @@ TEST_F(ImportRunTest, ArreterEndsTheRunDuringASlowDownload) {
               [&](import::Tfimpquozelt* w) {
                   QTest::qWait(400); // the download of 5 is under way
                   EXPECT_TRUE(w->running());
+                  // Closing waits for the end of the run.
+                  QTest::mouseClick(w->findChild<QPushButton*>("sretour"), Qt::LeftButton);
+                  EXPECT_TRUE(w->isVisible());
+                  EXPECT_TRUE(w->running());
                   waited.start();
                   QTest::mouseClick(w->findChild<QPushButton*>("barretfermer"), Qt::LeftButton);
                   EXPECT_TRUE(QTest::qWaitFor([w] { return w->finished(); }, 5000));
                   EXPECT_LT(waited.elapsed(), 2500);
+                  EXPECT_FALSE(w->isVisible()) << "closed once its message was seen";
               });
     EXPECT_EQ(requests(), QStringList({"quozelts.txt", "F5.txt"}));
     EXPECT_EQ(endMessage(),

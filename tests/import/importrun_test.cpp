@@ -131,6 +131,16 @@ QStringList leftInFolder() {
 }
 }; // namespace
 
+// Read from the last byte to the first, the k-th byte read minus k.
+TEST(RedirectionFile, UnscramblesFromTheLastByteWithAGrowingOffset) {
+    EXPECT_EQ(import::unscramble(""), "");
+    EXPECT_EQ(import::unscramble("db"), "ab");
+    EXPECT_EQ(import::unscramble(QByteArray("\x01", 1)), QString(QChar(0))) << "no borrow";
+    EXPECT_EQ(import::unscramble(QByteArray("\x00", 1)), QString(QChar(0xFF))) << "modulo 256";
+    const QString address = "http://www.quozelt.fr/pvd";
+    EXPECT_EQ(import::unscramble(scrambled(address)), address);
+}
+
 TEST_F(ImportRunTest, ASelectionFetchesEachEntryInOrderAndImportsIt) {
     serve("F5.txt", offerRecord(5));
     serve("F7.txt", offerRecord(7, "Satisfait ou remboursé"));

@@ -25,6 +25,9 @@
 namespace {
 
 using Kind = ui::ScriptedPrompts::Kind;
+// (Never `import::` first on a line: the formatter reads it as a module import.)
+using import::Hosts;
+using import::RunPlan;
 
 // The redirection file the publisher serves for `address`.
 QByteArray scrambled(const QString& address) {
@@ -42,6 +45,16 @@ QByteArray offerRecord(qint64 n, const char* type = "1er produit remboursé") {
                                "Cond", "1", "Suite"});
 }
 
+// The site's hosts at `site`, the publisher's at `publisher`.
+Hosts hostsAt(const QString& site, const QString& publisher) {
+    Hosts h;
+    h.french = site;
+    h.belgian = site + "/be";
+    h.forum = site + "/forum";
+    h.publisher = publisher;
+    return h;
+}
+
 class ImportRunTest : public testsupport::WindowFixture {
 protected:
     testsupport::TempDir site;
@@ -55,81 +68,76 @@ protected:
     // The site and the publisher on the test's server: the redirection files
     // point at /files, and so does the default base (French host + "/pvd"
     // reaches /files/x/pvd/NAME, served as NAME).
-    import::Hosts localHosts() const {
-        return {local("/files/x"), local("/files/be"), local("/forum"), local("/files")};
-}
+    Hosts localHosts() const { return hostsAt(local("/files/x"), local("/files")); }
 
     void SetUp() override {
-    ASSERT_NE(server.port(), 0);
-    page = std::make_unique<import::ImportPage>(services());
-    page->setHosts(localHosts());
-    page->setBelgianOrigin(false);
-    page->show();
-    serve("quozelts.txt", scrambled(local("/files")));
-    serve("bquozelt.txt", scrambled(local("/files")));
-}
-
-void serve(const char* name, const QByteArray& bytes) {
-    std::ofstream((site / name).string(), std::ios::binary).write(bytes.constData(), bytes.size());
-}
-void unserve(const char* name) {
-    std::filesystem::remove(site / name);
-}
-
-// The paths asked of the server since the last call, their last component.
-QStringList requests() {
-    QStringList out;
-    QFile log(QString::fromStdString((site / "requests.log").string()));
-    if (log.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : log.readAll().split('\n'))
-            if (!line.isEmpty()) out << QString::fromLatin1(line).section('/', -1);
-    log.remove();
-    return out;
-}
-
-void showPage(int index) {
-    find<QTabWidget>("pageimport")->setCurrentIndex(index);
-}
-void addToList(const QStringList& numbers) {
-    showPage(1);
-    for (const QString& n : numbers) {
-        retype("enumero", n);
-        click("bajoutenumero");
+        ASSERT_NE(server.port(), 0);
+        page = std::make_unique<import::ImportPage>(services());
+        page->setHosts(localHosts());
+        page->setBelgianOrigin(false);
+        page->show();
+        serve("quozelts.txt", scrambled(local("/files")));
+        serve("bquozelt.txt", scrambled(local("/files")));
     }
-}
-void range(qint64 first, qint64 last) {
-    showPage(2);
-    retype("eimpnumerodeb", QString::number(first));
-    retype("eimpnumerofin", QString::number(last));
-}
 
-// Starts a run with `start`, waits for its end inside the progress
-// window, runs `during` first if given, and closes the window.
-void runImport(const std::function<void()>& start,
-               const std::function<void(import::Tfimpquozelt*)>& during = {}) {
-    auto* window = page->progressWindow();
-    testsupport::onModal("Tfimpquozelt", [&](QDialog*) {
-        if (during) during(window);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->finished(); }, 20000));
-        QTest::mouseClick(window->findChild<QPushButton*>("sretour"), Qt::LeftButton);
-    });
-    start();
-}
-void importClick() {
-    runImport([this] { click("bimporter"); });
-}
+    void serve(const char* name, const QByteArray& bytes) {
+        std::ofstream((site / name).string(), std::ios::binary)
+            .write(bytes.constData(), bytes.size());
+    }
+    void unserve(const char* name) { std::filesystem::remove(site / name); }
 
-QString endMessage() {
-    return prompts.calls().isEmpty() ? QString() : prompts.calls().last().text;
-}
-QStringList offers() {
-    return tableRows("select * from offre order by o_numzelt", {"o_numzelt", "o_type"});
-}
-QStringList leftInFolder() {
-    QDir d(folder);
-    return d.entryList({"*.txt", "*.txt.*"}, QDir::Files | QDir::Dirs);
-}
-}; // namespace
+    // The paths asked of the server since the last call, their last component.
+    QStringList requests(bool keep = false) {
+        QStringList out;
+        QFile log(QString::fromStdString((site / "requests.log").string()));
+        if (log.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : log.readAll().split('\n'))
+                if (!line.isEmpty()) out << QString::fromLatin1(line).section('/', -1);
+        if (!keep) log.remove();
+        return out;
+    }
+
+    void showPage(int index) { find<QTabWidget>("pageimport")->setCurrentIndex(index); }
+    void addToList(const QStringList& numbers) {
+        showPage(1);
+        for (const QString& n : numbers) {
+            retype("enumero", n);
+            click("bajoutenumero");
+        }
+    }
+    void range(qint64 first, qint64 last) {
+        showPage(2);
+        retype("eimpnumerodeb", QString::number(first));
+        retype("eimpnumerofin", QString::number(last));
+    }
+
+    // Starts a run with `start`, waits for its end inside the progress
+    // window, runs `during` first if given, and closes the window.
+    void runImport(const std::function<void()>& start,
+                   const std::function<void(import::Tfimpquozelt*)>& during = {}) {
+        auto* window = page->progressWindow();
+        testsupport::onModal("Tfimpquozelt", [&](QDialog*) {
+            if (during) during(window);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window->finished(); }, 20000));
+            QTest::mouseClick(window->findChild<QPushButton*>("sretour"), Qt::LeftButton);
+        });
+        start();
+    }
+    void importClick() {
+        runImport([this] { click("bimporter"); });
+    }
+
+    QString endMessage() {
+        return prompts.calls().isEmpty() ? QString() : prompts.calls().last().text;
+    }
+    QStringList offers() {
+        return tableRows("select * from offre order by o_numzelt", {"o_numzelt", "o_type"});
+    }
+    QStringList leftInFolder() {
+        QDir d(folder);
+        return d.entryList({"*.txt", "*.txt.*"}, QDir::Files | QDir::Dirs);
+    }
+};
 
 // Read from the last byte to the first, the k-th byte read minus k.
 TEST(RedirectionFile, UnscramblesFromTheLastByteWithAGrowingOffset) {
@@ -263,7 +271,7 @@ TEST_F(ImportRunTest, TheUpdateStartsAfterTheHighestSiteNumberOfTheOrigin) {
                     .arg(o.section(' ', 0, 0), o.section(' ', 1))));
         page->setBelgianOrigin(c.belgian);
         showPage(3);
-        import::RunPlan plan;
+        RunPlan plan;
         ASSERT_TRUE(page->prepareRun(plan));
         EXPECT_EQ(plan.mode, import::RunMode::Update);
         EXPECT_EQ(plan.first, c.first) << c.stored.join(',').toStdString() << c.belgian;
@@ -271,7 +279,7 @@ TEST_F(ImportRunTest, TheUpdateStartsAfterTheHighestSiteNumberOfTheOrigin) {
 }
 
 TEST_F(ImportRunTest, InputsThatGiveNothingToFetchStartNoRun) {
-    import::RunPlan plan;
+    RunPlan plan;
     showPage(0);
     for (const char* text : {"", "12a", " 12"}) {
         retype("eNuoffre", text);
@@ -348,12 +356,14 @@ TEST_F(ImportRunTest, TheBaseAddressIsKeptPerOriginOnceARedirectionGaveOne) {
 }
 
 TEST_F(ImportRunTest, ArreterEndsTheRunDuringASlowDownload) {
-    page->setHosts({local("/slow"), local("/slow"), local("/forum"), local("/none")});
+    page->setHosts(hostsAt(local("/slow"), local("/none")));
     addToList({"5", "6"});
     QElapsedTimer waited;
     runImport([this] { click("bimporter"); },
               [&](import::Tfimpquozelt* w) {
-                  QTest::qWait(400); // the download of 5 is under way
+                  // The download of 5 is under way.
+                  EXPECT_TRUE(QTest::qWaitFor([&] { return requests(true).contains("F5.txt"); }));
+                  QTest::qWait(200);
                   EXPECT_TRUE(w->running());
                   // Closing waits for the end of the run.
                   QTest::mouseClick(w->findChild<QPushButton*>("sretour"), Qt::LeftButton);
@@ -373,7 +383,7 @@ TEST_F(ImportRunTest, ArreterEndsTheRunDuringASlowDownload) {
 
 TEST_F(ImportRunTest, AServerThatIsDownEndsTheRunWithNothing) {
     const QString down = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedPort());
-    page->setHosts({down, down, down, down});
+    page->setHosts(hostsAt(down, down));
     range(1, 3);
     importClick();
     EXPECT_EQ(find<QLabel>("labinfo1")->text(),

@@ -93,6 +93,9 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
             &purchases::PurchasesPage::applyPurchaseCriteria);
     connect(purchasesPage_, &purchases::PurchasesPage::offersChanged, this,
             [this] { offersPage_->reloadOfferList(offersPage_->storedCondition()); });
+    connect(importPage_, &import::ImportPage::offersImported, offersPage_,
+            &offers::OffersPage::applyOfferCriteria);
+    connect(importPage_, &import::ImportPage::originChosen, this, &TFprincip::rememberOrigin);
 
     auto* settingsPages = new QWidget;
     ui::mainPage(settingsPages, "tabparametres");

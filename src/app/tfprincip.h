@@ -6,6 +6,7 @@
 // and its commands.
 
 #include "app/settings.h"
+#include "import/hosts.h"
 #include "ui/services.h"
 
 #include <QMainWindow>
@@ -98,7 +99,7 @@ private:
 };
 
 // The web addresses of the bottom row.
-inline constexpr const char* ForumAddress = "http://forum.quozelt.fr/";
+inline const QString ForumAddress = import::siteHosts().forumAddress();
 inline constexpr const char* PartnerAddress = "http://www.bonsplans-remboursement.fr/";
 inline constexpr const char* HelpFileName = "palvor.chm";
 

@@ -1,14 +1,64 @@
 #include "import/importpage.h"
 
+#include "import/record.h"
+#include "import/tfimpquozelt.h"
+#include "store/database.h"
 #include "ui/builders.h"
+#include "ui/prompts.h"
 
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProxyStyle>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace import {
+
+namespace {
+
+// The site's first offers predate its records: a French update starts here.
+constexpr qint64 FirstFrenchRecord = 947;
+
+QLabel* italicLabel(QWidget* parent, const char* text) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    QFont italic = label->font();
+    italic.setItalic(true);
+    label->setFont(italic);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget* tab(QTabWidget* tabs, const char* name, const char* caption) {
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    tabs->addTab(page, QString::fromUtf8(caption));
+    return page;
+}
+
+// Tabs with half the usual side margins.
+QStyle* compactTabs(QObject* owner) {
+    class Compact : public QProxyStyle {
+    public:
+        int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                        const QWidget* widget) const override {
+            int value = QProxyStyle::pixelMetric(metric, option, widget);
+            return metric == PM_TabBarTabHSpace ? value / 2 : value;
+        }
+    };
+    auto* style = new Compact;
+    style->setParent(owner);
+    return style;
+}
+
+} // namespace
 
 ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     : QWidget(parent), services_(services) {
@@ -18,11 +68,7 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    auto* note =
-        new QLabel(QString::fromUtf8("Les offres de type 'bon plan' ne sont pas importées"), this);
-    QFont italic = note->font();
-    italic.setItalic(true);
-    note->setFont(italic);
+    auto* note = italicLabel(this, "Les offres de type 'bon plan' ne sont pas importées");
 
     auto [origin, france, belgium] =
         ui::radioPair(this, "ORIGINE DES OFFRES", "raoffrefrance", "Offres Francaises",
@@ -31,14 +77,96 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     france_ = france;
     belgium_ = belgium;
 
+    auto* types = new QGroupBox(QString::fromUtf8("Types d'offres à importer"), this);
+    types->setObjectName("grtypeoffre");
+    chOdr_ = new QCheckBox("100%", types);
+    chOdr_->setObjectName("chOdr");
+    chSor_ = new QCheckBox(QString::fromUtf8("Satisfait ou Remboursé"), types);
+    chSor_->setObjectName("chSor");
+    chPartiel_ = new QCheckBox("R. Partiel", types);
+    chPartiel_->setObjectName("Chpartiel");
+    auto* typeColumn = new QVBoxLayout(types);
+    for (QCheckBox* c : {chOdr_, chSor_, chPartiel_}) {
+        c->setChecked(true);
+        typeColumn->addWidget(c);
+    }
+
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName("pageimport");
+    // The four long captions fit the page without scroll arrows.
+    pages_->setUsesScrollButtons(false);
+    pages_->tabBar()->setStyle(compactTabs(pages_));
+
+    QWidget* one = tab(pages_, "tabuneoffre", "Import d'une offre");
+    eNuoffre_ = ui::lineEdit(one, "eNuoffre", 10);
+    auto* oneGrid = new QGridLayout(one);
+    oneGrid->addWidget(new QLabel("Numero offre", one), 0, 0);
+    oneGrid->addWidget(eNuoffre_, 0, 1);
+    oneGrid->addWidget(
+        italicLabel(one, "Vous pouvez saisir le numero puis pressez sur la touche <entrée>"), 1, 0,
+        1, 3);
+    oneGrid->setColumnStretch(2, 1);
+    oneGrid->setRowStretch(2, 1);
+    connect(eNuoffre_, &QLineEdit::returnPressed, this, &ImportPage::eNuoffreKeyPress);
+
+    QWidget* selection = tab(pages_, "tabselection", "Import d'une sélection d'offre");
+    listBox1_ = new QListWidget(selection);
+    listBox1_->setObjectName("ListBox1");
+    enumero_ = ui::lineEdit(selection, "enumero", 10);
+    auto* add = ui::button(selection, "bajoutenumero", "Ajouter");
+    auto* empty = ui::button(selection, "bvideliste", "Vider la liste");
+    connect(add, &QPushButton::clicked, this, &ImportPage::bajoutenumeroClick);
+    connect(empty, &QPushButton::clicked, listBox1_, &QListWidget::clear);
+    auto* selGrid = new QGridLayout(selection);
+    selGrid->addWidget(new QLabel(QString::fromUtf8("Liste des offres selectionnées"), selection),
+                       0, 0);
+    selGrid->addWidget(listBox1_, 1, 0, 4, 1);
+    selGrid->addWidget(new QLabel(QString::fromUtf8("Numéro offre"), selection), 0, 1);
+    selGrid->addWidget(enumero_, 1, 1);
+    selGrid->addWidget(add, 2, 1);
+    selGrid->addWidget(empty, 3, 1);
+    selGrid->setRowStretch(4, 1);
+
+    QWidget* range = tab(pages_, "tabintervalle", "Import d'un intervalle de numero d'offre");
+    first_ = ui::lineEdit(range, "eimpnumerodeb", 10);
+    last_ = ui::lineEdit(range, "eimpnumerofin", 10);
+    auto* rangeGrid = new QGridLayout(range);
+    rangeGrid->addWidget(new QLabel("Numero offre de debut", range), 0, 0);
+    rangeGrid->addWidget(first_, 0, 1);
+    rangeGrid->addWidget(new QLabel("Numero offre de fin", range), 1, 0);
+    rangeGrid->addWidget(last_, 1, 1);
+    rangeGrid->setColumnStretch(2, 1);
+    rangeGrid->setRowStretch(2, 1);
+
+    QWidget* update = tab(pages_, "tabmajoffre", "Mise à jour des offres");
+    auto* updateColumn = new QVBoxLayout(update);
+    updateColumn->addWidget(italicLabel(
+        update, "Cette option télécharge sur le site quozelt , toutes les offres plus recentes "
+                "que l'offre quozelt la plus recente dans la base de palvoritenda"));
+    updateColumn->addWidget(italicLabel(
+        update, "Si il n'y a actuellement dans la base de Palvoritenda, aucune offre ayant été "
+                "importées depuis le site , toutes les offres du site vont être "));
+    updateColumn->addWidget(italicLabel(update, "importées."));
+    updateColumn->addStretch();
+
+    auto* importButton = ui::button(this, "bimporter", "Importer");
+    connect(importButton, &QPushButton::clicked, this, &ImportPage::bimporterClick);
+
+    progressWindow_ = new Tfimpquozelt(services_, hosts_, bases_, this);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addWidget(note);
-    auto* originRow = new QHBoxLayout;
-    originRow->addWidget(origin);
-    originRow->addStretch();
-    layout->addLayout(originRow);
-    layout->addStretch();
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(origin);
+    choices->addWidget(types);
+    choices->addStretch();
+    layout->addLayout(choices);
+    layout->addWidget(pages_, 1);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(importButton);
+    layout->addLayout(buttonRow);
 }
 
 bool ImportPage::belgianOrigin() const {
@@ -48,6 +176,82 @@ bool ImportPage::belgianOrigin() const {
 void ImportPage::setBelgianOrigin(bool belgian) {
     belgium_->setChecked(belgian);
     france_->setChecked(!belgian);
+}
+
+void ImportPage::setHosts(const Hosts& hosts) {
+    hosts_ = hosts;
+    bases_.clear();
+}
+
+qint64 ImportPage::updateStart(bool belgian) {
+    qint64 highest = 0;
+    try {
+        auto rs = services_.db.select(highestSiteNumberStatement(belgian));
+        if (!rs->isEmpty()) highest = store::fieldInt(*rs, "nb");
+    } catch (const std::exception& e) {
+        qCWarning(store::lcStore) << "highest site number not read:" << e.what();
+    }
+    const qint64 first = highest + 1;
+    return belgian ? first : std::max(first, FirstFrenchRecord);
+}
+
+bool ImportPage::prepareRun(RunPlan& plan) {
+    plan = RunPlan{};
+    plan.options.belgian = belgium_->isChecked();
+    plan.options.acceptOdr = chOdr_->isChecked();
+    plan.options.acceptSor = chSor_->isChecked();
+    plan.options.acceptPartial = chPartiel_->isChecked();
+    qint64 n = 0, m = 0;
+    switch (pages_->currentIndex()) {
+    case 0:
+        plan.mode = RunMode::List;
+        if (wholeNumber(eNuoffre_->text(), &n)) plan.numbers << n;
+        return !plan.numbers.isEmpty();
+    case 1:
+        plan.mode = RunMode::List;
+        for (int i = 0; i < listBox1_->count(); ++i)
+            if (wholeNumber(listBox1_->item(i)->text(), &n)) plan.numbers << n;
+        return !plan.numbers.isEmpty();
+    case 2:
+        plan.mode = RunMode::Range;
+        if (!wholeNumber(first_->text(), &n) || !wholeNumber(last_->text(), &m)) return false;
+        plan.first = n;
+        plan.last = m;
+        return true;
+    default:
+        plan.mode = RunMode::Update;
+        plan.first = updateStart(plan.options.belgian);
+        return true;
+    }
+}
+
+bool ImportPage::runImport() {
+    RunPlan plan;
+    if (!prepareRun(plan)) return false;
+    progressWindow_->setPlan(plan);
+    progressWindow_->exec();
+    emit offersImported();
+    return true;
+}
+
+void ImportPage::bimporterClick() {
+    if (!france_->isChecked() && !belgium_->isChecked()) {
+        services_.prompts.warning(QStringLiteral("Impossible de continuer"),
+                                  QStringLiteral("il faut choisir entre les offres belges et "
+                                                 "francaises"));
+        return;
+    }
+    if (runImport()) emit originChosen(belgium_->isChecked());
+}
+
+void ImportPage::eNuoffreKeyPress() {
+    // At once, without the origin check, and the origin setting left as it was.
+    runImport();
+}
+
+void ImportPage::bajoutenumeroClick() {
+    qint64 n = 0;
+    if (wholeNumber(enumero_->text(), &n)) listBox1_->addItem(QString::number(n));
 }
 
 } // namespace import

@@ -1,13 +1,24 @@
 #pragma once
-// The page "Import Quozelt": where the offers come from.
+// The page "Import Quozelt": where the offers come from, which types are
+// taken, and which numbers: one, a selection, a range, or every number newer
+// than the newest offer imported. "Importer" runs the import in the progress
+// window Tfimpquozelt.
 
+#include "import/hosts.h"
+#include "import/importrun.h"
 #include "ui/services.h"
 
 #include <QWidget>
 
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
 class QRadioButton;
+class QTabWidget;
 
 namespace import {
+
+class Tfimpquozelt;
 
 class ImportPage : public QWidget {
     Q_OBJECT
@@ -18,10 +29,43 @@ public:
     bool belgianOrigin() const;
     void setBelgianOrigin(bool belgian);
 
+    // Where the runs fetch from (tests give a local server); forgets the
+    // base addresses kept so far.
+    void setHosts(const Hosts& hosts);
+    const Hosts& hosts() const { return hosts_; }
+    Tfimpquozelt* progressWindow() const { return progressWindow_; }
+
+    // The run the page's boxes ask for; false when there is nothing to fetch.
+    bool prepareRun(RunPlan& plan);
+
+signals:
+    // A run ended: the offers list must be reloaded with its criteria.
+    void offersImported();
+    // "Importer" ran with this origin, to be kept in the settings.
+    void originChosen(bool belgian);
+
 private:
+    void bimporterClick();
+    void eNuoffreKeyPress();
+    void bajoutenumeroClick();
+    bool runImport();
+    qint64 updateStart(bool belgian);
+
     const ui::Services& services_;
+    Hosts hosts_ = siteHosts();
+    SiteBases bases_;
     QRadioButton* france_;
     QRadioButton* belgium_;
+    QCheckBox* chOdr_;
+    QCheckBox* chSor_;
+    QCheckBox* chPartiel_;
+    QTabWidget* pages_;
+    QLineEdit* eNuoffre_;
+    QListWidget* listBox1_;
+    QLineEdit* enumero_;
+    QLineEdit* first_;
+    QLineEdit* last_;
+    Tfimpquozelt* progressWindow_;
 };
 
 } // namespace import

@@ -1,5 +1,6 @@
 #include "offers/offerspage.h"
 
+#include "import/sitelinks.h"
 #include "offers/offers.h"
 #include "offers/tfoffre.h"
 #include "store/database.h"
@@ -136,13 +137,12 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
     auto* add = ui::action(grid_, "acajoutoffre", "Ajouter une offre");
     auto* change = ui::action(grid_, "acvisumodifoffre", "Visu / Modif offre");
     auto* remove = ui::action(grid_, "acsupprimeoffre", "Supprimer offre");
-    // Envelopes and site links come with their own commands.
-    for (auto [name, caption] :
-         {std::pair{"macimprimeenveloppe", "Imprimer adresse sur enveloppe"},
-          std::pair{"macvoirfichequozelt", "Voir la fiche de l'offre sur le site Quozelt"},
-          std::pair{"macvoirproduit", "Voir l'image du produit "},
-          std::pair{"macvoirmodalites", "Voir les modalités"}})
-        ui::action(grid_, name, QString::fromUtf8(caption))->setEnabled(false);
+    // Envelopes come with the printed documents.
+    ui::action(grid_, "macimprimeenveloppe", "Imprimer adresse sur enveloppe")->setEnabled(false);
+    auto* sitePage =
+        ui::action(grid_, "macvoirfichequozelt", "Voir la fiche de l'offre sur le site Quozelt");
+    auto* product = ui::action(grid_, "macvoirproduit", "Voir l'image du produit ");
+    auto* terms = ui::action(grid_, "macvoirmodalites", QString::fromUtf8("Voir les modalités"));
     auto* mail = ui::action(grid_, "macenvoiemail", "Envoyer l'offre par email");
     connect(mail, &QAction::triggered, this, &OffersPage::mailOffer);
     connect(offerWindow_, &Tfoffre::mailRequested, this, &OffersPage::mailRequested);
@@ -159,6 +159,18 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
     connect(markAll, &QAction::triggered, this, [this] { this->markAll(true); });
     connect(unmarkAll, &QAction::triggered, this, [this] { this->markAll(false); });
     ui::onDoubleClick(grid_, [change] { change->trigger(); });
+    // The site's pages of the current offer; nothing without one.
+    connect(sitePage, &QAction::triggered, this, [this] {
+        if (qint64 offer = currentOffer(); offer > 0) import::openOfferPage(services_, offer);
+    });
+    connect(product, &QAction::triggered, this, [this] {
+        if (qint64 offer = currentOffer(); offer > 0)
+            import::openOfferPicture(services_, offer, import::Picture::Product);
+    });
+    connect(terms, &QAction::triggered, this, [this] {
+        if (qint64 offer = currentOffer(); offer > 0)
+            import::openOfferPicture(services_, offer, import::Picture::Terms);
+    });
 
     counter_ = new QLabel(this);
     counter_->setObjectName("labnboffre");

@@ -1,5 +1,6 @@
 #include "offers/tfoffre.h"
 
+#include "import/sitelinks.h"
 #include "offers/tfchquozelt.h"
 #include "store/database.h"
 #include "store/helpers.h"
@@ -153,15 +154,19 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
         auto* b =
             ui::button(site, name, QString::fromUtf8(caption), QString::fromUtf8(linkHints[i]));
         b->setAutoDefault(false);
-        // The site links come with their own commands.
-        if (qstrcmp(name, "benvoiemail") == 0)
-            connect(b, &QPushButton::clicked, this, &Tfoffre::benvoiemailClick);
-        else
-            b->setEnabled(false);
         siteButtons_ << b;
         siteGrid->addWidget(b, 1 + i / 2, i % 2 * 2, 1, 2);
         ++i;
     }
+    // The site's pages of the stored offer; the e-mail comes with its own command.
+    connect(siteButtons_[0], &QPushButton::clicked, this,
+            [this] { import::openOfferPage(services_, offerNumber_); });
+    connect(siteButtons_[1], &QPushButton::clicked, this, [this] {
+        import::openOfferPicture(services_, offerNumber_, import::Picture::Product);
+    });
+    connect(siteButtons_[2], &QPushButton::clicked, this,
+            [this] { import::openOfferPicture(services_, offerNumber_, import::Picture::Terms); });
+    connect(siteButtons_[3], &QPushButton::clicked, this, &Tfoffre::benvoiemailClick);
 
     auto* g = new QGridLayout(general);
     int row = 0;

@@ -8,7 +8,7 @@ Usage: http_server.py ROOT. Prints the port it listens on, then serves:
   /loop/N          a redirection to /loop/N+1, for ever
   /big/N           a body of N bytes, its length announced
   /stream/N        a body of N bytes ended by closing the connection
-  /slow            a body announced as 1000 bytes, sent one byte a second
+  /slow, /slow/... a body announced as 1000 bytes, sent one byte a second
 Every request is logged to ROOT/requests.log.
 """
 import http.server
@@ -23,6 +23,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
     def log_message(self, fmt, *args):
+        if fmt:  # the server's own request and error lines: once per request is enough
+            return
         with open(os.path.join(ROOT, "requests.log"), "a") as log:
             log.write(self.path + "\n")
 
@@ -61,7 +63,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(b"z" * int(p[len("/stream/"):]))
             self.close_connection = True
-        elif p == "/slow":
+        elif p == "/slow" or p.startswith("/slow/"):
             self.send_response(200)
             self.send_header("Content-Length", "1000")
             self.end_headers()

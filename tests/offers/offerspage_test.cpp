@@ -199,8 +199,7 @@ TEST_F(OffersPageTest, DeletingAnOfferTakesItsPurchasesAfterAQuestion) {
 }
 
 TEST_F(OffersPageTest, CommandsNotBuiltYetAreDisabled) {
-    for (const char* name :
-         {"macimprimeenveloppe", "macvoirfichequozelt", "macvoirproduit", "macvoirmodalites"})
+    for (const char* name : {"macimprimeenveloppe"})
         EXPECT_FALSE(find<QAction>(name)->isEnabled()) << name;
     EXPECT_FALSE(find<QPushButton>("simpressionoffres")->isEnabled());
     QStringList menu;

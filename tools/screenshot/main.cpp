@@ -10,6 +10,8 @@
 #include "app/tfapropos.h"
 #include "app/tfprincip.h"
 #include "demo_data.h"
+#include "import/importpage.h"
+#include "import/tfimpquozelt.h"
 #include "offers/offerspage.h"
 #include "offers/tfchquozelt.h"
 #include "offers/tfoffre.h"
@@ -141,6 +143,12 @@ const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windo
          const sql::ResultSet& offers = s.forms.principal()->offersPage()->list().rows();
          mail->setOffer(offers.eof() ? 0 : store::fieldInt(offers, "o_nuoffre"));
          return mail;
+     }},
+    {"impquozelt",
+     [](Shots& s) -> QWidget* {
+         auto* page = s.forms.principal()->findChild<import::ImportPage*>();
+         page->progressWindow()->setPlan({import::RunMode::Range, {}, {}, 1200, 1260});
+         return page->progressWindow(); // hidden again before its run would start
      }},
     {"apropos",
      [](Shots& s) -> QWidget* { return s.forms.principal()->findChild<QDialog*>("Tfapropos"); }},

@@ -38,11 +38,15 @@ AccountsPage::AccountsPage(const ui::Services& services, QWidget* parent)
     auto* document1 = ui::action(grid_, "acouvrecomptedoc1", "Ouvrir Document 1");
     auto* document2 = ui::action(grid_, "acouvrecomptedoc2", "Ouvrir Document 2");
     ui::separatorAction(grid_);
-    // The bank-detail pages come with the printed documents.
-    ui::action(grid_, "acimprimerib", "Imprimer page rib")->setEnabled(false);
-    ui::action(grid_, "acimprimeribcoord",
-               QString::fromUtf8("Imprimer page avec rib et coordonnées"))
-        ->setEnabled(false);
+    auto* bankDetails = ui::action(grid_, "acimprimerib", "Imprimer page rib");
+    auto* bankPage = ui::action(grid_, "acimprimeribcoord",
+                                QString::fromUtf8("Imprimer page avec rib et coordonnées"));
+    for (auto [entry, report] :
+         {std::pair{bankDetails, "etatrib"}, std::pair{bankPage, "etatpage"}})
+        connect(entry, &QAction::triggered, this, [this, report = QString(report)] {
+            if (qint64 account = currentAccount(); account > 0)
+                emit bankDetailsRequested(account, report);
+        });
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(add, &QAction::triggered, this, &AccountsPage::addAccount);
     connect(change, &QAction::triggered, this, &AccountsPage::changeAccount);

@@ -34,6 +34,10 @@ public:
     QList<int> columnWidths() const;
     void setColumnWidths(const QList<int>& widths);
 
+signals:
+    // A bank-detail page of the account ("etatrib" or "etatpage") is to be printed.
+    void bankDetailsRequested(qint64 account, const QString& report);
+
 private:
     void addAccount();
     void changeAccount();

@@ -86,6 +86,8 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     statsPage_ = new stats::StatsPage(services_);
     importPage_ = new import::ImportPage(services_);
     offerCommands_ = new output::OfferCommands(services_, offersPage_, this);
+    connect(accountsPage_, &accounts::AccountsPage::bankDetailsRequested, offerCommands_,
+            &output::OfferCommands::printBankDetails);
     // A page that changes what another shows asks it to reload.
     connect(offersPage_, &offers::OffersPage::purchasesChanged, purchasesPage_,
             &purchases::PurchasesPage::reloadPurchaseList);
@@ -260,6 +262,8 @@ void TFprincip::showSettings() {
     importPage_->setBelgianOrigin(settings_.isBelgianOrigin());
     offerCommands_->setMailSettings(
         {settings_.smtpServer, settings_.smtpPort, settings_.senderAddress});
+    offerCommands_->setEnvelopeSettings(
+        {settings_.envelopeX, settings_.envelopeY, settings_.isVertical()});
 }
 
 void TFprincip::applySettings() {
@@ -267,6 +271,8 @@ void TFprincip::applySettings() {
     purchasesPage_->setStampPrice(stampPrice_);
     offerCommands_->setMailSettings(
         {settings_.smtpServer, settings_.smtpPort, settings_.senderAddress});
+    offerCommands_->setEnvelopeSettings(
+        {settings_.envelopeX, settings_.envelopeY, settings_.isVertical()});
 }
 
 bool TFprincip::saveSettings() {

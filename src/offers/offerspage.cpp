@@ -137,8 +137,10 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
     auto* add = ui::action(grid_, "acajoutoffre", "Ajouter une offre");
     auto* change = ui::action(grid_, "acvisumodifoffre", "Visu / Modif offre");
     auto* remove = ui::action(grid_, "acsupprimeoffre", "Supprimer offre");
-    // Envelopes come with the printed documents.
-    ui::action(grid_, "macimprimeenveloppe", "Imprimer adresse sur enveloppe")->setEnabled(false);
+    auto* envelope = ui::action(grid_, "macimprimeenveloppe", "Imprimer adresse sur enveloppe");
+    connect(envelope, &QAction::triggered, this, [this] {
+        if (qint64 offer = currentOffer(); offer > 0) emit envelopeRequested(offer);
+    });
     auto* sitePage =
         ui::action(grid_, "macvoirfichequozelt", "Voir la fiche de l'offre sur le site Quozelt");
     auto* product = ui::action(grid_, "macvoirproduit", "Voir l'image du produit ");
@@ -189,8 +191,7 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
     auto* output = new QGroupBox("Imprimer - Exporter les offres", this);
     auto* print = ui::button(output, "simpressionoffres", "Impression");
     auto* exportButton = ui::button(output, "sexportoffres", "Exportation");
-    // Printing comes with its own command.
-    print->setEnabled(false);
+    connect(print, &QPushButton::clicked, this, &OffersPage::printRequested);
     connect(exportButton, &QPushButton::clicked, this, &OffersPage::exportRequested);
     auto* outputRow = new QHBoxLayout(output);
     outputRow->addWidget(print);

@@ -66,6 +66,10 @@ signals:
     void exportRequested();
     // The offer is to be sent by e-mail (from the list's menu or the offer window).
     void mailRequested(qint64 offer);
+    // "Impression": the print options window, on the criteria and sort of the page.
+    void printRequested();
+    // The claim address of the offer is to be printed on an envelope.
+    void envelopeRequested(qint64 offer);
 
 private:
     void sortByColumn(int column);

@@ -198,14 +198,21 @@ TEST_F(OffersPageTest, DeletingAnOfferTakesItsPurchasesAfterAQuestion) {
     EXPECT_EQ(deleted.count(), 1);
 }
 
-TEST_F(OffersPageTest, CommandsNotBuiltYetAreDisabled) {
-    for (const char* name : {"macimprimeenveloppe"})
-        EXPECT_FALSE(find<QAction>(name)->isEnabled()) << name;
-    EXPECT_FALSE(find<QPushButton>("simpressionoffres")->isEnabled());
+TEST_F(OffersPageTest, TheMenuInItsOrderAndThePrintRequests) {
+    QSignalSpy envelope(page.get(), &offers::OffersPage::envelopeRequested);
+    QSignalSpy print(page.get(), &offers::OffersPage::printRequested);
+    selectRow(3); // offer 4
+    find<QAction>("macimprimeenveloppe")->trigger();
+    ASSERT_EQ(envelope.count(), 1);
+    EXPECT_EQ(envelope[0][0].toLongLong(), 4);
+    click("simpressionoffres");
+    EXPECT_EQ(print.count(), 1);
     QStringList menu;
     for (QAction* a : grid()->actions())
         menu << a->text();
     EXPECT_EQ(menu.size(), 11);
+    for (QAction* a : grid()->actions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_EQ(menu.first(), QString("Ajouter une offre"));
     EXPECT_EQ(menu.last(), QString::fromUtf8("Déselectionner toutes les offres"));
 }

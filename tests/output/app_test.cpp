@@ -1,8 +1,13 @@
 // The settings record's server, port and sender reach the e-mail dialog: the
 // ones read at start-up, then the ones applied on the settings page.
 
+#include "accounts/accountspage.h"
+#include "offers/offerspage.h"
 #include "output/tfmailoffre.h"
+
 #include "support/appfixture.h"
+#include <QAction>
+#include <QFile>
 
 namespace {
 
@@ -30,6 +35,38 @@ TEST_F(MailSettingsInApp, TheDialogSendsWithTheSettingsReadAndThenApplied) {
     EXPECT_EQ(mail->mailSettings().server, QString("smtp.autre.fr"));
     EXPECT_EQ(mail->mailSettings().port, 25);
     EXPECT_EQ(mail->mailSettings().senderAddress, QString("autre@exemple.fr"));
+    quit();
+}
+
+// The print entries of the accounts popup and the offers page reach the
+// documents, through the print target (a PDF file here).
+TEST_F(MailSettingsInApp, PrintEntriesOfThePagesPrintTheirDocuments) {
+    start();
+    ASSERT_TRUE(db().runStatement(
+        R"(INSERT INTO compte (co_nucpte,co_intit,co_nomb,co_rb) VALUES (1,"JOINT","Zoé","30004"))"));
+    principal()->accountsPage()->fillAccountList();
+    principal()->accountsPage()->list().setCurrentRow(0);
+    find<QAction>("acimprimerib")->trigger();
+    EXPECT_TRUE(QFile::exists(folder + "impression.pdf")) << "the bank-detail page was printed";
+    QFile::remove(folder + "impression.pdf");
+
+    // An offer without an address: nothing to put on the envelope, and the user is told.
+    ASSERT_TRUE(db().runStatement(R"(INSERT INTO offre (o_nuoffre,o_marque) VALUES (1,"LU"))"));
+    principal()->offersPage()->startUp();
+    principal()->offersPage()->list().setCurrentRow(0);
+    prompts.clear();
+    find<QAction>("macimprimeenveloppe")->trigger();
+    ASSERT_EQ(prompts.calls().size(), 1);
+    EXPECT_TRUE(prompts.calls()[0].text.contains("rien à imprimer"));
+    EXPECT_FALSE(QFile::exists(folder + "impression.pdf"));
+
+    bool opened = false;
+    testsupport::onModal("Tfpimpoffre", [&](QDialog* w) {
+        opened = true;
+        w->done(QDialog::Rejected);
+    });
+    click("simpressionoffres");
+    EXPECT_TRUE(opened);
     quit();
 }
 

@@ -2,6 +2,8 @@
 // Helpers for the archive tests: temporary folders, file bytes, a byte builder for
 // archives written by hand, and a reader of the layout independent of the library's.
 
+#include "support/tempdir.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -58,22 +60,7 @@ private:
     GTEST_SKIP() << "cannot mount a small tmpfs here (" << (disk).why()                            \
                  << "); the full-disk case needs root"
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "pvd-test-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
+using TempDir = testsupport::TempDir;
 
 inline Bytes readBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

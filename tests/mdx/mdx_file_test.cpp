@@ -1,7 +1,7 @@
 // The .mdx file on its own: a file written by dBASE IV, and entry maintenance
 // checked against a plain sorted model.
 
-#include "temp_dir.h"
+#include "support/tempdir.h"
 
 #include "dbase/error.h"
 #include "dbase/mdx.h"
@@ -19,6 +19,8 @@ using namespace dbase;
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::TempDir;
 
 const fs::path kFixtures = fs::path(PALVORITENDA_FIXTURES) / "dbase";
 
@@ -108,7 +110,7 @@ TEST(MdxFile, ReadsTheTagsOfAFileWrittenByDBase) {
 // the seeks and the structure agree with a sorted model.
 TEST(MdxFile, KeepsEntriesInOrderThroughSplitsAndRemovals) {
     TempDir dir;
-    const fs::path p = dir.path / "T.mdx";
+    const fs::path p = dir.path() / "T.mdx";
     TagContent text{"TXT", "txt", KeyType::Character, 100, {}, {}};
     TagContent num{"NUM", "num", KeyType::Numeric, 12, {}, {}};
     MdxFile::write(p, "T", {text, num});
@@ -195,7 +197,7 @@ TEST(MdxFile, RefusesDamagedHeadersAndReportsDamagedTrees) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
     auto write = [&](const std::string& bytes) {
-        fs::path p = dir.path / "X.mdx";
+        fs::path p = dir.path() / "X.mdx";
         std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
         return p;
     };

@@ -1,7 +1,7 @@
 // The production index of the application's tables, kept in step with the
 // records, checked by an independent reader, and repaired when it is bad.
 
-#include "temp_dir.h"
+#include "support/tempdir.h"
 
 #include "dbase/error.h"
 #include "dbase/index.h"
@@ -23,6 +23,8 @@ using namespace dbase;
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::TempDir;
 
 using Entries = std::vector<std::pair<std::string, uint32_t>>;
 
@@ -192,7 +194,7 @@ TEST_P(EveryTable, IndexFollowsChangesAndPackAndReadsInPerl) {
     TempDir dir;
     const auto& s = schema(GetParam());
     std::mt19937 rng(42);
-    auto t = store::openOrCreate(dir.path, s);
+    auto t = store::openOrCreate(dir.path(), s);
     ASSERT_NE(t->index(), nullptr);
     EXPECT_TRUE(t->productionIndexFlag());
     const uint32_t n = s.name == "offre" ? 3500 : 6000;
@@ -234,12 +236,12 @@ namespace {
 struct Purchases {
     TempDir dir;
     const store::TableSchema& s = schema("offcpt");
-    fs::path mdx = dir.path / "offcpt.mdx";
+    fs::path mdx = dir.path() / "offcpt.mdx";
     std::map<std::string, Entries> want;
 
     Purchases() {
         std::mt19937 rng(3);
-        auto t = store::openOrCreate(dir.path, s);
+        auto t = store::openOrCreate(dir.path(), s);
         mixedChanges(*t, s.name, 2000, rng);
         for (const auto& tag : s.tags)
             want[tag.name] = expected(*t, tag);
@@ -253,7 +255,7 @@ struct Purchases {
     }
     // Reopened as the application does; the index must be whole again.
     ProductionIndex::Attached reopen() const {
-        auto t = Table::open(dir.path / "offcpt.dbf", s.codePage);
+        auto t = Table::open(dir.path() / "offcpt.dbf", s.codePage);
         auto a = ProductionIndex::attach(*t, s.tags);
         EXPECT_NE(t->index(), nullptr);
         if (t->index()) {
@@ -294,13 +296,13 @@ TEST(ProductionIndex, ABadIndexFileIsWrittenAfreshAndTheTableOpens) {
          ProductionIndex::Outcome::Rebuilt},
         {"made for other tags",
          [](Purchases& p) {
-             auto t = Table::open(p.dir.path / "offcpt.dbf", p.s.codePage);
+             auto t = Table::open(p.dir.path() / "offcpt.dbf", p.s.codePage);
              buildIndex(*t, {{"NU", "oc_nu"}}, p.mdx);
          },
          ProductionIndex::Outcome::Rebuilt},
         {"records added behind its back",
          [](Purchases& p) {
-             auto t = Table::open(p.dir.path / "offcpt.dbf", p.s.codePage);
+             auto t = Table::open(p.dir.path() / "offcpt.dbf", p.s.codePage);
              std::mt19937 rng(9);
              uint32_t n = t->append(randomRecord("offcpt", 99999, rng));
              for (const auto& tag : p.s.tags)
@@ -325,7 +327,7 @@ TEST(ProductionIndex, AnIndexLeftByACrashIsRebuilt) {
     Purchases p;
     pid_t pid = ::fork();
     if (pid == 0) {
-        auto t = store::openOrCreate(p.dir.path, p.s);
+        auto t = store::openOrCreate(p.dir.path(), p.s);
         std::mt19937 rng(5);
         for (int i = 0; i < 300; ++i)
             t->append(randomRecord("offcpt", 50000 + i, rng));
@@ -336,7 +338,7 @@ TEST(ProductionIndex, AnIndexLeftByACrashIsRebuilt) {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     {
-        auto t = Table::open(p.dir.path / "offcpt.dbf", p.s.codePage);
+        auto t = Table::open(p.dir.path() / "offcpt.dbf", p.s.codePage);
         for (const auto& tag : p.s.tags)
             p.want[tag.name] = expected(*t, tag);
     }
@@ -389,11 +391,11 @@ TEST(ProductionIndex, AKillBetweenARecordAndItsIndexEntryLeavesTheIndexMarked) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Purchases p;
-        const fs::path killed = p.dir.path / "killed";
+        const fs::path killed = p.dir.path() / "killed";
         fs::create_directory(killed);
         {
-            auto t = Table::open(p.dir.path / "offcpt.dbf", p.s.codePage);
-            SnapshotAtFirstChange snapshot(p.dir.path, killed);
+            auto t = Table::open(p.dir.path() / "offcpt.dbf", p.s.codePage);
+            SnapshotAtFirstChange snapshot(p.dir.path(), killed);
             t->addHook(&snapshot); // told before the index
             ProductionIndex::attach(*t, p.s.tags);
             c.change(*t);
@@ -410,20 +412,20 @@ TEST(ProductionIndex, AKillBetweenARecordAndItsIndexEntryLeavesTheIndexMarked) {
 // temporary file), the old file must keep its mark for the next open.
 TEST(ProductionIndex, AnIndexThatCouldNotBeRebuiltIsRebuiltAtTheNextOpen) {
     Purchases p;
-    const fs::path table = p.dir.path / "offcpt.dbf";
+    const fs::path table = p.dir.path() / "offcpt.dbf";
     {
         auto t = Table::open(table, p.s.codePage);
         ProductionIndex::attach(*t, p.s.tags);
         auto other = Table::open(table, p.s.codePage); // another program, no index
         other->update(5, {{0, Value::integer(60001)}});
-        fs::create_directories(p.dir.path / "offcpt.mdx.tmp" / "in the way");
+        fs::create_directories(p.dir.path() / "offcpt.mdx.tmp" / "in the way");
         t->update(5, {{0, Value::integer(60002)}}); // its old key is not in the index
         t->update(6, {{0, Value::integer(60003)}});
         EXPECT_THROW(t->index()->file(), Error);
         for (const auto& tag : p.s.tags)
             p.want[tag.name] = expected(*t, tag);
     }
-    fs::remove_all(p.dir.path / "offcpt.mdx.tmp");
+    fs::remove_all(p.dir.path() / "offcpt.mdx.tmp");
     auto a = p.reopen();
     EXPECT_EQ(a.outcome, ProductionIndex::Outcome::Rebuilt) << a.reason;
 }
@@ -504,9 +506,9 @@ TEST(ProductionIndex, AnIndexLeftStaleByAnotherProgramIsRebuilt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        offers(dir.path, 5);
-        c.change(dir.path);
-        auto t = Table::open(dir.path / "offre.dbf", s.codePage);
+        offers(dir.path(), 5);
+        c.change(dir.path());
+        auto t = Table::open(dir.path() / "offre.dbf", s.codePage);
         auto a = ProductionIndex::attach(*t, s.tags);
         EXPECT_EQ(a.outcome, c.outcome) << a.reason;
         ASSERT_NE(t->index(), nullptr);
@@ -514,7 +516,7 @@ TEST(ProductionIndex, AnIndexLeftStaleByAnotherProgramIsRebuilt) {
         expectInStep(*t, s);
         t.reset();
         // Whatever happened, the index was sealed at this close.
-        auto again = Table::open(dir.path / "offre.dbf", s.codePage);
+        auto again = Table::open(dir.path() / "offre.dbf", s.codePage);
         EXPECT_EQ(ProductionIndex::attach(*again, s.tags).outcome,
                   ProductionIndex::Outcome::Opened);
     }
@@ -525,10 +527,10 @@ TEST(ProductionIndex, AnIndexLeftStaleByAnotherProgramIsRebuilt) {
 TEST(ProductionIndex, OpeningWithoutChangesWritesNothing) {
     Purchases p;
     (void)p.reopen(); // sealed at its first clean close
-    const auto dbf = stampOf(p.dir.path / "offcpt.dbf"), mdx = stampOf(p.mdx);
+    const auto dbf = stampOf(p.dir.path() / "offcpt.dbf"), mdx = stampOf(p.mdx);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(p.reopen().outcome, ProductionIndex::Outcome::Opened);
-    EXPECT_EQ(stampOf(p.dir.path / "offcpt.dbf"), dbf);
+    EXPECT_EQ(stampOf(p.dir.path() / "offcpt.dbf"), dbf);
     EXPECT_EQ(stampOf(p.mdx), mdx);
 }
 
@@ -536,7 +538,7 @@ TEST(ProductionIndex, ARolledBackGroupLeavesTheIndexAsItWas) {
     TempDir dir;
     const auto& s = schema("offre");
     std::mt19937 rng(11);
-    auto t = store::openOrCreate(dir.path, s);
+    auto t = store::openOrCreate(dir.path(), s);
     for (uint32_t i = 1; i <= 800; ++i)
         t->append(randomRecord("offre", i, rng));
     t->markDeleted(5);
@@ -573,7 +575,7 @@ TEST(ProductionIndex, SeeksFindTheLiveRecordsOfAKey) {
         return v;
     };
 
-    auto purchases = store::openOrCreate(dir.path, schema("offcpt"));
+    auto purchases = store::openOrCreate(dir.path(), schema("offcpt"));
     mixedChanges(*purchases, "offcpt", 3000, rng);
     ProductionIndex& pi = *purchases->index();
     for (int64_t nu : {1, 17, 2999, 3000, 4000}) {
@@ -588,14 +590,14 @@ TEST(ProductionIndex, SeeksFindTheLiveRecordsOfAKey) {
     }
     EXPECT_THROW(pi.seekEqual("NOSUCH", Value::integer(1)), Error);
 
-    auto accounts = store::openOrCreate(dir.path, schema("compte"));
+    auto accounts = store::openOrCreate(dir.path(), schema("compte"));
     mixedChanges(*accounts, "compte", 500, rng);
     auto helene = accounts->index()->seekEqual("INTIT", Value::text("DUPONT HÉLÈNE"));
     EXPECT_FALSE(helene.empty());
     EXPECT_EQ(sorted(helene),
               seekScan(*accounts, 1, [](const Value& v) { return v.toText() == "DUPONT HÉLÈNE"; }));
 
-    auto values = store::openOrCreate(dir.path, schema("bdvaleur"));
+    auto values = store::openOrCreate(dir.path(), schema("bdvaleur"));
     mixedChanges(*values, "bdvaleur", 500, rng);
     auto eight = values->index()->seekEqual("B_TYPE", Value::integer(8));
     std::vector<uint32_t> want;
@@ -610,12 +612,12 @@ TEST(ProductionIndex, SeeksFindTheLiveRecordsOfAKey) {
 TEST(ProductionIndex, ForeignTableKeepsItsOwnTagsInStep) {
     TempDir dir;
     for (const char* f : {"TEST.DBF", "TEST.MDX"})
-        fs::copy_file(fs::path(PALVORITENDA_FIXTURES) / "dbase" / f, dir.path / f);
-    auto t = Table::open(dir.path / "TEST.DBF");
+        fs::copy_file(fs::path(PALVORITENDA_FIXTURES) / "dbase" / f, dir.path() / f);
+    auto t = Table::open(dir.path() / "TEST.DBF");
     auto tags = std::vector<TagDef>{{"TEST1", "TEST1"}, {"TEST2", "test2"}};
     auto a = ProductionIndex::attach(*t, tags);
     EXPECT_EQ(a.outcome, ProductionIndex::Outcome::Opened) << a.reason;
-    EXPECT_EQ(t->index()->path(), dir.path / "TEST.MDX");
+    EXPECT_EQ(t->index()->path(), dir.path() / "TEST.MDX");
     t->append({Value::text("abc"), Value::integer(-3)});
     t->update(2, {{0, Value::text("zz")}, {1, Value::integer(7)}});
     t->markDeleted(1);
@@ -633,20 +635,20 @@ TEST(PalvoritendaDb, ListsChecksRebuildsAndPacksIndexes) {
     EXPECT_EQ(run(tool + "keys " + fixtures + "TEST.MDX test1"), "0test3\t3\ntest1\t1\ntest2\t2\n");
     EXPECT_EQ(run(tool + "keys " + fixtures + "TEST.MDX TEST2"), "10\t1\n15\t3\n20\t2\n");
 
-    const std::string d = dir.path.string();
+    const std::string d = dir.path().string();
     run(tool + "create " + d);
     for (const char* t : {"compte", "offre", "offcpt", "bdvaleur"})
-        EXPECT_TRUE(fs::exists(dir.path / (std::string(t) + ".mdx")));
+        EXPECT_TRUE(fs::exists(dir.path() / (std::string(t) + ".mdx")));
     {
         std::mt19937 rng(17);
-        auto t = store::openOrCreate(dir.path, schema("offcpt"));
+        auto t = store::openOrCreate(dir.path(), schema("offcpt"));
         mixedChanges(*t, "offcpt", 300, rng);
         t->markDeleted(2);
     }
     EXPECT_EQ(run(tool + "check " + d + " 2>&1; echo $?"),
               "bdvaleur.dbf: ok\ncompte.dbf: ok\noffcpt.dbf: ok\noffre.dbf: ok\n0\n");
     {
-        auto mdx = MdxFile::open(dir.path / "offcpt.mdx");
+        auto mdx = MdxFile::open(dir.path() / "offcpt.mdx");
         std::string nu, offcpt;
         for (const auto& [k, r] : walk(*mdx, "NU"))
             nu += numericKeyText(k) + "\t" + std::to_string(r) + "\n";
@@ -660,8 +662,8 @@ TEST(PalvoritendaDb, ListsChecksRebuildsAndPacksIndexes) {
     // fresh build puts the first leaf's page in the tag header (bytes 248-251).
     EXPECT_EQ(run(tool + "reindex " + d + "/offcpt.dbf"), "offcpt.dbf: 2 tags rebuilt\n");
     {
-        auto mdx = MdxFile::open(dir.path / "offcpt.mdx");
-        std::fstream f(dir.path / "offcpt.mdx", std::ios::in | std::ios::out | std::ios::binary);
+        auto mdx = MdxFile::open(dir.path() / "offcpt.mdx");
+        std::fstream f(dir.path() / "offcpt.mdx", std::ios::in | std::ios::out | std::ios::binary);
         f.seekg(std::streamoff(mdx->tags()[1].headerPage) * 512 + 248);
         unsigned char leaf[4];
         f.read(reinterpret_cast<char*>(leaf), 4);
@@ -676,10 +678,10 @@ TEST(PalvoritendaDb, ListsChecksRebuildsAndPacksIndexes) {
 
     std::string packed = run(tool + "pack " + d);
     EXPECT_NE(packed.find("offcpt.dbf: "), std::string::npos);
-    auto t = Table::open(dir.path / "offcpt.dbf");
+    auto t = Table::open(dir.path() / "offcpt.dbf");
     for (auto s = t->scan(); s.next();)
         ASSERT_FALSE(s.deleted());
-    auto mdx = MdxFile::open(dir.path / "offcpt.mdx");
+    auto mdx = MdxFile::open(dir.path() / "offcpt.mdx");
     for (const auto& tag : schema("offcpt").tags)
         EXPECT_EQ(walk(*mdx, tag.name), expected(*t, tag));
     EXPECT_EQ(run(tool + "check " + d + " | grep -vc ': ok$'"), "0\n");

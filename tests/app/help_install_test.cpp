@@ -5,12 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <spawn.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -111,12 +115,18 @@ TEST(Install, TheInstalledFolderStartsOnItsOwnEmptyDataFolder) {
          {"palvoritenda", "palvoritenda-db", "guide/index.html", "guide/palvoritenda.svg",
           "palvoritenda.svg", "palvoritenda.desktop", "add-to-menu.sh"})
         EXPECT_TRUE(fs::is_regular_file(prefix / name)) << name;
-    // The guide's pictures came from the screenshot tool, the main window among them.
-    bool pictures = false;
-    if (fs::is_directory(prefix / "guide/images"))
-        for (const auto& e : fs::directory_iterator(prefix / "guide/images"))
-            pictures = pictures || e.path().filename().string().rfind("principal-", 0) == 0;
-    EXPECT_TRUE(pictures);
+    // Every picture the guide shows was drawn by the screenshot tool: a window
+    // renamed there would leave a hole in the guide.
+    const std::string page = testsupport::readFile(prefix / "guide/index.html");
+    int pictures = 0;
+    for (size_t at = page.find("src=\"images/"); at != std::string::npos;
+         at = page.find("src=\"images/", at + 1)) {
+        const size_t start = at + 5, end = page.find('"', start);
+        const std::string picture = page.substr(start, end - start);
+        EXPECT_TRUE(fs::is_regular_file(prefix / "guide" / picture)) << picture;
+        ++pictures;
+    }
+    EXPECT_GT(pictures, 0);
     EXPECT_FALSE(fs::exists(prefix / "compte.dbf"));
 
     const pid_t pid = startHeadless(prefix / "palvoritenda");

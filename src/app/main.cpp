@@ -10,11 +10,14 @@
 #include "ui/prompts.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Palvoritenda");
     QApplication::setApplicationVersion(PALVORITENDA_VERSION);
+    QApplication::setWindowIcon(QIcon(":/palvoritenda.svg"));
+    QGuiApplication::setDesktopFileName("palvoritenda");
     ui::installFrenchTranslations(application);
 
     ui::QtPrompts prompts;

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProxyStyle>
@@ -315,7 +316,19 @@ void TFprincip::rememberOrigin(bool belgian) {
 }
 
 void TFprincip::openHelp() {
-    services_.desktop.openFile(services_.db.folder() + HelpFileName); // silent when it fails
+    // A user's own help file comes first; our guide otherwise. A file that is
+    // there but will not open is the desktop's business, as for documents.
+    for (const char* name : {HelpFileName, GuideFileName}) {
+        const QString path = services_.db.folder() + name;
+        if (QFileInfo::exists(path)) {
+            services_.desktop.openFile(path);
+            return;
+        }
+    }
+    services_.prompts.warning(
+        "Aide", QString::fromUtf8("Le guide d'utilisation est introuvable : il devrait être dans "
+                                  "le dossier « guide » à côté du programme (%1).")
+                    .arg(QDir::toNativeSeparators(services_.db.folder() + GuideFileName)));
 }
 
 } // namespace app

@@ -102,5 +102,7 @@ private:
 inline const QString ForumAddress = import::siteHosts().forumAddress();
 inline constexpr const char* PartnerAddress = "http://www.bonsplans-remboursement.fr/";
 inline constexpr const char* HelpFileName = "palvor.chm";
+// Our own guide, installed beside the executable (the data folder).
+inline constexpr const char* GuideFileName = "guide/index.html";
 
 } // namespace app

@@ -402,13 +402,12 @@ TEST_F(Shell, ClearingARememberedListAsksThenEmptiesThatListOnly) {
     EXPECT_EQ(brands.size(), 2);
 }
 
-TEST_F(Shell, HelpAndLinksGoThroughTheDesktopSilently) {
+// "Aide" has its own tests, beside the installed folder's.
+TEST_F(Shell, LinksGoThroughTheDesktopSilently) {
     start();
-    desktop.setSucceeds(false); // no help file, no browser: still nothing shown
-    click("SAide");
+    desktop.setSucceeds(false); // no browser: still nothing shown
     click("BForumQuozelt");
     click("BPartenaire");
-    EXPECT_EQ(desktop.openedFiles(), QStringList({folder + "palvor.chm"}));
     ASSERT_EQ(desktop.openedAddresses().size(), 2);
     EXPECT_EQ(desktop.openedAddresses()[0], QString(app::ForumAddress));
     EXPECT_EQ(desktop.openedAddresses()[1], QString(app::PartnerAddress));

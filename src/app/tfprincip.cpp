@@ -243,6 +243,7 @@ void TFprincip::readSettings() {
     if (read && settings_.hasGeometry()) restoreGeometryFromSettings();
     stampPrice_ = settings_.stampPrice;
     purchasesPage_->setStampPrice(stampPrice_);
+    offersPage_->setStampPrice(stampPrice_);
 }
 
 void TFprincip::restoreGeometryFromSettings() {
@@ -270,6 +271,7 @@ void TFprincip::showSettings() {
 void TFprincip::applySettings() {
     settingsPage_->applySettings(settings_, stampPrice_);
     purchasesPage_->setStampPrice(stampPrice_);
+    offersPage_->setStampPrice(stampPrice_);
     offerCommands_->setMailSettings(
         {settings_.smtpServer, settings_.smtpPort, settings_.senderAddress});
     offerCommands_->setEnvelopeSettings(

@@ -292,6 +292,10 @@ qint64 OffersPage::currentOffer() const {
     return rows.eof() ? 0 : store::fieldInt(rows, "o_nuoffre");
 }
 
+void OffersPage::setStampPrice(double euros) {
+    offerWindow_->setStampPrice(euros);
+}
+
 void OffersPage::addOffer() {
     offerWindow_->setMode(ui::Mode::Create);
     offerWindow_->exec();
@@ -306,11 +310,12 @@ void OffersPage::changeOffer() {
     offerWindow_->setMode(ui::Mode::Change);
     offerWindow_->setListQuery(xQueryoffre_);
     offerWindow_->exec();
-    if (offerWindow_->changed()) applyOfferCriteria();
+    // A purchase given another offer changed that offer's count as well.
+    if (offerWindow_->changed() || offerWindow_->purchaseMoved()) applyOfferCriteria();
     if (!offerWindow_->purchasesChanged()) return;
     emit purchasesChanged();
     // The count shown in place, without running the list again.
-    if (offerWindow_->changed() || currentOffer() != offer) return;
+    if (offerWindow_->changed() || offerWindow_->purchaseMoved() || currentOffer() != offer) return;
     try {
         auto rs = services_.db.select(purchaseCountStatement(offer));
         if (!rs->isEmpty())

@@ -46,6 +46,9 @@ public:
     QList<int> columnWidths() const;
     void setColumnWidths(const QList<int>& widths);
 
+    // The working stamp price of the settings, in euros, for purchases added from the offer window.
+    void setStampPrice(double euros);
+
     // Today, for "Offres non perimées"; tests set it.
     void setToday(std::function<QDate()> today) { today_ = std::move(today); }
 

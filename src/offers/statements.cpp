@@ -108,6 +108,35 @@ QString offerLabelStatement(qint64 offer) {
 }
 
 namespace {
+constexpr std::array<const char*, 6> PurchaseSortFields = {"oc_datea", "co_intit",  "oc_mtp",
+                                                           "oc_mtrb",  "oc_mtremb", "oc_dater"};
+} // namespace
+
+QString offerPurchasesOrder(int sortIndex, bool descending) {
+    const QString d = descending ? " desc " : "";
+    if (sortIndex < 2 || sortIndex > LastOfferPurchaseSort)
+        return " oc_datea " + d + " , co_intit " + d;
+    return QStringLiteral(" %1 ").arg(PurchaseSortFields[sortIndex - 1]) + d;
+}
+
+int offerPurchaseSortIndexOf(const QString& field) {
+    const QString f = field.trimmed().toLower();
+    for (size_t i = 0; i < PurchaseSortFields.size(); ++i)
+        if (f == PurchaseSortFields[i]) return int(i) + 1;
+    return 0;
+}
+
+QString offerPurchasesStatement(qint64 offer, bool stored, int sortIndex, bool descending) {
+    const QString st =
+        stored ? QStringLiteral("select * from offcpt , offre , compte  where "
+                                "offcpt.oc_nuoffre=offre.o_nuoffre  and offcpt.oc_nucpt= "
+                                "compte.co_nucpte and offcpt.oc_nuoffre=%1 order by ")
+               : QStringLiteral("select * from offcpt,  compte  where   offcpt.oc_nucpt= "
+                                "compte.co_nucpte and offcpt.oc_nuoffre=%1 order by ");
+    return st.arg(offer) + offerPurchasesOrder(sortIndex, descending);
+}
+
+namespace {
 
 QString yesNo(bool b) {
     return b ? "O" : "N";

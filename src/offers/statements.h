@@ -39,6 +39,17 @@ QString markOfferStatement(qint64 offer, const QString& mark);
 QString markOffersStatement(const QString& condition, const QString& mark);
 QString offerLabelStatement(qint64 offer);
 
+// The purchases grid of the offer window, sort index 1..6 by its columns.
+inline constexpr int FirstOfferPurchaseSort = 1;
+inline constexpr int LastOfferPurchaseSort = 6;
+// The text after "order by", the direction on every key.
+QString offerPurchasesOrder(int sortIndex, bool descending);
+// The sort index a click on the column of `field` selects; 0 when none.
+int offerPurchaseSortIndexOf(const QString& field);
+// The purchases of one offer with their account. While the offer is being
+// created there is no offer row to join: `stored` false leaves the table out.
+QString offerPurchasesStatement(qint64 offer, bool stored, int sortIndex, bool descending);
+
 // The fields the offer window saves.
 struct OfferFields {
     QString type, brand, product, barcode, handler, shelf;

@@ -1,6 +1,7 @@
 #include "offers/tfoffre.h"
 
 #include "import/sitelinks.h"
+#include "offers/offerpurchases.h"
 #include "offers/tfchquozelt.h"
 #include "store/database.h"
 #include "store/helpers.h"
@@ -199,11 +200,20 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     pages_->addTab(address_, "Adresse ");
     barcodeDetails_ = memoBox(this, "ecbcomp");
     pages_->addTab(barcodeDetails_, "Detail code barre");
-    // The purchases of the offer take this page with the purchase window.
-    auto* purchases = new QWidget;
-    ui::mainPage(purchases, "tabachatsoffre");
-    pages_->addTab(purchases, QString::fromUtf8("Achats effectués"));
-    pages_->setTabEnabled(pages_->count() - 1, false);
+    // The purchases are recorded under the reserved number until the offer is stored.
+    purchases_ = new OfferPurchases(services, [this] {
+        OfferShown shown;
+        shown.stored = mode_ == ui::Mode::Change;
+        shown.number = shown.stored ? offerNumber_ : reservedNumber_;
+        if (!shown.stored)
+            shown.labelPreset = brand_->currentText().trimmed() + '/' + product_->text().trimmed();
+        shown.postage = postage_->isChecked();
+        return shown;
+    });
+    connect(purchases_, &OfferPurchases::purchasesChanged, this,
+            [this] { purchasesChanged_ = true; });
+    connect(purchases_, &OfferPurchases::purchaseMoved, this, [this] { purchaseMoved_ = true; });
+    pages_->addTab(purchases_, QString::fromUtf8("Achats effectués"));
 
     // Any edit of an offer field marks the offer changed.
     for (QComboBox* box : {brand_, type_, handler_})
@@ -245,6 +255,7 @@ void Tfoffre::FormShow() {
     ui::loadValueList(services_.db, brand_, store::ValueList::Brands);
     saved_ = false;
     pages_->setCurrentIndex(0);
+    purchases_->resetSort();
     if (mode_ == ui::Mode::Change && listQuery_ && !listQuery_->rows().eof()) {
         reservedNumber_ = 0;
         loadOffer();
@@ -255,8 +266,10 @@ void Tfoffre::FormShow() {
         offerNumber_ = 0;
         clearFields();
     }
+    purchases_->loadPurchases();
     changed_ = false;
     purchasesChanged_ = false;
+    purchaseMoved_ = false;
     brand_->setFocus();
 }
 
@@ -301,8 +314,15 @@ void Tfoffre::showSiteNumber(qint64 number) {
         b->setVisible(number != 0);
 }
 
+void Tfoffre::setStampPrice(double euros) {
+    purchases_->setStampPrice(euros);
+}
+
 void Tfoffre::SOKClick() {
-    if (!changed_) {
+    // Purchases recorded for an offer being created need the offer stored:
+    // without it they would stay under a number no offer holds.
+    const bool purchasesWaiting = mode_ == ui::Mode::Create && !purchases_->list().rows().isEmpty();
+    if (!changed_ && !purchasesWaiting) {
         accept();
         return;
     }

@@ -24,6 +24,7 @@ class Query;
 
 namespace offers {
 
+class OfferPurchases;
 class TfChQuozelt;
 
 class Tfoffre : public QDialog {
@@ -42,8 +43,14 @@ public:
     bool saved() const { return saved_; }
     // An offer field was edited during the last opening.
     bool changed() const { return changed_; }
-    // A purchase of the offer was added or deleted from the window.
+    // A purchase of the offer was added, deleted, changed or refunded from the window.
     bool purchasesChanged() const { return purchasesChanged_; }
+    // A purchase was given another offer from the window: that offer's count changed too.
+    bool purchaseMoved() const { return purchaseMoved_; }
+
+    // The working stamp price of the settings, in euros, for the purchases added here.
+    void setStampPrice(double euros);
+    OfferPurchases* purchasesTab() const { return purchases_; }
 
     // Leaving without saving asks first (sretour, Escape and the close box).
     void reject() override;
@@ -76,6 +83,7 @@ private:
     bool saved_ = false;
     bool changed_ = false;
     bool purchasesChanged_ = false;
+    bool purchaseMoved_ = false;
 
     QComboBox* brand_;
     QLineEdit* product_;
@@ -95,6 +103,7 @@ private:
     QPlainTextEdit* conditions_;
     QPlainTextEdit* address_;
     QPlainTextEdit* barcodeDetails_;
+    OfferPurchases* purchases_;
     TfChQuozelt* siteNumberDialog_;
 };
 

@@ -130,4 +130,41 @@ TEST(OfferStatements, StoredLineBreaksShowOneBreakEach) {
         << "opening and saving adds no empty line";
 }
 
+TEST(OfferStatements, PurchasesOfAnOfferInBothModesAndEverySort) {
+    const std::string stored =
+        "select * from offcpt , offre , compte  where offcpt.oc_nuoffre=offre.o_nuoffre  and "
+        "offcpt.oc_nucpt= compte.co_nucpte and offcpt.oc_nuoffre=12 order by ";
+    const std::string created = "select * from offcpt,  compte  where   offcpt.oc_nucpt= "
+                                "compte.co_nucpte and offcpt.oc_nuoffre=12 order by ";
+    struct Case {
+        int index;
+        bool descending;
+        const char* order;
+    };
+    const Case cases[] = {
+        {1, false, " oc_datea  , co_intit "},
+        {1, true, " oc_datea  desc  , co_intit  desc "},
+        {2, false, " co_intit "},
+        {2, true, " co_intit  desc "},
+        {3, false, " oc_mtp "},
+        {4, true, " oc_mtrb  desc "},
+        {5, false, " oc_mtremb "},
+        {6, true, " oc_dater  desc "},
+        {0, false, " oc_datea  , co_intit "},
+        {7, false, " oc_datea  , co_intit "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(offers::offerPurchasesStatement(12, true, c.index, c.descending).toStdString(),
+                  stored + c.order);
+        EXPECT_EQ(offers::offerPurchasesStatement(12, false, c.index, c.descending).toStdString(),
+                  created + c.order);
+    }
+    const std::pair<const char*, int> fields[] = {
+        {"oc_datea", 1},  {" CO_INTIT ", 2}, {"oc_mtp", 3},   {"oc_mtrb", 4},
+        {"oc_mtremb", 5}, {"oc_dater", 6},   {"o_marque", 0}, {"", 0}};
+    for (auto [field, index] : fields)
+        EXPECT_EQ(offers::offerPurchaseSortIndexOf(field), index) << field;
+}
+
 } // namespace

@@ -102,6 +102,23 @@ const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windo
          page->offerWindow()->setListQuery(&page->list());
          return page->offerWindow();
      }},
+    {"offre-modification-achats",
+     [](Shots& s) -> QWidget* {
+         offers::OffersPage* page = s.forms.principal()->offersPage();
+         store::Query& list = page->list();
+         for (int r = 0; r < int(list.result()->rowCount()); ++r) {
+             list.setCurrentRow(r);
+             if (store::fieldInt(list.rows(), "o_nbachat") > 1) break;
+         }
+         offers::Tfoffre* w = page->offerWindow();
+         w->setMode(ui::Mode::Change);
+         w->setListQuery(&list);
+         // Shown first: each opening starts on the first page.
+         w->show();
+         auto* pages = w->findChild<QTabWidget*>("PageControl1");
+         pages->setCurrentWidget(w->findChild<QWidget*>("tabachatsoffre"));
+         return w;
+     }},
     {"chquozelt",
      [](Shots& s) -> QWidget* {
          auto* w = s.forms.principal()->offersPage()->findChild<offers::TfChQuozelt*>();

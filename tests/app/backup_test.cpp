@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTableView>
 
 #include <csignal>
@@ -58,7 +59,25 @@ protected:
         return out;
     }
 
-    // Accounts, offers, purchases as the three lists show them.
+    // The names of the files that differ between two snapshots.
+    static QStringList differing(const std::map<QString, std::string>& a,
+                                 const std::map<QString, std::string>& b) {
+        QStringList out;
+        for (const auto& [name, bytes] : a)
+            if (!b.count(name) || b.at(name) != bytes) out << name;
+        for (const auto& [name, bytes] : b)
+            if (!a.count(name)) out << name;
+        return out;
+    }
+
+    void refill() {
+        principal()->accountsPage()->fillAccountList();
+        principal()->offersPage()->reloadOfferList({});
+        principal()->purchasesPage()->fillPurchaseList();
+    }
+
+    // Accounts, offers, purchases as the three lists show them (purchases of an
+    // offer that is gone are not listed).
     std::array<int, 3> listed() {
         return {principal()->accountsPage()->grid()->model()->rowCount(),
                 principal()->offersPage()->grid()->model()->rowCount(),
@@ -126,7 +145,11 @@ TEST_F(Backups, BackupThenRestoreBringsTheDataAndTheListsBack) {
     EXPECT_EQ(listed(), (std::array<int, 3>{3, 40, 40}));
     EXPECT_EQ(tableRows("SELECT co_intit FROM compte ORDER BY co_nucpte", {"co_intit"}),
               QStringList({"AVANT 1", "AVANT 2", "AVANT 3"}));
-    EXPECT_EQ(tableBytes(), saved) << "the tables come back as they were saved";
+    // The index files come back too, but their seal (the tables' time stamps,
+    // which the archive keeps to two seconds) is written again on opening.
+    EXPECT_EQ(differing(tableBytes(), saved).filter(QRegularExpression("\\.(dbf|dbt)$")),
+              QStringList())
+        << "the tables come back as saved";
     EXPECT_FALSE(principal()->findChild<QWidget*>("TfProgression")->isVisible());
 
     // Cancelling the dialog restores nothing and still shows the lists.
@@ -135,7 +158,7 @@ TEST_F(Backups, BackupThenRestoreBringsTheDataAndTheListsBack) {
     click("SRecharger");
     EXPECT_EQ(prompts.calls().size(), 1);
     EXPECT_TRUE(db().tablesOpen());
-    EXPECT_EQ(listed(), (std::array<int, 3>{3, 20, 40}));
+    EXPECT_EQ(listed(), (std::array<int, 3>{3, 20, 20}));
 }
 
 // A stray table of the folder goes into the archive and comes back; a table the
@@ -184,10 +207,12 @@ TEST_F(Backups, ADamagedOrCancelledRestoreLeavesTheTablesAsTheyWere) {
         ASSERT_TRUE(fs::exists(backup::volumePath(split, 3)));
     }
     ASSERT_TRUE(db().runStatement("DELETE FROM offre WHERE o_nuoffre > 100"));
-    principal()->offersPage()->reloadOfferList({});
+    refill();
     const std::string whole = testsupport::readFile(good.toStdString());
+    // The index files are sealed when the tables close: compare closed states.
+    db().reopenTables();
     const auto before = tableBytes();
-    const std::array<int, 3> shown{3, 100, 300};
+    const std::array<int, 3> shown{3, 100, 100}, stored{3, 100, 300};
     ASSERT_EQ(listed(), shown);
 
     struct Case {
@@ -264,10 +289,10 @@ TEST_F(Backups, ADamagedOrCancelledRestoreLeavesTheTablesAsTheyWere) {
         for (const auto& call : prompts.calls())
             if (call.kind == Kind::OkCancel)
                 EXPECT_TRUE(call.text.startsWith("Please insert disk ")) << call.text.toStdString();
-        EXPECT_TRUE(tableBytes() == before) << "the tables are as they were";
+        EXPECT_EQ(differing(tableBytes(), before), QStringList()) << "the tables are as they were";
         EXPECT_TRUE(db().tablesOpen());
         EXPECT_EQ(listed(), shown);
-        EXPECT_EQ(counted(), shown);
+        EXPECT_EQ(counted(), stored);
         EXPECT_FALSE(QDir(folder + ".palvoritenda-restore").exists());
     }
 }
@@ -284,7 +309,7 @@ TEST_F(Backups, ARestoreKilledAnywhereLeavesTheOldTablesOrTheNewOnes) {
     ASSERT_TRUE(db().runStatement(R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (7,"VIEUX"))"));
     quit();
     const auto oldTables = tableBytes();
-    const std::array<int, 3> oldCounts{3, 5, 30}, newCounts{2, 30, 30};
+    const std::array<int, 3> oldCounts{3, 5, 30}, newCounts{2, 30, 30}, oldListed{3, 5, 5};
 
     // The points an uninterrupted restore passes, in order.
     std::vector<std::string> points;
@@ -328,7 +353,7 @@ TEST_F(Backups, ARestoreKilledAnywhereLeavesTheOldTablesOrTheNewOnes) {
         start();
         EXPECT_TRUE(prompts.calls().isEmpty());
         EXPECT_EQ(counted(), k < marked ? oldCounts : newCounts);
-        EXPECT_EQ(listed(), k < marked ? oldCounts : newCounts);
+        EXPECT_EQ(listed(), k < marked ? oldListed : newCounts);
         EXPECT_FALSE(QDir(folder + ".palvoritenda-restore").exists());
         quit();
     }

@@ -5,6 +5,7 @@
 #include "accounts/accountspage.h"
 #include "app/backupcommands.h"
 #include "app/backups.h"
+#include "app/tfprogression.h"
 #include "backup/archive.h"
 #include "backup/archive_internal.h"
 #include "offers/offerspage.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTimer>
 
 #include <csignal>
 #include <map>
@@ -357,6 +359,48 @@ TEST_F(Backups, ARestoreKilledAnywhereLeavesTheOldTablesOrTheNewOnes) {
         EXPECT_FALSE(QDir(folder + ".palvoritenda-restore").exists());
         quit();
     }
+}
+
+// "Annuler" in the progress window stops a backup (no archive, no message) and
+// a restore (the tables as they were, the user told).
+TEST_F(Backups, AnnulerStopsABackupOrARestore) {
+    start();
+    addData(3, 300, "GARDE");
+    QString good;
+    ASSERT_TRUE(app::writeBackup(folder, folder + "good.pvd", &good)) << good.toStdString();
+    ASSERT_TRUE(db().runStatement("DELETE FROM offre WHERE o_nuoffre > 100"));
+    refill();
+    db().reopenTables();
+    const auto before = tableBytes();
+
+    auto* window = principal()->findChild<app::TfProgression*>();
+    bool clicked = false;
+    QTimer annuler;
+    annuler.setInterval(0);
+    QObject::connect(&annuler, &QTimer::timeout, [&] {
+        if (!window->isVisible() || clicked) return;
+        clicked = true;
+        QTest::mouseClick(window->findChild<QPushButton*>("BAnnuler"), Qt::LeftButton);
+    });
+    annuler.start();
+
+    prompts.clear();
+    backUp("stopped.pvd");
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(prompts.calls().size(), 1) << "no message after the dialog";
+    EXPECT_FALSE(QFile::exists(folder + "doc/stopped.pvd"));
+    EXPECT_FALSE(window->isVisible());
+
+    clicked = false;
+    prompts.clear();
+    restore(folder + "good.pvd");
+    EXPECT_TRUE(clicked);
+    ASSERT_EQ(prompts.calls().size(), 2);
+    EXPECT_EQ(prompts.calls()[1].kind, Kind::Information);
+    EXPECT_TRUE(prompts.calls()[1].text.contains(QString::fromUtf8("interrompu")));
+    EXPECT_EQ(differing(tableBytes(), before), QStringList());
+    EXPECT_TRUE(db().tablesOpen());
+    EXPECT_EQ(listed(), (std::array<int, 3>{3, 100, 100}));
 }
 
 TEST_F(Backups, ShutdownBackupNamesKeepAnOlderArchiveOfTheSameName) {

@@ -5,6 +5,7 @@
 #include "accounts/accountspage.h"
 #include "app/backupcommands.h"
 #include "app/backups.h"
+#include "app/settings.h"
 #include "app/tfprogression.h"
 #include "backup/archive.h"
 #include "backup/archive_internal.h"
@@ -480,6 +481,16 @@ TEST_F(Backups, QuittingOffersTheBackup) {
     EXPECT_EQ(prompts.calls()[1].caption, QString("Fin de la sauvegarde"));
     EXPECT_EQ(prompts.calls()[1].text,
               QString::fromUtf8("Il y a eu un probleme, la sauvegarde n'a pas été effectuée"));
+
+    // Not to be asked: quitting asks nothing.
+    app::Settings settings;
+    settings.takeDefaults();
+    settings.askBackupOnExit = false;
+    ASSERT_TRUE(app::writeSettingsFile(app::settingsPath(folder), settings));
+    start();
+    prompts.clear();
+    quit();
+    EXPECT_TRUE(prompts.calls().isEmpty());
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+
+#include <memory>
 
 namespace app {
 
@@ -43,7 +46,14 @@ void BackupCommands::wire(backup::BackupFile& file, const QString& title, const 
     file.events.progress = [this](std::uint64_t done, std::uint64_t total) {
         progress_->setProgress(done, total);
     };
-    file.events.pendingEvents = [] { QApplication::processEvents(); };
+    // Events every few hundredths of a second, not after each of tens of
+    // thousands of blocks: the window stays live at a fraction of the cost.
+    auto since = std::make_shared<QElapsedTimer>();
+    file.events.pendingEvents = [since] {
+        if (since->isValid() && since->elapsed() < 40) return;
+        QApplication::processEvents();
+        since->start();
+    };
     progress_->begin(title, caption, [&file] { file.stop(); });
 }
 

@@ -1,6 +1,7 @@
 #include "app/tfprincip.h"
 
 #include "accounts/accountspage.h"
+#include "app/backupcommands.h"
 #include "app/maintenancepage.h"
 #include "app/settingspage.h"
 #include "app/tfapropos.h"
@@ -69,9 +70,15 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     auto* topRow = new QHBoxLayout;
     auto* restore = ui::button(central, "SRecharger", "Recharger une sauvegarde");
     auto* backup = ui::button(central, "SSauvegarder", "Faire Une sauvegarde");
-    // Backups and restores come with their progress window.
-    restore->setEnabled(false);
-    backup->setEnabled(false);
+    // After a restore, tried or done: the tables reopen, the offers without criteria.
+    backups_ = new BackupCommands(services_, this, [this] {
+        reopenTables();
+        accountsPage_->fillAccountList();
+        offersPage_->reloadOfferList({});
+        purchasesPage_->fillPurchaseList();
+    });
+    connect(restore, &QPushButton::clicked, backups_, &BackupCommands::restoreBackup);
+    connect(backup, &QPushButton::clicked, backups_, &BackupCommands::makeBackup);
     auto* info = ui::button(central, "SInfos", "Infos");
     auto* help = ui::button(central, "SAide", "Aide");
     for (auto* b : {restore, backup, info, help})
@@ -308,7 +315,7 @@ void TFprincip::closeEvent(QCloseEvent* event) {
         for (store::Query* q : findChildren<store::Query*>())
             q->close();
         services_.db.closeTables();
-        // The backup offered when quitting joins here with the backup code.
+        if (settings_.askBackupOnExit && !startUpPending_) backups_->shutdownBackup();
     }
     event->accept();
 }

@@ -34,6 +34,7 @@ class OfferCommands;
 
 namespace app {
 
+class BackupCommands;
 class MaintenancePage;
 class SettingsPage;
 class Tfapropos;
@@ -96,6 +97,7 @@ private:
     import::ImportPage* importPage_;
     output::OfferCommands* offerCommands_;
     Tfapropos* about_;
+    BackupCommands* backups_;
 };
 
 // The web addresses of the bottom row.

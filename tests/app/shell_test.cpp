@@ -247,10 +247,11 @@ TEST_F(Shell, WriteFailureAtShutdownIsReportedAndQuittingGoesOn) {
     start();
     expectDefaultsShown();
     quit();
-    ASSERT_EQ(prompts.calls().size(), 1);
+    ASSERT_EQ(prompts.calls().size(), 2);
     EXPECT_EQ(prompts.calls()[0].kind, ui::ScriptedPrompts::Kind::Error);
     EXPECT_EQ(prompts.calls()[0].caption, QString::fromUtf8("Fichier non sauvegardé !!"));
     EXPECT_EQ(prompts.calls()[0].text, QString::fromUtf8("Il y a eu un problème"));
+    EXPECT_EQ(prompts.calls()[1].caption, QString("Sauvegarde")) << "the backup is still offered";
 }
 
 TEST_F(Shell, StartUpRunsOnceAndShutdownSavesAndClosesTheTables) {

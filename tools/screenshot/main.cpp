@@ -9,6 +9,7 @@
 #include "app/forms.h"
 #include "app/tfapropos.h"
 #include "app/tfprincip.h"
+#include "app/tfprogression.h"
 #include "demo_data.h"
 #include "import/importpage.h"
 #include "import/tfimpquozelt.h"
@@ -166,6 +167,13 @@ const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windo
          auto* page = s.forms.principal()->findChild<import::ImportPage*>();
          page->progressWindow()->setPlan({import::RunMode::Range, {}, {}, 1200, 1260});
          return page->progressWindow(); // hidden again before its run would start
+     }},
+    {"progression",
+     [](Shots& s) -> QWidget* {
+         auto* w = s.forms.principal()->findChild<app::TfProgression*>();
+         w->begin("Sauvegarde", QString::fromUtf8("Sauvegarde des données en cours..."), [] {});
+         w->setProgress(42, 100);
+         return w;
      }},
     {"apropos",
      [](Shots& s) -> QWidget* { return s.forms.principal()->findChild<QDialog*>("Tfapropos"); }},

@@ -103,10 +103,6 @@ QString markOffersStatement(const QString& condition, const QString& mark) {
     return st;
 }
 
-QString offerLabelStatement(qint64 offer) {
-    return QStringLiteral("select *   from offre where o_nuoffre=%1").arg(offer);
-}
-
 namespace {
 constexpr std::array<const char*, 6> PurchaseSortFields = {"oc_datea", "co_intit",  "oc_mtp",
                                                            "oc_mtrb",  "oc_mtremb", "oc_dater"};

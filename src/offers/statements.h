@@ -37,7 +37,6 @@ QString deleteOfferStatement(qint64 offer);
 QString deleteOfferPurchasesStatement(qint64 offer);
 QString markOfferStatement(qint64 offer, const QString& mark);
 QString markOffersStatement(const QString& condition, const QString& mark);
-QString offerLabelStatement(qint64 offer);
 
 // The purchases grid of the offer window, sort index 1..6 by its columns.
 inline constexpr int FirstOfferPurchaseSort = 1;

@@ -3,6 +3,7 @@
 #include "purchases/statements.h"
 #include "store/database.h"
 #include "store/helpers.h"
+#include "ui/prompts.h"
 
 namespace purchases {
 
@@ -47,6 +48,21 @@ bool deletePurchase(store::Database& db, qint64 purchase) {
     if (!db.runStatement(deletePurchaseStatement(purchase))) return false;
     if (offer && *offer >= 0) db.refreshPurchaseCount(*offer);
     return true;
+}
+
+bool purchaseStillThere(store::Database& db, ui::Prompts& prompts, qint64 purchase, bool& gone) {
+    gone = false;
+    try {
+        gone = !purchaseExists(db, purchase);
+    } catch (const std::exception& e) {
+        ui::refusedChange(prompts, QString::fromUtf8("L'achat n'a pas pu être relu."),
+                          QString::fromStdString(e.what()));
+        return false;
+    }
+    if (gone)
+        prompts.warning(QString::fromUtf8("Opération Impossible"),
+                        QString::fromUtf8("Cet achat n'existe plus : il a été supprimé."));
+    return !gone;
 }
 
 } // namespace purchases

@@ -9,6 +9,9 @@
 namespace store {
 class Database;
 }
+namespace ui {
+class Prompts;
+}
 
 namespace purchases {
 
@@ -23,6 +26,11 @@ std::optional<qint64> offerOfPurchase(store::Database& db, qint64 purchase);
 
 // Whether the purchase is still in the table; throws sql::Error when it cannot be read.
 bool purchaseExists(store::Database& db, qint64 purchase);
+
+// Before a window saves a purchase: true when it is still there. Otherwise the
+// user is told (it could not be read, or it was deleted meanwhile) and `gone`
+// says whether it was deleted.
+bool purchaseStillThere(store::Database& db, ui::Prompts& prompts, qint64 purchase, bool& gone);
 
 // Deletes one purchase and brings its offer's count back in line. False when
 // the engine refused the delete (Database::lastError says why); the count is

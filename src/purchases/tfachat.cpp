@@ -302,18 +302,8 @@ QString TFachat::validationMessage() const {
 void TFachat::SOKClick() {
     if (mode_ == ui::Mode::Change) {
         // A purchase deleted since (or never there) is said so, not "saved".
-        try {
-            purchaseGone_ = !purchaseExists(services_.db, purchaseNumber_);
-        } catch (const std::exception& e) {
-            ui::refusedChange(services_.prompts, QString::fromUtf8("L'achat n'a pas pu être relu."),
-                              QString::fromStdString(e.what()));
-            return;
-        }
-        if (purchaseGone_) {
-            services_.prompts.warning(QString::fromUtf8("Opération Impossible"),
-                                      QString::fromUtf8("Cet achat n'existe plus : il a été "
-                                                        "supprimé."));
-            QDialog::reject();
+        if (!purchaseStillThere(services_.db, services_.prompts, purchaseNumber_, purchaseGone_)) {
+            if (purchaseGone_) QDialog::reject();
             return;
         }
     }

@@ -127,18 +127,8 @@ void Tfsaisieremb::SOKClick() {
                                   "le montant saisi est incorrect");
         return;
     }
-    try {
-        purchaseGone_ = !purchaseExists(services_.db, purchaseNumber_);
-    } catch (const std::exception& e) {
-        ui::refusedChange(services_.prompts, QString::fromUtf8("L'achat n'a pas pu être relu."),
-                          QString::fromStdString(e.what()));
-        return;
-    }
-    if (purchaseGone_) {
-        services_.prompts.warning(QString::fromUtf8("Opération Impossible"),
-                                  QString::fromUtf8("Cet achat n'existe plus : il a été "
-                                                    "supprimé."));
-        QDialog::reject();
+    if (!purchaseStillThere(services_.db, services_.prompts, purchaseNumber_, purchaseGone_)) {
+        if (purchaseGone_) QDialog::reject();
         return;
     }
     // A save the engine refused keeps the window open with what was typed.

@@ -205,8 +205,11 @@ void TFprincip::startUp() {
     statsPage_->resetCriteria(first, last);
     purchasesPage_->resetCriteria(first, last);
     reopenTables();
+    // The offers page fills its own list as it resets its sort: the list is
+    // read once, not twice.
+    accountsPage_->fillAccountList();
     offersPage_->startUp();
-    fillLists();
+    purchasesPage_->fillPurchaseList();
 }
 
 void TFprincip::fillLists() {

@@ -35,6 +35,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     uint64_t size() const;
+    // The size last seen by size() or a view, without asking the system.
+    uint64_t knownSize() const { return size_; }
     // Reads up to n bytes at off; returns how many were read (short at end of file).
     size_t readAt(uint64_t off, void* buf, size_t n) const;
     // Reads exactly n bytes or throws.

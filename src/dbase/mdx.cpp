@@ -510,7 +510,8 @@ void MdxFile::release(MdxTag& t, uint32_t page) {
 // ---------------------------------------------------------------------------
 // Walking
 
-void MdxFile::descend(const MdxTag& t, std::string_view key, std::vector<Level>& path) const {
+void MdxFile::descend(const MdxTag& t, std::string_view key, std::vector<Level>& path,
+                      bool after) const {
     path.clear();
     Node nd{t};
     uint32_t page = t.root;
@@ -522,7 +523,7 @@ void MdxFile::descend(const MdxTag& t, std::string_view key, std::vector<Level>&
             return;
         }
         int i = 0;
-        while (i < n && compareKeys(t.type, nd.key(b, i), key) < 0)
+        while (i < n && compareKeys(t.type, nd.key(b, i), key) < (after ? 1 : 0))
             ++i;
         path.push_back({page, i});
         page = child(t, b, i);
@@ -702,28 +703,58 @@ void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
     if (int(key.size()) != t.keyLength)
         throw Error("A key of tag " + t.name + " has the wrong length");
     std::vector<Level> path;
-    descend(t, key, path);
-    int pos;
-    uint64_t steps = 0;
-    for (;;) {
+    int pos = -1;
+    // Usually the new entry goes after every equal key (a record appended, or
+    // records changed in order): found from the top, without walking along
+    // all the equal keys, as soon as the entry before it is known smaller.
+    descend(t, key, path, true);
+    {
         std::string_view b = node(t, path.back().page);
-        int n = static_cast<int>(Node::count(b));
-        pos = 0;
-        while (pos < n) {
-            int c = compareKeys(t.type, nd.key(b, pos), key);
-            if (c > 0 || (c == 0 && nd.ptr(b, pos) > recno)) break;
-            ++pos;
+        const int n = static_cast<int>(Node::count(b));
+        int p = 0;
+        while (p < n && compareKeys(t.type, nd.key(b, p), key) <= 0)
+            ++p;
+        // The entry before: in this leaf, or the last of the leaf before.
+        auto before = [&](std::string_view leaf, int i) {
+            const int c = compareKeys(t.type, nd.key(leaf, i), key);
+            return c < 0 || (c == 0 && nd.ptr(leaf, i) < recno);
+        };
+        if (p > 0) {
+            if (before(b, p - 1)) pos = p;
+        } else {
+            std::vector<Level> back = path;
+            if (!prevLeaf(t, back)) {
+                pos = 0;
+            } else {
+                std::string_view pb = node(t, back.back().page);
+                const int pn = static_cast<int>(Node::count(pb));
+                if (pn > 0 && before(pb, pn - 1)) pos = 0;
+            }
         }
-        if (pos < n) break;
-        if (++steps > fileSize_ / kPage) damaged("has a loop in tag " + t.name);
-        // Equal keys may go on in the next leaf with lower record numbers.
-        std::vector<Level> ahead = path;
-        if (!nextLeaf(t, ahead)) break;
-        std::string_view nb = node(t, ahead.back().page);
-        if (Node::count(nb) == 0 || compareKeys(t.type, nd.key(nb, 0), key) != 0 ||
-            nd.ptr(nb, 0) > recno)
-            break;
-        path = std::move(ahead);
+    }
+    if (pos < 0) {
+        descend(t, key, path);
+        uint64_t steps = 0;
+        for (;;) {
+            std::string_view b = node(t, path.back().page);
+            int n = static_cast<int>(Node::count(b));
+            pos = 0;
+            while (pos < n) {
+                int c = compareKeys(t.type, nd.key(b, pos), key);
+                if (c > 0 || (c == 0 && nd.ptr(b, pos) > recno)) break;
+                ++pos;
+            }
+            if (pos < n) break;
+            if (++steps > fileSize_ / kPage) damaged("has a loop in tag " + t.name);
+            // Equal keys may go on in the next leaf with lower record numbers.
+            std::vector<Level> ahead = path;
+            if (!nextLeaf(t, ahead)) break;
+            std::string_view nb = node(t, ahead.back().page);
+            if (Node::count(nb) == 0 || compareKeys(t.type, nd.key(nb, 0), key) != 0 ||
+                nd.ptr(nb, 0) > recno)
+                break;
+            path = std::move(ahead);
+        }
     }
 
     const uint32_t page = path.back().page;

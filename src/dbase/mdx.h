@@ -61,6 +61,10 @@ public:
     uint32_t blockSize() const { return blockSize_; }
     const std::vector<MdxTag>& tags() const { return tags_; }
     int tagIndex(std::string_view name) const; // any case; -1 when absent
+    // The pages read so far leave this process's memory (they are read again
+    // from the system's cache if needed): for when the tags will not be
+    // walked for a while.
+    void releasePages() const { file_.release(0, fileSize_); }
 
     // Entries of one tag in key order. A cursor is spoilt by any change to the file.
     class Cursor {
@@ -136,7 +140,10 @@ private:
     std::string_view node(const MdxTag& t, uint32_t page) const;
     void writeBlock(uint32_t page, const std::string& b);
     uint32_t child(const MdxTag& t, std::string_view b, int i) const;
-    void descend(const MdxTag& t, std::string_view key, std::vector<Level>& path) const;
+    // To the leaf of the first key not below `key`, or with `after`, of the
+    // first key above it.
+    void descend(const MdxTag& t, std::string_view key, std::vector<Level>& path,
+                 bool after = false) const;
     void leftmost(const MdxTag& t, uint32_t page, std::vector<Level>& path) const;
     bool nextLeaf(const MdxTag& t, std::vector<Level>& path) const;
     void rightmost(const MdxTag& t, uint32_t page, std::vector<Level>& path) const;

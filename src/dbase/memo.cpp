@@ -97,6 +97,35 @@ std::string_view MemoFile::view(uint32_t block, std::string& scratch) const {
     return text;
 }
 
+std::string_view MemoFile::copy(uint32_t block, std::string& out) const {
+    out.clear();
+    if (block == 0) return {};
+    const uint64_t off = uint64_t(block) * blockSize_;
+    // Most memos are short: the head and the text come in one read.
+    constexpr size_t kFirstRead = 4096;
+    out.resize(kFirstRead);
+    out.resize(file_.readAt(off, out.data(), kFirstRead));
+    const auto* h = reinterpret_cast<const unsigned char*>(out.data());
+    if (out.size() >= 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
+        uint64_t len = get32(h + 4);
+        len = len < 8 ? 0 : len - 8;
+        if (8 + len <= out.size()) {
+            out.erase(0, 8);
+            out.resize(static_cast<size_t>(len));
+            return out;
+        }
+        // Longer: the rest, clipped to the file.
+        const uint64_t size = file_.size();
+        len = std::min<uint64_t>(len, size > off + 8 ? size - off - 8 : 0);
+        out.resize(static_cast<size_t>(len));
+        out.resize(file_.readAt(off + 8, out.data(), out.size()));
+        return out;
+    }
+    std::string scratch;
+    out.assign(view(block, scratch)); // dBASE III text: rare, read as before
+    return out;
+}
+
 uint32_t MemoFile::append(std::string_view text) {
     const uint64_t size = file_.size();
     uint32_t block =

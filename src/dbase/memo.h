@@ -31,6 +31,8 @@ public:
     // The same without a copy where the file allows it (dBASE IV blocks);
     // otherwise the text is read into `scratch`.
     std::string_view view(uint32_t block, std::string& scratch) const;
+    // The same, always read into `out` by the system, not through the mapping.
+    std::string_view copy(uint32_t block, std::string& out) const;
     // Writes a memo after everything else in the file (never over a block in
     // use, so a crash cannot damage an existing memo) and returns its block.
     uint32_t append(std::string_view text);
@@ -42,6 +44,8 @@ public:
     // Whether the memo at `block` looks structurally sound (for checks).
     bool blockIsValid(uint32_t block, std::string* problem) const;
     uint64_t size() const { return file_.size(); }
+    // The size last seen through the mapping (no system call).
+    uint64_t mappedSize() const { return file_.knownSize(); }
     void sync() { file_.sync(); }
     void close() { file_.close(); }
 

@@ -18,6 +18,9 @@ namespace dbase {
 namespace {
 
 constexpr size_t kScanBytes = 256 * 1024;
+// Above this size a table or memo file is read at random by the system, not
+// through its mapping (see recordAt).
+constexpr uint64_t kMappedLookUps = 8u << 20;
 
 uint32_t get32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
@@ -466,6 +469,18 @@ std::string_view Table::recordView(uint32_t recno) const {
     return v;
 }
 
+std::string_view Table::recordAt(uint32_t recno, std::string& out) const {
+    if (uint64_t(count_) * recordLength_ <= kMappedLookUps) return recordView(recno);
+    if (recno < 1 || recno > count_)
+        throw Error("Record " + std::to_string(recno) + " is out of range in \"" + path_.string() +
+                    "\"");
+    if (!overlay_.empty())
+        if (auto it = overlay_.find(recno); it != overlay_.end()) return out = it->second;
+    out.resize(recordLength_);
+    file_.readExact(headerLength_ + uint64_t(recno - 1) * recordLength_, out.data(), recordLength_);
+    return out;
+}
+
 std::string_view Table::overlaid(uint32_t recno, std::string_view onDisk) const {
     auto it = overlay_.find(recno);
     return it == overlay_.end() ? onDisk : std::string_view(it->second);
@@ -488,6 +503,13 @@ std::string_view Table::memoBytes(std::string_view raw, std::string& scratch) co
     uint32_t block = memoBlock(raw);
     if (block == 0 || !memo_.isOpen()) return {};
     return memo_.view(block, scratch);
+}
+
+std::string_view Table::memoAt(std::string_view raw, std::string& scratch) const {
+    uint32_t block = memoBlock(raw);
+    if (block == 0 || !memo_.isOpen()) return {};
+    if (memo_.mappedSize() <= kMappedLookUps) return memo_.view(block, scratch);
+    return memo_.copy(block, scratch);
 }
 
 Value Table::value(std::string_view record, int i) const {

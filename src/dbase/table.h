@@ -100,6 +100,12 @@ public:
     // The same without a copy; valid while the table stays open (a write to
     // the record shows through it).
     std::string_view recordView(uint32_t recno) const;
+    // A record where reads fall here and there (look-ups, a sorted list):
+    // through the mapping while the table is small; from a large one read by
+    // the system into `scratch`, since every page the mapping touched would
+    // stay in this process's memory. Valid until `scratch` changes or the
+    // table is written or closed.
+    std::string_view recordAt(uint32_t recno, std::string& scratch) const;
     bool isDeleted(uint32_t recno) const;
 
     // Decoding of one field of raw record bytes. Text comes back as UTF-8,
@@ -114,6 +120,8 @@ public:
     // A memo field's text in the table's code page, without a copy where the
     // memo file allows it (else read into `scratch`).
     std::string_view memoBytes(std::string_view rawField, std::string& scratch) const;
+    // The same by the rule of recordAt: read into `scratch` from a large memo file.
+    std::string_view memoAt(std::string_view rawField, std::string& scratch) const;
     // The memo block a memo field points to (0 = none).
     static uint32_t memoBlock(std::string_view raw);
 

@@ -126,6 +126,7 @@ struct Cursor : sqlite3_vtab_cursor {
     size_t pos = 0;
     uint32_t recno = 0;
     std::string_view record;
+    std::string copy; // the record read from a large table (see Table::recordAt)
     bool eof = true;
     // Look-up on a text key: candidates must hold exactly this text.
     int checkField = -1;
@@ -204,7 +205,11 @@ int orderedTag(const dbase::Table& t, int col) {
 bool Attached::useTag(int field) {
     if (auto it = indexes.find(field); it != indexes.end() && it->second->isBuilt()) return false;
     if (orderedTag(*table, field) < 0) return false;
-    return ++tagLookups[field] <= 256;
+    const int n = ++tagLookups[field];
+    // Each look-up brought in the index pages around its leaf: they are not
+    // needed by the key index that answers from now on.
+    if (n == 257) table->index()->file().releasePages();
+    return n <= 256;
 }
 
 // idxNum: 0 full scan, 1 record number look-up, 2 key look-up, 3 records in
@@ -290,7 +295,7 @@ void seekList(Cursor* c) {
     while (c->pos < c->list.size()) {
         c->recno = c->list[c->pos++];
         if (c->recno > t.recordCount()) continue;
-        std::string_view rec = t.recordView(c->recno);
+        std::string_view rec = t.recordAt(c->recno, c->copy);
         if (rec[0] == '*') continue;
         if (c->checkField >= 0 && t.value(rec, c->checkField).toText() != c->checkText) continue;
         c->record = rec;
@@ -306,7 +311,7 @@ void seekOrdered(Cursor* c) {
     for (; c->ordered->valid(); c->descending ? c->ordered->prev() : c->ordered->next()) {
         c->recno = c->ordered->recno();
         if (c->recno < 1 || c->recno > t.recordCount()) continue;
-        std::string_view rec = t.recordView(c->recno);
+        std::string_view rec = t.recordAt(c->recno, c->copy);
         if (rec[0] == '*') continue;
         c->record = rec;
         c->eof = false;

@@ -40,7 +40,7 @@ void emitField(const dbase::Table& t, std::string_view record, int col, Sink& si
         return text(raw);
     case 'M': {
         thread_local std::string scratch;
-        return text(t.memoBytes(raw, scratch));
+        return text(t.memoAt(raw, scratch));
     }
     case 'N':
         if (f.decimals == 0) {

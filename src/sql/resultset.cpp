@@ -146,7 +146,15 @@ std::string_view ResultSet::recordOf(size_t k, uint32_t recno) const {
     }
     const dbase::Table& t = *tables_[k];
     if (recno < 1 || recno > t.recordCount()) return {};
-    return t.recordView(recno);
+    // Rows are read cell by cell: the record is read once for its row.
+    if (last_.size() != width_) last_.resize(width_);
+    LastRecord& last = last_[k];
+    if (last.recno != recno) {
+        last.recno = 0;
+        last.bytes = t.recordAt(recno, last.copy);
+        last.recno = recno;
+    }
+    return last.bytes;
 }
 
 void ResultSet::encodeRecordRow(size_t row) {
@@ -185,7 +193,7 @@ void ResultSet::detach() {
     }
     rows_ = std::move(rows);
     width_ = 0;
-    std::vector<uint32_t>().swap(recnos_);
+    std::deque<uint32_t>().swap(recnos_);
     patches_.clear();
     source_.clear();
     tables_.clear();

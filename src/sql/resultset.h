@@ -118,6 +118,12 @@ private:
     uint32_t poolId(std::string_view text);
     const unsigned char* rowBytes(size_t row) const;
 
+    struct LastRecord {
+        uint32_t recno = 0;
+        std::string_view bytes;
+        std::string copy;
+    };
+    mutable std::vector<LastRecord> last_; // one per table
     std::vector<Column> columns_;
     std::vector<uint64_t> rows_; // chunk index << 32 | offset in chunk
     size_t current_ = 0;
@@ -137,7 +143,8 @@ private:
     std::vector<dbase::Table*> tables_;
     std::vector<std::pair<int, int>> source_; // table and field of each column
     size_t width_ = 0;
-    std::vector<uint32_t> recnos_;
+    // In pieces: a million-row set grows without a doubled copy at its peak.
+    std::deque<uint32_t> recnos_;
     std::vector<uint64_t> patches_;
     std::vector<std::unique_ptr<Watch>> watches_;
 };

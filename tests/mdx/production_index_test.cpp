@@ -230,6 +230,38 @@ TEST_P(EveryTable, IndexFollowsChangesAndPackAndReadsInPerl) {
 INSTANTIATE_TEST_SUITE_P(Tables, EveryTable,
                          ::testing::Values("compte", "offre", "offcpt", "bdvaleur"));
 
+// One key held by thousands of records, so that its entries span many
+// leaves: entries of the same key stay in record order whether records join
+// the run at its end (appends, changes in record order), at its start or in
+// its middle.
+TEST(ProductionIndex, ALongRunOfOneKeyStaysInRecordOrder) {
+    TempDir dir;
+    const auto& s = schema("offre");
+    auto t = store::openOrCreate(dir.path(), s);
+    const int brand = t->fieldIndex("o_marque");
+    std::mt19937 rng(7);
+    std::vector<Value> v(t->fields().size());
+    v[brand] = Value::text("NESTLÉ");
+    for (uint32_t n = 1; n <= 3000; ++n) {
+        v[0] = Value::integer(n);
+        v[brand] = Value::text(n % 2 ? "NESTLÉ" : "DANONE"); // two interleaved runs
+        t->append(v);
+    }
+    expectInStep(*t, s);
+    const std::vector<std::pair<const char*, std::function<uint32_t(uint32_t)>>> orders = {
+        {"forwards", [](uint32_t i) { return i; }},
+        {"backwards", [&](uint32_t i) { return t->recordCount() + 1 - i; }},
+        {"at random", [&](uint32_t) { return uint32_t(rng() % t->recordCount() + 1); }},
+    };
+    for (const auto& [what, recno] : orders) {
+        SCOPED_TRACE(what);
+        for (const char* to : {"LU", "NESTLÉ"})
+            for (uint32_t i = 1; i <= t->recordCount(); i += 3)
+                t->update(recno(i), {{brand, Value::text(to)}});
+        expectInStep(*t, s);
+    }
+}
+
 namespace {
 
 // The purchases table with records, closed, and what its tags must hold.

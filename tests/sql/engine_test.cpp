@@ -40,6 +40,21 @@ TEST(Engine, ResultSetsAreDetachedCopies) {
     EXPECT_THROW(rs->field("co_intit"), sql::Error);
 }
 
+// Offers that match no purchase, until the table and its memo file are too
+// large to be read at random through their mappings.
+void growPastTheMappedSize(dbase::Table& offre) {
+    const int number = offre.fieldIndex("o_nuoffre"), brand = offre.fieldIndex("o_marque"),
+              memo = offre.fieldIndex("o_conditi");
+    std::vector<dbase::Value> values(offre.fields().size());
+    values[memo] = dbase::Value::text(std::string(600, 'x'));
+    while (uint64_t(offre.recordCount()) * offre.recordLength() <= (8u << 20)) {
+        values[number] = dbase::Value::integer(1000 + offre.recordCount());
+        values[brand] = dbase::Value::text("M" + std::to_string(offre.recordCount()));
+        offre.append(values);
+    }
+    ASSERT_GT(std::filesystem::file_size(offre.memoPath()), 8u << 20);
+}
+
 // A list's rows are record numbers read on demand; whatever happens to the
 // tables after the rows were taken, they read as they were then, patched and
 // deleted rows included.
@@ -76,35 +91,38 @@ TEST(Engine, RowsReadOnDemandStayADetachedCopy) {
          false},
         {"the tables closed", [](DataFolder& db) { db.reopen(); }, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        DataFolder db;
-        db.fill();
-        const auto before = db.rows(list, {"oc_nu", "oc_mtp", "o_marque", "o_conditi"});
-        ASSERT_GE(before.size(), 4u);
-        auto rs = db.engine().query(list);
-        EXPECT_TRUE(rs->readsRecords());
-        // Patched and deleted in memory before the tables change.
-        rs->setCurrentRow(1);
-        rs->setFields({{"o_marque", sql::Value::text("PATCHÉ")}});
-        rs->setCurrentRow(2);
-        rs->deleteCurrentRow();
-        std::vector<std::string> want = before;
-        want[1] = want[1].substr(0, want[1].find('|', want[1].find('|') + 1)) + "|PATCHÉ|" +
-                  want[1].substr(want[1].rfind('|') + 1);
-        want.erase(want.begin() + 2);
+    for (const bool large : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(large ? "tables read by the system" : "tables read through the mapping");
+            DataFolder db;
+            db.fill();
+            if (large) growPastTheMappedSize(db.table("offre"));
+            const auto before = db.rows(list, {"oc_nu", "oc_mtp", "o_marque", "o_conditi"});
+            ASSERT_GE(before.size(), 4u);
+            auto rs = db.engine().query(list);
+            EXPECT_TRUE(rs->readsRecords());
+            // Patched and deleted in memory before the tables change.
+            rs->setCurrentRow(1);
+            rs->setFields({{"o_marque", sql::Value::text("PATCHÉ")}});
+            rs->setCurrentRow(2);
+            rs->deleteCurrentRow();
+            std::vector<std::string> want = before;
+            want[1] = want[1].substr(0, want[1].find('|', want[1].find('|') + 1)) + "|PATCHÉ|" +
+                      want[1].substr(want[1].rfind('|') + 1);
+            want.erase(want.begin() + 2);
 
-        c.change(db);
-        EXPECT_EQ(rs->readsRecords(), c.stillReadsRecords);
-        std::vector<std::string> got;
-        for (size_t r = 0; r < rs->rowCount(); ++r) {
-            std::string line;
-            for (const char* col : {"oc_nu", "oc_mtp", "o_marque", "o_conditi"})
-                line += (line.empty() ? "" : "|") + rs->value(r, rs->columnIndex(col)).toText();
-            got.push_back(line);
+            c.change(db);
+            EXPECT_EQ(rs->readsRecords(), c.stillReadsRecords);
+            std::vector<std::string> got;
+            for (size_t r = 0; r < rs->rowCount(); ++r) {
+                std::string line;
+                for (const char* col : {"oc_nu", "oc_mtp", "o_marque", "o_conditi"})
+                    line += (line.empty() ? "" : "|") + rs->value(r, rs->columnIndex(col)).toText();
+                got.push_back(line);
+            }
+            EXPECT_EQ(got, want);
         }
-        EXPECT_EQ(got, want);
-    }
 }
 
 TEST(Engine, TypedValues) {

@@ -57,6 +57,7 @@ MemoFile MemoFile::open(const std::filesystem::path& path, Kind kind, bool readO
 }
 
 void MemoFile::reserveBlocks(uint32_t blocks) {
+    window_.clear();
     if (file_.size() < uint64_t(blocks) * blockSize_) file_.truncate(uint64_t(blocks) * blockSize_);
     unsigned char next[4];
     put32(next, blocks);
@@ -101,20 +102,24 @@ std::string_view MemoFile::copy(uint32_t block, std::string& out) const {
     out.clear();
     if (block == 0) return {};
     const uint64_t off = uint64_t(block) * blockSize_;
-    // Most memos are short: the head and the text come in one read.
-    constexpr size_t kFirstRead = 4096;
-    out.resize(kFirstRead);
-    out.resize(file_.readAt(off, out.data(), kFirstRead));
-    const auto* h = reinterpret_cast<const unsigned char*>(out.data());
-    if (out.size() >= 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
+    // The memos of one record usually lie one after the other: a read brings
+    // in a few blocks, and the next memo often comes from them.
+    auto inWindow = [&](uint64_t at, uint64_t n) {
+        return at >= windowAt_ && at + n <= windowAt_ + window_.size();
+    };
+    if (!inWindow(off, 8)) {
+        window_.resize(std::max<size_t>(blockSize_, 2048));
+        windowAt_ = off;
+        window_.resize(file_.readAt(off, window_.data(), window_.size()));
+    }
+    const std::string_view w(window_);
+    const size_t rel = static_cast<size_t>(off - windowAt_);
+    const auto* h = reinterpret_cast<const unsigned char*>(w.data() + rel);
+    if (w.size() - rel >= 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
         uint64_t len = get32(h + 4);
         len = len < 8 ? 0 : len - 8;
-        if (8 + len <= out.size()) {
-            out.erase(0, 8);
-            out.resize(static_cast<size_t>(len));
-            return out;
-        }
-        // Longer: the rest, clipped to the file.
+        if (inWindow(off + 8, len)) return out.assign(w.substr(rel + 8, static_cast<size_t>(len)));
+        // Longer: read whole, clipped to the file.
         const uint64_t size = file_.size();
         len = std::min<uint64_t>(len, size > off + 8 ? size - off - 8 : 0);
         out.resize(static_cast<size_t>(len));
@@ -127,6 +132,7 @@ std::string_view MemoFile::copy(uint32_t block, std::string& out) const {
 }
 
 uint32_t MemoFile::append(std::string_view text) {
+    window_.clear();
     const uint64_t size = file_.size();
     uint32_t block =
         static_cast<uint32_t>(std::max<uint64_t>(1, (size + blockSize_ - 1) / blockSize_));

@@ -53,6 +53,9 @@ private:
     File file_;
     Kind kind_ = Kind::DBase4;
     uint32_t blockSize_ = 512;
+    // The blocks of the last read of copy(), from windowAt_.
+    mutable std::string window_;
+    mutable uint64_t windowAt_ = 0;
 };
 
 } // namespace dbase

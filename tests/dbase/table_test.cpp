@@ -443,3 +443,32 @@ TEST(Table, AMemoFileLeftWithoutItsTableIsPutAside) {
     EXPECT_EQ(readFile(dir / "m.dbt.orphan"), old);
     EXPECT_EQ(fs::file_size(dir / "m.dbt"), 512u);
 }
+
+// Memos read here and there in a memo file too large to map for such reads
+// come back as the mapping shows them: short ones, ones longer than a read,
+// neighbours of the last read, and memos written after it.
+TEST(Table, MemosReadAtRandomFromALargeFileAreWhole) {
+    TempDir dir;
+    auto t =
+        Table::create(dir / "m.dbf", {{"n", 'N', 4, 0}, {"m", 'M', 10, 0}}, CodePage::Windows1252);
+    t->append({Value::integer(0), Value::text(std::string(9u << 20, 'p'))}); // past 8 MiB
+    const std::vector<size_t> lengths = {1, 5, 503, 504, 505, 1100, 2040, 2041, 5000, 70000};
+    for (size_t i = 0; i < lengths.size(); ++i)
+        t->append({Value::integer(int64_t(i) + 1),
+                   Value::text(std::string(lengths[i], char('a' + i)) + "\r\nfin")});
+    auto check = [&](uint32_t recno) {
+        std::string rec, viewScratch, atScratch;
+        t->readRecord(recno, rec);
+        const std::string_view raw = t->rawField(rec, 1);
+        EXPECT_EQ(t->memoAt(raw, atScratch), t->memoBytes(raw, viewScratch)) << recno;
+    };
+    for (uint32_t r : {2u, 3u, 4u, 11u, 5u, 6u, 7u, 10u, 8u, 9u, 2u, 1u, 11u})
+        check(r);
+    // A memo written after a read near the end of the file.
+    t->append({Value::integer(99), Value::text("written after")});
+    check(11);
+    check(12);
+    t->update(3, {{1, Value::text("changed")}});
+    check(3);
+    check(4);
+}

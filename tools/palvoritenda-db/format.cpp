@@ -7,8 +7,16 @@ namespace pdb {
 std::string escapeText(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
+    // Runs without anything to escape are copied whole.
+    auto plain = [](char c) { return c != '\\' && c != '\t' && c != '\r' && c != '\n'; };
+    for (size_t at = 0;;) {
+        size_t stop = at;
+        while (stop < s.size() && plain(s[stop]))
+            ++stop;
+        out.append(s.substr(at, stop - at));
+        if (stop == s.size()) break;
+        at = stop + 1;
+        switch (s[stop]) {
         case '\\':
             out += "\\\\";
             break;
@@ -18,11 +26,8 @@ std::string escapeText(std::string_view s) {
         case '\r':
             out += "\\r";
             break;
-        case '\n':
-            out += "\\n";
-            break;
         default:
-            out += c;
+            out += "\\n";
         }
     }
     return out;

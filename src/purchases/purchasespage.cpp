@@ -221,8 +221,7 @@ void PurchasesPage::applyPurchaseCriteria() {
 }
 
 void PurchasesPage::reloadPurchaseList() {
-    // The old rows go before the new ones come: a million of them hold about
-    // half a gigabyte, which a refill would otherwise hold twice.
+    // The old rows go before the new ones come: a refill never holds both.
     xQueryoffcpt_->close();
     store::fillList(*xQueryoffcpt_, purchaseListStatement(sort_, descending_, condition_));
 }

@@ -86,24 +86,6 @@ const ReverseTable& reverse(CodePage cp) {
     return t1252;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string toUtf8(std::string_view bytes, CodePage cp) {
@@ -114,14 +96,28 @@ std::string toUtf8(std::string_view bytes, CodePage cp) {
 
 void toUtf8(std::string_view bytes, CodePage cp, std::string& out) {
     const char16_t* half = upperHalf(cp);
-    out.clear();
-    out.reserve(bytes.size() + bytes.size() / 8);
+    // At most three bytes a character (the tables hold 16-bit characters):
+    // written straight into the buffer, which is cut to size at the end.
+    out.resize(bytes.size() * 3);
+    char* o = out.data();
     for (unsigned char b : bytes) {
-        if (b < 0x80)
-            out += static_cast<char>(b);
-        else
-            appendUtf8(out, half[b - 0x80]);
+        if (b < 0x80) {
+            *o++ = static_cast<char>(b);
+            continue;
+        }
+        const char16_t c = half[b - 0x80];
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
 }
 
 std::string fromUtf8(std::string_view text, CodePage cp) {

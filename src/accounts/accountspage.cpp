@@ -57,12 +57,10 @@ AccountsPage::AccountsPage(const ui::Services& services, QWidget* parent)
             [this] { openAccountDocument(services_.db, services_.desktop, currentAccount(), 2); });
     ui::onDoubleClick(grid_, [change] { change->trigger(); });
 
-    auto* addButton = ui::button(this, "sajoutcompte", "Ajouter");
-    auto* changeButton = ui::button(this, "svisumodifcompte", "Voir/Modifier");
-    auto* removeButton = ui::button(this, "ssupprimecompte", "Supprimer");
-    connect(addButton, &QPushButton::clicked, add, &QAction::trigger);
-    connect(changeButton, &QPushButton::clicked, change, &QAction::trigger);
-    connect(removeButton, &QPushButton::clicked, remove, &QAction::trigger);
+    auto* buttons =
+        ui::buttonRow({ui::actionButton(this, "sajoutcompte", "Ajouter", add),
+                       ui::actionButton(this, "svisumodifcompte", "Voir/Modifier", change),
+                       ui::actionButton(this, "ssupprimecompte", "Supprimer", remove)});
 
     auto* help =
         new QLabel(QString::fromUtf8("En cliquant avec le bouton droit de la souris sur un "
@@ -71,11 +69,6 @@ AccountsPage::AccountsPage(const ui::Services& services, QWidget* parent)
                    this);
     help->setObjectName("labaidecomptes");
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addButton);
-    buttons->addWidget(changeButton);
-    buttons->addWidget(removeButton);
-    buttons->addStretch();
     grid_->setMinimumWidth(200 + 250 + 2 * grid_->frameWidth() + 20);
 
     auto* layout = new QVBoxLayout(this);

@@ -56,25 +56,15 @@ OfferPurchases::OfferPurchases(const ui::Services& services, std::function<Offer
     connect(refund, &QAction::triggered, this, &OfferPurchases::acsaisierembachatoffreExecute);
     ui::onDoubleClick(grid_, [change] { change->trigger(); });
 
-    auto* addButton =
-        ui::button(this, "sajouteachat", "Ajouter", "Cliquer ici pour ajouter un achat");
-    auto* changeButton =
-        ui::button(this, "svoirachat", "Voir",
-                   QString::fromUtf8("Cliquer ici pour Voir / modifier l'achat sélectionné"));
-    auto* removeButton =
-        ui::button(this, "ssupprimeachat", "Supprimer",
-                   QString::fromUtf8("Cliquer ici pour Supprimer l'achat sélectionné"));
-    for (auto [b, a] : {std::pair{addButton, add}, std::pair{changeButton, change},
-                        std::pair{removeButton, remove}}) {
-        // Enter in the offer window is its OK, not one of these.
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, a, &QAction::trigger);
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addButton);
-    buttons->addWidget(changeButton);
-    buttons->addWidget(removeButton);
-    buttons->addStretch();
+    const QList<QPushButton*> row = {
+        ui::actionButton(this, "sajouteachat", "Ajouter", add, "Cliquer ici pour ajouter un achat"),
+        ui::actionButton(this, "svoirachat", "Voir", change,
+                         QString::fromUtf8("Cliquer ici pour Voir / modifier l'achat sélectionné")),
+        ui::actionButton(this, "ssupprimeachat", "Supprimer", remove,
+                         QString::fromUtf8("Cliquer ici pour Supprimer l'achat sélectionné"))};
+    for (auto* b : row)
+        b->setAutoDefault(false); // Enter in the offer window is its OK, not one of these
+    auto* buttons = ui::buttonRow(row);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_, 1);

@@ -180,14 +180,13 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
         QString::fromUtf8("TYPE: SOR : Satisfait ou Remboursé , ODR : 100% remboursé"), this);
     types->setObjectName("labtypes");
 
-    auto* addButton = ui::button(this, "sajoutoffre", "Ajouter ", "Ajouter une offre");
-    auto* changeButton = ui::button(this, "svisumodifoffre", "Voir/Modifier",
-                                    QString::fromUtf8("Voir / Modifier l'offre sélectionnée"));
-    auto* removeButton = ui::button(this, "ssupprimeoffre", "Supprimer",
-                                    QString::fromUtf8("Supprimer l'offre sélectionnée"));
-    connect(addButton, &QPushButton::clicked, add, &QAction::trigger);
-    connect(changeButton, &QPushButton::clicked, change, &QAction::trigger);
-    connect(removeButton, &QPushButton::clicked, remove, &QAction::trigger);
+    auto* buttons =
+        ui::buttonRow({ui::actionButton(this, "sajoutoffre", "Ajouter ", add, "Ajouter une offre"),
+                       ui::actionButton(this, "svisumodifoffre", "Voir/Modifier", change,
+                                        QString::fromUtf8("Voir / Modifier l'offre sélectionnée")),
+                       ui::actionButton(this, "ssupprimeoffre", "Supprimer", remove,
+                                        QString::fromUtf8("Supprimer l'offre sélectionnée"))},
+                      false);
     auto* output = new QGroupBox("Imprimer - Exporter les offres", this);
     auto* print = ui::button(output, "simpressionoffres", "Impression");
     auto* exportButton = ui::button(output, "sexportoffres", "Exportation");
@@ -201,10 +200,6 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
     auto* labels = new QVBoxLayout;
     labels->addWidget(counter_);
     labels->addWidget(types);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addButton);
-    buttons->addWidget(changeButton);
-    buttons->addWidget(removeButton);
     labels->addLayout(buttons);
     bottom->addLayout(labels, 1);
     bottom->addWidget(output);

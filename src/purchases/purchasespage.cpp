@@ -163,18 +163,11 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     connect(document2, &QAction::triggered, this, [this] { openAccountDocument(2); });
     ui::onDoubleClick(grid_, [change] { change->trigger(); });
 
-    auto* addButton = ui::button(this, "sajoutachat", "Ajouter", "Ajouter un achat");
-    auto* changeButton = ui::button(this, "svimodifachat", "Voir/Modifier",
-                                    "Voir modifier un achat / remboursement");
-    auto* removeButton = ui::button(this, "ssuppachat", "Supprimer", "Supprimer un achat");
-    connect(addButton, &QPushButton::clicked, add, &QAction::trigger);
-    connect(changeButton, &QPushButton::clicked, change, &QAction::trigger);
-    connect(removeButton, &QPushButton::clicked, remove, &QAction::trigger);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addButton);
-    buttons->addWidget(changeButton);
-    buttons->addWidget(removeButton);
-    buttons->addStretch();
+    auto* buttons = ui::buttonRow(
+        {ui::actionButton(this, "sajoutachat", "Ajouter", add, "Ajouter un achat"),
+         ui::actionButton(this, "svimodifachat", "Voir/Modifier", change,
+                          "Voir modifier un achat / remboursement"),
+         ui::actionButton(this, "ssuppachat", "Supprimer", remove, "Supprimer un achat")});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(criteria);

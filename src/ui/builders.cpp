@@ -44,6 +44,21 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption,
     return b;
 }
 
+QPushButton* actionButton(QWidget* parent, const char* name, const QString& caption,
+                          QAction* action, const QString& hint) {
+    auto* b = button(parent, name, caption, hint);
+    QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
+    return b;
+}
+
+QHBoxLayout* buttonRow(const QList<QPushButton*>& buttons, bool stretch) {
+    auto* row = new QHBoxLayout;
+    for (auto* b : buttons)
+        row->addWidget(b);
+    if (stretch) row->addStretch();
+    return row;
+}
+
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);

@@ -9,6 +9,7 @@ class QAction;
 class QCheckBox;
 class QDialog;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -26,6 +27,11 @@ void panelAboveButtons(QDialog* dialog, QWidget* panel, const QList<QPushButton*
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption,
                     const QString& hint = {});
+// A button giving the command of `action` (the same as in a list's popup menu).
+QPushButton* actionButton(QWidget* parent, const char* name, const QString& caption,
+                          QAction* action, const QString& hint = {});
+// Buttons side by side from the left; with `stretch`, the room left goes on the right.
+QHBoxLayout* buttonRow(const QList<QPushButton*>& buttons, bool stretch = true);
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength);
 
 // A page of the main window: its name and the gradient behind it.

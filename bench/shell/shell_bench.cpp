@@ -11,6 +11,7 @@
 // time. The machine's other work shows in these figures: run them on a quiet
 // machine, and read a spread between runs as noise.
 
+#include "nativecopy.h"
 #include "sql/engine.h"
 #include "sql/translate.h"
 #include "store/schema.h"
@@ -33,13 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
 // The folder's rows in a native database file: same columns, dates as
 // yyyymmdd integers, an index per key column.
 void buildNative(const fs::path& folder, const fs::path& file) {
@@ -52,54 +46,9 @@ void buildNative(const fs::path& folder, const fs::path& file) {
     const fs::path tmp = file.string() + ".tmp";
     fs::remove(tmp);
     sqlite3* db = nullptr;
-    check(sqlite3_open(tmp.c_str(), &db), db);
-    for (const auto& s : store::schemas()) {
-        auto rs = engine.query("select * from " + s.name);
-        std::string ddl = "CREATE TABLE " + s.name + "(",
-                    ins = "INSERT INTO " + s.name + " VALUES(";
-        for (int c = 0; c < rs->columnCount(); ++c) {
-            const auto& f = s.fields[c];
-            std::string type = f.type == 'N' ? "INTEGER" : f.type == 'D' ? "DATE" : "TEXT";
-            ddl += std::string(c ? ", " : "") + rs->column(c).name + " " + type;
-            ins += c ? ",?" : "?";
-        }
-        check(sqlite3_exec(db, (ddl + ")").c_str(), nullptr, nullptr, nullptr), db);
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(db, (ins + ")").c_str(), -1, &st, nullptr), db);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        for (size_t r = 0; r < rs->rowCount(); ++r) {
-            for (int c = 0; c < rs->columnCount(); ++c) {
-                auto v = rs->value(r, c);
-                switch (v.kind()) {
-                case sql::Value::Kind::Integer:
-                    sqlite3_bind_int64(st, c + 1, v.toInteger());
-                    break;
-                case sql::Value::Kind::Double:
-                    sqlite3_bind_double(st, c + 1, v.toDouble());
-                    break;
-                case sql::Value::Kind::Date:
-                    sqlite3_bind_int64(st, c + 1, v.date().ymd());
-                    break;
-                case sql::Value::Kind::Empty:
-                    sqlite3_bind_null(st, c + 1);
-                    break;
-                default:
-                    sqlite3_bind_text(st, c + 1, v.textRef().c_str(), -1, SQLITE_TRANSIENT);
-                }
-            }
-            check(sqlite3_step(st), db);
-            sqlite3_reset(st);
-        }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_finalize(st);
-        for (const auto& k : s.keyColumns)
-            check(
-                sqlite3_exec(
-                    db,
-                    ("CREATE INDEX " + s.name + "_" + k + " ON " + s.name + "(" + k + ")").c_str(),
-                    nullptr, nullptr, nullptr),
-                db);
-    }
+    benchnative::check(sqlite3_open(tmp.c_str(), &db), db);
+    for (const auto& s : store::schemas())
+        benchnative::copyTable(engine, db, s);
     sqlite3_close(db);
     fs::rename(tmp, file);
 }

@@ -1,0 +1,20 @@
+#pragma once
+// The rows of the application's tables copied into native SQLite tables, so
+// that SQLite runs the same statement on the same rows beside our engine.
+
+#include "sql/engine.h"
+#include "store/schema.h"
+
+#include <sqlite3.h>
+
+namespace benchnative {
+
+// Ends the program with SQLite's message unless `rc` is a success.
+void check(int rc, sqlite3* db);
+
+// Copies every row of the table attached to `engine` as `s.name` into a native
+// table of the same shape (dates as yyyymmdd integers), with an index per key
+// column.
+void copyTable(sql::Engine& engine, sqlite3* native, const store::TableSchema& s);
+
+} // namespace benchnative

@@ -498,6 +498,15 @@ uint32_t MdxFile::allocate(MdxTag& t) {
     return page;
 }
 
+uint32_t MdxFile::allocate(MdxTag& t, const std::vector<Level>& path) {
+    const uint32_t page = allocate(t);
+    // A free list leading into the tree (another program's damage) would have
+    // a node of this very walk written over.
+    for (const Level& l : path)
+        if (l.page == page) damaged("has a page both free and in use in tag " + t.name);
+    return page;
+}
+
 void MdxFile::release(MdxTag& t, uint32_t page) {
     std::string b(blockSize_, '\0');
     put32(b.data() + 4, freeHead_);
@@ -776,7 +785,7 @@ void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
     std::string items(b.data() + 8, size_t(n) * t.itemLength);
     items.insert(size_t(pos) * t.itemLength, item);
     const int total = n + 1, left = (total + 1) / 2;
-    const uint32_t right = allocate(t);
+    const uint32_t right = allocate(t, path);
     std::string lb(blockSize_, '\0'), rb(blockSize_, '\0');
     std::memcpy(lb.data() + 4, b.data() + 4, 4);
     put32(lb.data(), left);
@@ -800,7 +809,7 @@ void MdxFile::insertChild(MdxTag& t, std::vector<Level>& path, int level, uint32
         Branch root;
         root.keys.push_back(sep);
         root.ptrs = {left, right};
-        t.root = allocate(t);
+        t.root = allocate(t, path);
         writeBlock(t.root, encodeBranch(t, root, blockSize_, 0));
         return;
     }
@@ -809,6 +818,10 @@ void MdxFile::insertChild(MdxTag& t, std::vector<Level>& path, int level, uint32
     const uint32_t neighbour = get32(old.data() + 4);
     Branch br = decodeBranch(t, old);
     const int c = path[level].idx;
+    // A free list that led to a page of the tree itself had it written over
+    // on the way down: the node no longer is the one walked through.
+    if (c < 0 || c > static_cast<int>(br.keys.size()))
+        damaged("has a page both free and in use in tag " + t.name);
     br.keys.insert(br.keys.begin() + c, sep);
     br.ptrs.insert(br.ptrs.begin() + c + 1, right);
     if (int(br.keys.size()) <= t.maxKeys) {
@@ -821,7 +834,7 @@ void MdxFile::insertChild(MdxTag& t, std::vector<Level>& path, int level, uint32
     lo.ptrs.assign(br.ptrs.begin(), br.ptrs.begin() + m + 1);
     hi.keys.assign(br.keys.begin() + m + 1, br.keys.end());
     hi.ptrs.assign(br.ptrs.begin() + m + 1, br.ptrs.end());
-    const uint32_t newPage = allocate(t);
+    const uint32_t newPage = allocate(t, path);
     writeBlock(newPage, encodeBranch(t, hi, blockSize_, page));
     writeBlock(page, encodeBranch(t, lo, blockSize_, neighbour));
     insertChild(t, path, level - 1, page, br.keys[m], newPage);

@@ -152,6 +152,8 @@ private:
                      const std::string& sep, uint32_t right);
     void removeChild(MdxTag& t, std::vector<Level>& path, int level);
     uint32_t allocate(MdxTag& t);
+    // The same for a split on `path`, which must not get a page of its own.
+    uint32_t allocate(MdxTag& t, const std::vector<Level>& path);
     void release(MdxTag& t, uint32_t page);
     void writeTagHeader(const MdxTag& t);
     void writeCounts();

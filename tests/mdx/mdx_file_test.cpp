@@ -229,3 +229,38 @@ TEST(MdxFile, RefusesDamagedHeadersAndReportsDamagedTrees) {
     }
     EXPECT_THROW(MdxFile::open(write(good.substr(0, 3000))), Error);
 }
+
+// Another program left the free list pointing at a page of the tree: a split
+// that would take it says the file is damaged instead of writing over a node
+// it is walking through (the table then rebuilds its index).
+TEST(MdxFile, AFreeListLeadingIntoTheTreeIsReportedNotFollowed) {
+    TempDir dir;
+    const fs::path p = dir.path() / "T.mdx";
+    MdxFile::write(p, "T", {TagContent{"TXT", "txt", KeyType::Character, 100, {}, {}}});
+    auto key = [](uint32_t v) {
+        std::string k = "key " + std::to_string(v);
+        k.resize(100, ' ');
+        return k;
+    };
+    uint32_t root = 0;
+    {
+        auto f = MdxFile::open(p, true);
+        for (uint32_t r = 1; r <= 200; ++r)
+            f->insert(0, key(r), r);
+        root = f->tags()[0].root;
+    }
+    {
+        // The free list's head, header bytes 36-39, at the root.
+        std::fstream io(p, std::ios::binary | std::ios::in | std::ios::out);
+        const char head[4] = {char(root), char(root >> 8), char(root >> 16), char(root >> 24)};
+        io.seekp(36);
+        io.write(head, 4);
+    }
+    auto f = MdxFile::open(p, true);
+    EXPECT_THROW(
+        {
+            for (uint32_t r = 201; r <= 400; ++r)
+                f->insert(0, key(r), r);
+        },
+        Error);
+}

@@ -127,6 +127,10 @@ struct Cursor : sqlite3_vtab_cursor {
     uint32_t recno = 0;
     std::string_view record;
     std::string copy; // the record read from a large table (see Table::recordAt)
+    // The list holds live records only (a key's): a record is read when a
+    // column is asked for, and a join that wants its number reads nothing.
+    bool liveList = false;
+    bool loaded = false;
     bool eof = true;
     // Look-up on a text key: candidates must hold exactly this text.
     int checkField = -1;
@@ -295,10 +299,16 @@ void seekList(Cursor* c) {
     while (c->pos < c->list.size()) {
         c->recno = c->list[c->pos++];
         if (c->recno > t.recordCount()) continue;
+        if (c->liveList && c->checkField < 0) {
+            c->loaded = false;
+            c->eof = false;
+            return;
+        }
         std::string_view rec = t.recordAt(c->recno, c->copy);
         if (rec[0] == '*') continue;
         if (c->checkField >= 0 && t.value(rec, c->checkField).toText() != c->checkText) continue;
         c->record = rec;
+        c->loaded = true;
         c->eof = false;
         return;
     }
@@ -314,6 +324,7 @@ void seekOrdered(Cursor* c) {
         std::string_view rec = t.recordAt(c->recno, c->copy);
         if (rec[0] == '*') continue;
         c->record = rec;
+        c->loaded = true;
         c->eof = false;
         return;
     }
@@ -348,11 +359,13 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
     c->list.clear();
     c->pos = 0;
     c->checkField = -1;
+    c->liveList = false;
     try {
         if ((idxNum & 3) == 0) {
             c->scan.emplace(t.scan());
             c->eof = !c->scan->next();
-            if (!c->eof) c->recno = c->scan->recno(), c->record = c->scan->record();
+            if (!c->eof)
+                c->recno = c->scan->recno(), c->record = c->scan->record(), c->loaded = true;
             return SQLITE_OK;
         }
         if ((idxNum & 3) == 3) {
@@ -369,6 +382,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
             }
         } else {
             int field = idxNum >> 8;
+            c->liveList = true; // a tag and a key index hold live records only
             std::string text;
             auto key = keyFor(t.fields()[field], argv[0], &text);
             if (key && vt->source->useTag(field)) {
@@ -398,7 +412,8 @@ int xNext(sqlite3_vtab_cursor* cur) {
             seekOrdered(c);
         } else if (c->scan) {
             c->eof = !c->scan->next();
-            if (!c->eof) c->recno = c->scan->recno(), c->record = c->scan->record();
+            if (!c->eof)
+                c->recno = c->scan->recno(), c->record = c->scan->record(), c->loaded = true;
         } else {
             seekList(c);
         }
@@ -433,6 +448,10 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
     auto* c = static_cast<Cursor*>(cur);
     if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK; // an UPDATE that does not assign it
     try {
+        if (!c->loaded) {
+            c->record = tableOf(cur).recordAt(c->recno, c->copy);
+            c->loaded = true;
+        }
         ContextSink sink{ctx};
         emitField(tableOf(cur), c->record, col, sink);
     } catch (const std::exception& e) {

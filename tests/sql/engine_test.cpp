@@ -281,6 +281,20 @@ TEST(Engine, DeletedRecordsAreHidden) {
     db.run("delete from offre where o_nuoffre=6");
     EXPECT_EQ(db.rows("select max(o_nuoffre) as nb from offre", {"nb"}),
               (std::vector<std::string>{"5"}));
+
+    // A join reaches offers by key without reading them: a deleted offer's
+    // purchases still find no offer, from the index tag, then from the key
+    // index that answers once the column has been looked up often.
+    const std::string join = "select * from offcpt, offre where oc_nuoffre = o_nuoffre "
+                             "order by oc_nu";
+    auto want = db.rows(join, {"oc_nu", "o_nuoffre"});
+    ASSERT_FALSE(want.empty());
+    for (const auto& row : want)
+        EXPECT_EQ(row.find("|2"), std::string::npos) << row;
+    db.run("delete from offre where o_nuoffre=1");
+    std::erase_if(want, [](const std::string& row) { return row.ends_with("|1"); });
+    for (int i = 0; i < 80; ++i)
+        ASSERT_EQ(db.rows(join, {"oc_nu", "o_nuoffre"}), want) << "pass " << i;
 }
 
 TEST(Engine, ErrorsCarryTheEnginesMessageAndPosition) {

@@ -6,7 +6,11 @@ namespace pdb {
 
 std::string escapeText(std::string_view s) {
     std::string out;
-    out.reserve(s.size());
+    appendEscaped(out, s);
+    return out;
+}
+
+void appendEscaped(std::string& out, std::string_view s) {
     // Runs without anything to escape are copied whole.
     auto plain = [](char c) { return c != '\\' && c != '\t' && c != '\r' && c != '\n'; };
     for (size_t at = 0;;) {
@@ -14,7 +18,7 @@ std::string escapeText(std::string_view s) {
         while (stop < s.size() && plain(s[stop]))
             ++stop;
         out.append(s.substr(at, stop - at));
-        if (stop == s.size()) break;
+        if (stop == s.size()) return;
         at = stop + 1;
         switch (s[stop]) {
         case '\\':
@@ -30,7 +34,6 @@ std::string escapeText(std::string_view s) {
             out += "\\n";
         }
     }
-    return out;
 }
 
 std::string plainNumber(std::string_view s) {

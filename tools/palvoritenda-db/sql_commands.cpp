@@ -20,19 +20,21 @@ namespace fs = std::filesystem;
 namespace pdb {
 namespace {
 
-std::string cell(const sql::Value& v) {
+// A cell as `sql` prints it, added to `line`.
+void appendCell(std::string& line, const sql::Value& v) {
     switch (v.kind()) {
     case sql::Value::Kind::Empty:
-        return {};
+        return;
     case sql::Value::Kind::Text:
-        return escapeText(v.textRef());
+        return appendEscaped(line, v.textRef());
     case sql::Value::Kind::Double: {
         char buf[64];
         auto r = std::to_chars(buf, buf + sizeof buf, v.toDouble());
-        return std::string(buf, r.ptr);
+        line.append(buf, r.ptr);
+        return;
     }
     default:
-        return v.toText(); // integers, dates as YYYYMMDD, logicals as T/F
+        line += v.toText(); // integers, dates as YYYYMMDD, logicals as T/F
     }
 }
 
@@ -85,7 +87,7 @@ int sqlCommand(const Args& a) {
             line.clear();
             for (int c = 0; c < rs.columnCount(); ++c) {
                 if (c) line += '\t';
-                line += cell(rs.value(row, c));
+                appendCell(line, rs.value(row, c));
             }
             std::cout << line << '\n';
         }

@@ -23,6 +23,7 @@ uint64_t mix(int64_t k) {
 KeyIndex::KeyIndex(dbase::Table& table, int field) : table_(table), field_(field) {
     char type = table.fields()[field].type;
     text_ = type != 'N' && type != 'F' && type != 'D';
+    wholeNumber_ = type == 'N' && table.fields()[field].decimals == 0;
     table_.addHook(this);
 }
 
@@ -37,8 +38,34 @@ int64_t KeyIndex::hashText(std::string_view s) {
     return static_cast<int64_t>(h);
 }
 
+namespace {
+
+// A whole number as such a field usually holds it: blanks, then digits, with
+// a minus sign perhaps. Anything else (or too long) is left to emitField.
+std::optional<int64_t> plainWholeNumber(std::string_view raw) {
+    size_t i = 0;
+    while (i < raw.size() && raw[i] == ' ')
+        ++i;
+    if (i == raw.size()) return 0; // blank reads 0
+    const bool negative = raw[i] == '-';
+    if (negative) ++i;
+    if (i == raw.size() || raw.size() - i > 18) return std::nullopt;
+    int64_t v = 0;
+    for (; i < raw.size(); ++i) {
+        if (raw[i] < '0' || raw[i] > '9') return std::nullopt;
+        v = v * 10 + (raw[i] - '0');
+    }
+    return negative ? -v : v;
+}
+
+} // namespace
+
 std::optional<int64_t> KeyIndex::keyOf(std::string_view record) const {
     if (record.empty() || record[0] == '*') return std::nullopt;
+    // Every record of a table is keyed when the index is built: the common
+    // form of a number is read here, as emitField would read it.
+    if (wholeNumber_)
+        if (auto v = plainWholeNumber(table_.rawField(record, field_))) return v;
     // The field as the engine reads it, so a key always matches what a
     // statement compares it with.
     struct KeySink {

@@ -48,6 +48,7 @@ private:
     dbase::Table& table_;
     int field_;
     bool text_;
+    bool wholeNumber_; // a number field without decimals
     bool built_ = false;
     bool scanned_ = false; // the first look-up was answered by a scan
     std::vector<Slot> slots_;

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 using sqltest::DataFolder;
+namespace fs = std::filesystem;
 
 TEST(Engine, ResultSetsAreDetachedCopies) {
     DataFolder db;
@@ -251,6 +254,39 @@ TEST(Engine, TagAndKeyIndexLookUpsAgree) {
     for (int i = 0; i < 60; ++i)
         answers();
     EXPECT_EQ(answers(), want);
+}
+
+// A key column written by another program in the forms a number field can
+// take: a look-up (the first by a scan, the next from the key index) finds
+// what comparing the column's value finds.
+TEST(Engine, KeyLookUpsReadNumbersAsTheColumnDoes) {
+    DataFolder db;
+    db.fill();
+    const std::vector<std::string> forms = {"  0077", "    -5", "   -5 ",
+                                            "   +12", "      ", "000000"};
+    {
+        auto& t = db.table("offre");
+        const auto& f = t.fields()[t.fieldIndex("o_numzelt")];
+        ASSERT_EQ(f.width, 6);
+        const uint64_t at = t.headerLength() + 1 + f.offset, step = t.recordLength();
+        const fs::path path = t.path();
+        db.close();
+        std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
+        for (size_t i = 0; i < forms.size(); ++i) {
+            io.seekp(std::streamoff(at + i * step));
+            io.write(forms[i].data(), 6);
+        }
+    }
+    db.open();
+    for (const char* n : {"77", "-5", "12", "0", "1001"}) {
+        SCOPED_TRACE(n);
+        const auto want =
+            db.rows(std::string("select * from offre where o_numzelt + 0 = ") + n, {"o_nuoffre"});
+        for (int pass = 0; pass < 3; ++pass)
+            EXPECT_EQ(
+                db.rows(std::string("select * from offre where o_numzelt = ") + n, {"o_nuoffre"}),
+                want);
+    }
 }
 
 TEST(Engine, OrderedByAnIndexTag) {

@@ -28,6 +28,11 @@ public:
         engine_.reset();
         open();
     }
+    // Closes the tables (their files whole on disk) until open().
+    void close() {
+        engine_.reset();
+        tables_.clear();
+    }
 
     sql::Engine& engine() { return *engine_; }
     dbase::Table& table(const std::string& name) {

@@ -470,12 +470,13 @@ std::string_view Table::recordView(uint32_t recno) const {
 }
 
 std::string_view Table::recordAt(uint32_t recno, std::string& out) const {
-    if (uint64_t(count_) * recordLength_ <= kMappedLookUps) return recordView(recno);
     if (recno < 1 || recno > count_)
         throw Error("Record " + std::to_string(recno) + " is out of range in \"" + path_.string() +
                     "\"");
+    // A record changed in the open group lives in memory the commit frees.
     if (!overlay_.empty())
         if (auto it = overlay_.find(recno); it != overlay_.end()) return out = it->second;
+    if (uint64_t(count_) * recordLength_ <= kMappedLookUps) return recordView(recno);
     out.resize(recordLength_);
     file_.readExact(headerLength_ + uint64_t(recno - 1) * recordLength_, out.data(), recordLength_);
     return out;

@@ -103,8 +103,9 @@ public:
     // A record where reads fall here and there (look-ups, a sorted list):
     // through the mapping while the table is small; from a large one read by
     // the system into `scratch`, since every page the mapping touched would
-    // stay in this process's memory. Valid until `scratch` changes or the
-    // table is written or closed.
+    // stay in this process's memory. A record changed in a group still open
+    // is copied into `scratch` too (the group's memory goes with it). Valid
+    // until `scratch` changes or the table is written or closed.
     std::string_view recordAt(uint32_t recno, std::string& scratch) const;
     bool isDeleted(uint32_t recno) const;
 

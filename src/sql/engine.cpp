@@ -212,7 +212,13 @@ bool Attached::useTag(int field) {
     const int n = ++tagLookups[field];
     // Each look-up brought in the index pages around its leaf: they are not
     // needed by the key index that answers from now on.
-    if (n == 257) table->index()->file().releasePages();
+    if (n == 257) {
+        try {
+            table->index()->file().releasePages();
+        } catch (const std::exception&) {
+            // Only memory given back: the key index answers all the same.
+        }
+    }
     return n <= 256;
 }
 

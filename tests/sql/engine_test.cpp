@@ -128,6 +128,28 @@ TEST(Engine, RowsReadOnDemandStayADetachedCopy) {
         }
 }
 
+// A set taken inside a change group holds a record changed in that group:
+// after the commit, and while the group's memory is reused by the next
+// change, the row still reads as it was taken.
+TEST(Engine, ARowTakenInsideAChangeGroupOutlivesTheGroup) {
+    DataFolder db;
+    db.fill();
+    auto& offre = db.table("offre");
+    const int brand = offre.fieldIndex("o_marque");
+    offre.begin();
+    offre.update(1, {{brand, dbase::Value::text("PENDANT LE GROUPE")}});
+    auto rs = db.engine().query("select * from offre order by o_nuoffre");
+    const int col = rs->columnIndex("o_marque");
+    EXPECT_EQ(rs->value(0, col).toText(), "PENDANT LE GROUPE");
+    offre.commit();
+    offre.begin();
+    offre.update(2, {{brand, dbase::Value::text("UN AUTRE CHANGEMENT")}});
+    EXPECT_EQ(rs->value(0, col).toText(), "PENDANT LE GROUPE");
+    offre.commit();
+    EXPECT_EQ(rs->value(0, col).toText(), "PENDANT LE GROUPE");
+    EXPECT_EQ(rs->value(1, col).toText(), "DANONE");
+}
+
 TEST(Engine, TypedValues) {
     DataFolder db;
     db.fill();

@@ -456,12 +456,21 @@ void Table::readRecord(uint32_t recno, std::string& out) const {
     out.assign(recordView(recno));
 }
 
-std::string_view Table::recordView(uint32_t recno) const {
+const std::string* Table::changedInGroup(uint32_t recno) const {
     if (recno < 1 || recno > count_)
         throw Error("Record " + std::to_string(recno) + " is out of range in \"" + path_.string() +
                     "\"");
-    if (!overlay_.empty())
-        if (auto it = overlay_.find(recno); it != overlay_.end()) return it->second;
+    if (overlay_.empty()) return nullptr;
+    auto it = overlay_.find(recno);
+    return it == overlay_.end() ? nullptr : &it->second;
+}
+
+std::string_view Table::recordView(uint32_t recno) const {
+    if (const std::string* changed = changedInGroup(recno)) return *changed;
+    return mappedRecord(recno);
+}
+
+std::string_view Table::mappedRecord(uint32_t recno) const {
     std::string_view v =
         file_.view(headerLength_ + uint64_t(recno - 1) * recordLength_, recordLength_);
     if (v.size() != recordLength_)
@@ -470,13 +479,9 @@ std::string_view Table::recordView(uint32_t recno) const {
 }
 
 std::string_view Table::recordAt(uint32_t recno, std::string& out) const {
-    if (recno < 1 || recno > count_)
-        throw Error("Record " + std::to_string(recno) + " is out of range in \"" + path_.string() +
-                    "\"");
     // A record changed in the open group lives in memory the commit frees.
-    if (!overlay_.empty())
-        if (auto it = overlay_.find(recno); it != overlay_.end()) return out = it->second;
-    if (uint64_t(count_) * recordLength_ <= kMappedLookUps) return recordView(recno);
+    if (const std::string* changed = changedInGroup(recno)) return out = *changed;
+    if (uint64_t(count_) * recordLength_ <= kMappedLookUps) return mappedRecord(recno);
     out.resize(recordLength_);
     file_.readExact(headerLength_ + uint64_t(recno - 1) * recordLength_, out.data(), recordLength_);
     return out;

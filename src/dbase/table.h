@@ -197,6 +197,10 @@ private:
     void keepFirstImage(uint32_t recno, const std::string& before);
     void writeInPlace(uint32_t recno, const std::string& after);
     std::string_view overlaid(uint32_t recno, std::string_view onDisk) const;
+    // The record's bytes in the open group, or null; throws when out of range.
+    const std::string* changedInGroup(uint32_t recno) const;
+    // The record as the file holds it, through the mapping (in range).
+    std::string_view mappedRecord(uint32_t recno) const;
     void recoverJournal(unsigned char* header);
     void notify(uint32_t recno, std::string_view before, std::string_view after);
     void announce();

@@ -289,9 +289,11 @@ TEST_F(Backups, ADamagedOrCancelledRestoreLeavesTheTablesAsTheyWere) {
         EXPECT_EQ(told.kind, c.told);
         EXPECT_TRUE(told.text.contains(QString::fromUtf8("Vos données n'ont pas été modifiées")))
             << told.text.toStdString();
-        for (const auto& call : prompts.calls())
-            if (call.kind == Kind::OkCancel)
+        for (const auto& call : prompts.calls()) {
+            if (call.kind == Kind::OkCancel) {
                 EXPECT_TRUE(call.text.startsWith("Please insert disk ")) << call.text.toStdString();
+            }
+        }
         EXPECT_EQ(differing(tableBytes(), before), QStringList()) << "the tables are as they were";
         EXPECT_TRUE(db().tablesOpen());
         EXPECT_EQ(listed(), shown);

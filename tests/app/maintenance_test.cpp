@@ -18,10 +18,6 @@ using Kind = ui::ScriptedPrompts::Kind;
 class Maintenance : public testsupport::AppFixture {
 protected:
     void SetUp() override { start(); }
-    void run(const QString& statement) {
-        ASSERT_TRUE(db().runStatement(statement))
-            << statement.toStdString() << " " << db().lastError().toStdString();
-    }
     void offer(int n, const char* end) {
         run(QString("INSERT INTO offre (o_nuoffre,o_marque,o_datefin,o_nbachat) VALUES "
                     "(%1,\"M%1\",#%2#,9)")

@@ -41,9 +41,6 @@ protected:
         page->show();
         page->startUp();
     }
-    void run(const QString& statement) {
-        ASSERT_TRUE(db().runStatement(statement)) << db().lastError().toStdString();
-    }
     // Offer 1 LU/PRINCE with three purchases, offer 2 without any.
     void storeOffers() {
         run(R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_fraisp) VALUES (1,"ODR","LU","PRINCE","N"))");
@@ -53,20 +50,6 @@ protected:
         storePurchase(3, 1, 1, "15/01/2024", 1000, 1000, 0, "01/01/1990");
         db().refreshPurchaseCount(1);
         page->startUp();
-    }
-    void storePurchase(int number, int offer, int account, const char* boughtOn, int paid,
-                       int expected, int received, const char* refundedOn) {
-        run(QString("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea,oc_mtp,oc_mtrb,"
-                    "oc_mtremb,oc_dater,oc_topremb) VALUES (%1,%2,%3,#%4#,%5,%6,%7,#%8#,\"%9\")")
-                .arg(number)
-                .arg(offer)
-                .arg(account)
-                .arg(boughtOn)
-                .arg(paid)
-                .arg(expected)
-                .arg(received)
-                .arg(refundedOn)
-                .arg(received > 0 ? "O" : "N"));
     }
 
     offers::Tfoffre* window() { return page->offerWindow(); }
@@ -306,7 +289,9 @@ TEST_F(OfferPurchasesTest, TitleClicksSortAndReverse) {
             SCOPED_TRACE(s.order);
             clickTitle(s.column);
             EXPECT_EQ(tab()->list().statement().toStdString(), (head + s.order).toStdString());
-            if (!s.rows.isEmpty()) EXPECT_EQ(numbers(), s.rows);
+            if (!s.rows.isEmpty()) {
+                EXPECT_EQ(numbers(), s.rows);
+            }
         }
         press(w, "SOK");
     });

@@ -44,29 +44,12 @@ protected:
             db().refreshPurchaseCount(offer);
     }
 
-    void run(const QString& statement) {
-        ASSERT_TRUE(db().runStatement(statement)) << db().lastError().toStdString();
-    }
     void storeOffer(int number, const char* type, const char* brand, const char* product,
                     const char* handler, const char* postage) {
         run(QString("INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_gestion,o_fraisp) "
                     "VALUES (%1,\"%2\",\"%3\",\"%4\",\"%5\",\"%6\")")
                 .arg(number)
                 .arg(type, brand, product, handler, postage));
-    }
-    void storePurchase(int number, int offer, int account, const char* boughtOn, int paid,
-                       int expected, int received, const char* refundedOn) {
-        run(QString("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea,oc_mtp,oc_mtrb,"
-                    "oc_mtremb,oc_dater,oc_topremb) VALUES (%1,%2,%3,#%4#,%5,%6,%7,#%8#,\"%9\")")
-                .arg(number)
-                .arg(offer)
-                .arg(account)
-                .arg(boughtOn)
-                .arg(paid)
-                .arg(expected)
-                .arg(received)
-                .arg(refundedOn)
-                .arg(received > 0 ? "O" : "N"));
     }
 
     // Shown and filled as the start-up pass does, with the stamp price of the settings.

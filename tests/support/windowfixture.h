@@ -58,6 +58,27 @@ protected:
     }
     void click(const char* name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
 
+    // Runs a statement that changes the tables; a failure fails the test.
+    void run(const QString& statement) {
+        ASSERT_TRUE(db().runStatement(statement))
+            << statement.toStdString() << " " << db().lastError().toStdString();
+    }
+    // A purchase: dates as dd/mm/yyyy, amounts in cents; refunded when `received` > 0.
+    void storePurchase(int number, int offer, int account, const char* boughtOn, int paid,
+                       int expected, int received, const char* refundedOn) {
+        run(QString("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea,oc_mtp,oc_mtrb,"
+                    "oc_mtremb,oc_dater,oc_topremb) VALUES (%1,%2,%3,#%4#,%5,%6,%7,#%8#,\"%9\")")
+                .arg(number)
+                .arg(offer)
+                .arg(account)
+                .arg(boughtOn)
+                .arg(paid)
+                .arg(expected)
+                .arg(received)
+                .arg(refundedOn)
+                .arg(received > 0 ? "O" : "N"));
+    }
+
     // The rows a statement reads from the tables, each as its fields joined by "|".
     QStringList tableRows(const QString& statement, const QStringList& fields) {
         QStringList out;

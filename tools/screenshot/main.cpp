@@ -226,6 +226,8 @@ bool shootPages(QWidget* window, QTabWidget* tabs, const QString& folder, const 
 
 constexpr const char* kUsage = "usage: palvoritenda-screenshot OUTPUT_FOLDER [DATA_FOLDER]\n";
 
+// The command line is read before the application exists, so a wrong one is
+// told alone and quickly.
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
@@ -236,21 +238,21 @@ int main(int argc, char** argv) {
                    "done, 1 failed, 2 wrong command line.\n";
             return 0;
         }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    QStringList args = application.arguments();
-    for (const QString& a : args.mid(1))
-        if (a.startsWith('-')) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-') {
             // A folder whose name begins with "-" is written "./-name".
-            QTextStream(stderr) << "palvoritenda-screenshot: unknown option " << a << "\n"
+            QTextStream(stderr) << "palvoritenda-screenshot: unknown option " << argv[i] << "\n"
                                 << kUsage;
             return 2;
         }
-    if (args.size() < 2 || args.size() > 3) {
+    if (argc < 2 || argc > 3) {
         QTextStream(stderr) << kUsage;
         return 2;
     }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const QStringList args = application.arguments();
     QString output = args[1];
     if (!QDir().mkpath(output)) {
         QTextStream(stderr) << "palvoritenda-screenshot: cannot create " << output << "\n";

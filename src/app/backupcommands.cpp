@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
 
 #include <memory>
 
@@ -123,6 +125,17 @@ void BackupCommands::restoreBackup() {
         services_.prompts.information(
             "Rechargement",
             QString::fromUtf8("Le rechargement de la sauvegarde a été interrompu. ") + kept);
+    else if (!reader.skipped().empty()) {
+        QStringList names;
+        for (const auto& name : reader.skipped())
+            names << QFile::decodeName(name.c_str());
+        services_.prompts.information(
+            "Rechargement",
+            QString::fromUtf8("La sauvegarde a été rechargée. Ces fichiers de l'archive n'ont pas "
+                              "été repris, une sauvegarde ne contenant que des tables (.dbf, "
+                              ".mdx, .dbt) :\n%1")
+                .arg(names.join('\n')));
+    }
 }
 
 void BackupCommands::shutdownBackup(const QDateTime& at) {

@@ -99,8 +99,10 @@ public:
     bool backup(const std::vector<std::filesystem::path>& patterns,
                 const std::filesystem::path& archive);
 
-    // Restores every file of the archive into the target folder under the last
-    // component of its archived name. All or nothing: the files are first restored into
+    // Restores every table, index and memo file of the archive (names ending in
+    // ".dbf", ".mdx", ".dbt", any case, as a backup saves) into the target folder
+    // under the last component of its archived name; other entries are left out
+    // and named by skipped(). All or nothing: the files are first restored into
     // a staging folder inside the target, and only once the archive was read to its end
     // are they swapped in (see recoverRestore). `replaced` names further files of the
     // target that leave with the swap though the archive does not bring them back (the
@@ -122,6 +124,9 @@ public:
     ErrorCode lastError() const { return lastError_; }
     // The message of the last error, as the error event gave it; empty without one.
     const std::string& lastMessage() const { return lastMessage_; }
+    // The entries the last restore left out, as they would have been named in the
+    // target (control characters escaped), in archive order.
+    const std::vector<std::string>& skipped() const { return skipped_; }
 
 private:
     friend class Run;
@@ -132,6 +137,7 @@ private:
     bool busy_ = false;
     ErrorCode lastError_ = ErrorCode::None;
     std::string lastMessage_;
+    std::vector<std::string> skipped_;
 };
 
 // A restore swaps its files in under a marker, as a table's pack does: a process

@@ -98,6 +98,12 @@ std::optional<std::string> restoredName(std::string_view archived) {
     return std::string(last);
 }
 
+bool restoredKind(std::string_view name) {
+    if (name.size() < 4) return false;
+    const std::string ext = lowerAscii(std::string(name.substr(name.size() - 4)));
+    return ext == ".dbf" || ext == ".mdx" || ext == ".dbt";
+}
+
 std::string printableName(std::string_view name) {
     std::string out;
     for (char c : name) {

@@ -89,6 +89,10 @@ std::optional<int> volumeEntryNumber(std::string_view name);
 // after "\", "/" or ":". nullopt for names that cannot be a file of the target folder:
 // empty, "." or "..", holding a control character, or the staging folder's.
 std::optional<std::string> restoredName(std::string_view archived);
+// Whether a restore writes the file `name` (a restoredName): only the kinds a
+// backup saves, tables, indexes and memos (".dbf", ".mdx", ".dbt", any case).
+// Anything else could replace the lock, the settings or the program itself.
+bool restoredKind(std::string_view name);
 // The name as a message may show it, control characters escaped.
 std::string printableName(std::string_view name);
 

@@ -139,8 +139,9 @@ private:
 class Walk {
 public:
     Walk(Run& run, const fs::path& archive, const fs::path* target, Listing* listing,
-         const std::vector<std::string>* replaced)
-        : run_(run), archive_(archive), target_(target), listing_(listing), replaced_(replaced) {}
+         const std::vector<std::string>* replaced, std::vector<std::string>& skipped)
+        : run_(run), archive_(archive), target_(target), listing_(listing), replaced_(replaced),
+          skipped_(skipped) {}
 
     bool go() {
         if (!in_.open(archive_)) run_.raise(ErrorCode::CannotReadArchive);
@@ -200,12 +201,21 @@ private:
             if (!file)
                 return run_.fail(ErrorCode::CannotReadFile,
                                  ": refused name \"" + printableName(name) + "\"");
+            if (!restoredKind(*file)) {
+                skipped_.push_back(printableName(*file));
+                sink_ = std::make_unique<Discard>();
+                return readMark();
+            }
             auto restored =
                 std::make_unique<RestoredFile>(staging_->fileFor(*file), *file, dosTime);
             if (!restored->opened())
                 return run_.failSystem(ErrorCode::CannotWriteFile, *file, restored->error());
             sink_ = std::move(restored);
         }
+        return readMark();
+    }
+
+    bool readMark() {
         char mark[4];
         if (!in_.read(mark, 4)) return run_.fail(ErrorCode::CannotReadArchive);
         if (!std::equal(mark, mark + 4, format::kBlockMark))
@@ -264,6 +274,7 @@ private:
     const fs::path* target_;
     Listing* listing_;
     const std::vector<std::string>* replaced_;
+    std::vector<std::string>& skipped_;
     std::optional<Staging> staging_;
     VolumeReader in_;
     Inflater inflater_;
@@ -279,6 +290,7 @@ bool BackupFile::readArchive(const fs::path& archive, const fs::path* target, Li
                              const std::vector<std::string>* replaced) {
     Run run(*this);
     if (!run.started()) return false;
+    skipped_.clear();
     std::error_code ec;
     if (!fs::exists(archive, ec)) return false; // silently, as callers expect
     if (target) {
@@ -289,7 +301,7 @@ bool BackupFile::readArchive(const fs::path& archive, const fs::path* target, Li
             return run.finish(false);
         }
     }
-    bool completed = Walk(run, archive, target, listing, replaced).go();
+    bool completed = Walk(run, archive, target, listing, replaced, skipped_).go();
     return run.finish(completed);
 }
 

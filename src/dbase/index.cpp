@@ -72,10 +72,15 @@ std::vector<TagContent> collectKeys(const Table& table, const std::vector<TagDef
     return out;
 }
 
+// Where a new index file is written before it takes its name.
+fs::path temporaryPathFor(const fs::path& mdx) {
+    return mdx.string() + ".tmp";
+}
+
 // Written beside the target and renamed over it, so a crash never leaves half a file.
 void writeIndexFile(const Table& table, const std::vector<TagDef>& tags,
                     const std::vector<KeyExpression>& exprs, const fs::path& mdx) {
-    const fs::path tmp = mdx.string() + ".tmp";
+    const fs::path tmp = temporaryPathFor(mdx);
     try {
         MdxFile::write(tmp, table.path().stem().string(), collectKeys(table, tags, exprs));
         fs::rename(tmp, mdx);
@@ -236,6 +241,9 @@ ProductionIndex::Attached ProductionIndex::attach(Table& table, std::vector<TagD
     Outcome outcome = Outcome::Opened;
     std::string reason;
     std::error_code ec;
+    // What a rewrite killed before its rename left behind; no one else writes
+    // it while we may write the table.
+    if (writable) fs::remove(temporaryPathFor(path), ec);
     if (!fs::exists(path, ec)) {
         outcome = Outcome::Created;
     } else {

@@ -47,8 +47,10 @@ public:
     // Gives `table` its production index for `tags`: opens "<table>.mdx", or
     // writes it afresh when it is missing, unreadable, truncated, left in the
     // middle of a change, made for other tags or out of step with the records,
-    // and sets the table's production-index flag. Never throws for the index's
-    // sake: a table whose index cannot be written is left without one.
+    // and sets the table's production-index flag. A writable table's
+    // "<table>.mdx.tmp", left by a rewrite that was killed, is removed. Never
+    // throws for the index's sake: a table whose index cannot be written is
+    // left without one.
     static Attached attach(Table& table, std::vector<TagDef> tags);
 
     ~ProductionIndex() override;

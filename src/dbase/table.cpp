@@ -614,10 +614,12 @@ void Table::encode(int i, const Value& v, char* dst) {
     case 'N':
     case 'F': {
         std::string s = formatNumber(v, f);
-        if (s.size() > size_t(f.width))
+        if (s.size() > size_t(f.width)) {
             std::memset(dst, '*', f.width);
-        else
+            ++starred_;
+        } else {
             std::memcpy(dst + f.width - s.size(), s.data(), s.size());
+        }
         return;
     }
     case 'D': {

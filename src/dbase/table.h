@@ -189,6 +189,10 @@ public:
 
     // The raw bytes a value becomes in a field (memo text goes to the memo file).
     void encode(int field, const Value& v, char* dst);
+    // Numbers encoded since the table was opened that were too wide for their
+    // field and became its "*" form (which reads 0): the format's rule, which
+    // callers may want to tell.
+    uint64_t starredValues() const { return starred_; }
 
 private:
     Table() = default;
@@ -215,6 +219,7 @@ private:
     uint8_t version_ = 0x03, languageDriver_ = 0;
     bool mdxFlag_ = false;
     uint32_t headerLength_ = 0, recordLength_ = 0, count_ = 0;
+    uint64_t starred_ = 0;
 
     struct Txn {
         uint32_t count;

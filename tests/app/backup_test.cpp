@@ -9,6 +9,7 @@
 #include "app/tfprogression.h"
 #include "backup/archive.h"
 #include "backup/archive_internal.h"
+#include "dbase/folderlock.h"
 #include "offers/offerspage.h"
 #include "purchases/purchasespage.h"
 #include "support/appfixture.h"
@@ -300,6 +301,69 @@ TEST_F(Backups, ADamagedOrCancelledRestoreLeavesTheTablesAsTheyWere) {
         EXPECT_EQ(counted(), stored);
         EXPECT_FALSE(QDir(folder + ".palvoritenda-restore").exists());
     }
+}
+
+// An archive written by hand: each file in stored blocks under the name given.
+std::string handArchive(const std::vector<std::pair<std::string, std::string>>& files) {
+    const auto i32 = [](std::int32_t v) {
+        std::string out;
+        for (int i = 0; i < 4; ++i)
+            out += char(std::uint32_t(v) >> (8 * i) & 0xFF);
+        return out;
+    };
+    std::string out = archiveText("") + i32(0) + i32(std::int32_t(files.size()));
+    for (const auto& [name, bytes] : files) {
+        out += archiveText(name) + i32(0) + std::string("EC2\0", 4);
+        for (size_t at = 0; at < bytes.size(); at += 16384) {
+            const std::string chunk = bytes.substr(at, 16384);
+            out += i32(-std::int32_t(chunk.size())) + chunk;
+        }
+        out += i32(0);
+    }
+    return out + i32(0);
+}
+
+// The data folder is also the program's: an archive holding the lock file, the
+// settings and a file named like the program brings back the tables only and
+// says what it left out; the running program keeps its lock.
+TEST_F(Backups, ARestoreWritesOnlyTablesAndNamesWhatItLeftOut) {
+    auto held =
+        dbase::FolderLock::tryLock(dir.path(), dbase::FolderLock::Mode::Exclusive, "Palvoritenda");
+    ASSERT_TRUE(held.locked());
+    start();
+    addData(2, 5, "ARCHIVE");
+    db().closeTables();
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* name : {"compte.dbf", "offre.dbf", "offre.dbt", "offcpt.dbf", "bdvaleur.dbf"})
+        files.emplace_back(std::string("c:\\palvoritenda\\") + name,
+                           testsupport::readFile(dir / name));
+    for (const char* name : {"palvoritenda.lck", "PALVORITENDA.PAR", "palvoritenda"})
+        files.emplace_back(std::string("c:\\palvoritenda\\") + name, "from the archive");
+    testsupport::writeFile(dir / "doc" / "hostile.pvd", handArchive(files));
+    db().reopenTables();
+    ASSERT_TRUE(db().runStatement("DELETE FROM offre WHERE o_nuoffre > 2"));
+    testsupport::writeFile(dir / "PALVORITENDA.PAR", "our settings");
+    testsupport::writeFile(dir / "palvoritenda", "our program");
+
+    prompts.clear();
+    restore(folder + "doc/hostile.pvd");
+    ASSERT_EQ(prompts.calls().size(), 2);
+    const auto& told = prompts.calls()[1];
+    EXPECT_EQ(told.kind, Kind::Information);
+    EXPECT_EQ(told.caption, QString("Rechargement"));
+    EXPECT_EQ(told.text, QString::fromUtf8("La sauvegarde a été rechargée. Ces fichiers de "
+                                           "l'archive n'ont pas été repris, une sauvegarde ne "
+                                           "contenant que des tables (.dbf, .mdx, .dbt) :\n"
+                                           "palvoritenda.lck\nPALVORITENDA.PAR\npalvoritenda"));
+    EXPECT_EQ(counted(), (std::array<int, 3>{2, 5, 5}));
+    EXPECT_EQ(listed(), (std::array<int, 3>{2, 5, 5}));
+    EXPECT_EQ(testsupport::readFile(dir / "PALVORITENDA.PAR"), "our settings");
+    EXPECT_EQ(testsupport::readFile(dir / "palvoritenda"), "our program");
+    // Still the file the program locked: another program is turned away.
+    const auto other =
+        dbase::FolderLock::tryLock(dir.path(), dbase::FolderLock::Mode::Exclusive, "another");
+    EXPECT_EQ(other.status(), dbase::FolderLock::Status::Held);
+    EXPECT_EQ(other.holder().program, "Palvoritenda");
 }
 
 // Killed at every step of a restore, the next start finds one set of tables

@@ -60,6 +60,34 @@ TEST_F(Cli, BacksUpListsAndRestoresTheTables) {
     EXPECT_FALSE(fs::exists(dir / "back" / "notes.txt"));
 }
 
+// An archive that holds the folder's lock file, the settings and a file named like the
+// program: the tables come back, the rest is left as it is and named at the end.
+TEST_F(Cli, RestoreWritesOnlyTablesAndNamesWhatItLeftOut) {
+    ByteBuilder archive;
+    archive.header(0, 4);
+    for (const char* name : {"compte.dbf", "palvoritenda.lck", "PALVORITENDA.PAR", "palvoritenda"})
+        archive.entry(std::string("c:\\donnees\\") + name, 0)
+            .stored(std::string("archived ") + name)
+            .i32(0);
+    writeBytes(dir / "h.pvd", archive.i32(0).bytes());
+    fs::create_directories(data);
+    ASSERT_EQ(run("create " + q(data)).code, 0);
+    writeBytes(data / "PALVORITENDA.PAR", "our settings");
+    writeBytes(data / "palvoritenda", "our program");
+    const auto lock = readBytes(data / "palvoritenda.lck");
+
+    auto r = run("restore " + q(dir / "h.pvd") + " " + q(data));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "palvoritenda-db restore: left out of the restore, as a backup holds only "
+                     "tables, indexes and memos (.dbf, .mdx, .dbt): palvoritenda.lck, "
+                     "PALVORITENDA.PAR, palvoritenda\n");
+    EXPECT_EQ(readBytes(data / "compte.dbf"), "archived compte.dbf");
+    EXPECT_EQ(readBytes(data / "PALVORITENDA.PAR"), "our settings");
+    EXPECT_EQ(readBytes(data / "palvoritenda"), "our program");
+    EXPECT_EQ(readBytes(data / "palvoritenda.lck"), lock);
+}
+
 TEST_F(Cli, AsksAtEachVolume) {
     writeBytes(data / "offre.dbf", randomBytes(2'000'000));
     struct Case {

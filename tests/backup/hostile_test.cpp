@@ -96,6 +96,59 @@ TEST_F(Hostile, NamesStayInsideTheTarget) {
     }
 }
 
+// The data folder is also the program's: an entry named like the lock file, the
+// settings or the program would replace them. Only the kinds of file a backup saves
+// come back; any other entry is left out and named, and the rest is restored.
+TEST_F(Hostile, OnlyTablesIndexesAndMemosAreRestored) {
+    const std::map<std::string, Bytes> sentinels = {{"palvoritenda.lck", "the lock"},
+                                                    {"PALVORITENDA.PAR", "the settings"},
+                                                    {"palvoritenda", "the program"},
+                                                    {"notes.txt", "notes"}};
+    const struct {
+        Bytes name;
+        const char* restoredAs; // nullptr: left out
+    } cases[] = {
+        {"c:\\x\\compte.dbf", "compte.dbf"},
+        {"OFFRE.MDX", "OFFRE.MDX"},
+        {"d:/y/Offre.Dbt", "Offre.Dbt"},
+        {"c:\\x\\palvoritenda.lck", nullptr},
+        {"PALVORITENDA.PAR", nullptr},
+        {"palvoritenda", nullptr},
+        {"notes.txt", nullptr},
+        {"offre.dbf.sh", nullptr},
+        {"offre.dbfx", nullptr},
+        {".dbt", ".dbt"},
+    };
+    ByteBuilder b;
+    b.header(0, std::int32_t(std::size(cases)));
+    for (const auto& c : cases)
+        b.entry(c.name, 0).stored("from the archive: " + c.name).i32(0);
+    writeBytes(archive, b.i32(0).bytes());
+    for (const auto& [name, bytes] : sentinels)
+        writeBytes(target / name, bytes);
+
+    auto expected = untouched();
+    expected.insert(sentinels.begin(), sentinels.end());
+    std::vector<std::string> skipped;
+    for (const auto& c : cases) {
+        if (c.restoredAs)
+            expected[c.restoredAs] = "from the archive: " + c.name;
+        else
+            skipped.push_back(c.name.substr(c.name.find_last_of("\\/") + 1));
+    }
+    restoreExpecting(true, expected);
+    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_EQ(file.skipped(), skipped);
+
+    // The next restore starts its own list.
+    writeBytes(
+        archive,
+        ByteBuilder().header(0, 1).entry("compte.dbf", 0).stored("again").i32(0).i32(0).bytes());
+    expected["compte.dbf"] = "again";
+    restoreExpecting(true, expected);
+    EXPECT_TRUE(file.skipped().empty());
+}
+
 // Broken blocks in the second chunk of a table: the error, and the old table intact.
 TEST_F(Hostile, BadBlocksKeepTheOldTable) {
     auto bomb = zlibCompress(Bytes(8 << 20, '\0'));

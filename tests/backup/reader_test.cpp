@@ -94,11 +94,11 @@ TEST_F(Reader, ReportsDamageThroughTheErrorEvent) {
         {"no end mark", entry(Bytes("EC2\0", 4)).stored("12345").i32(0).bytes(),
          backup::ErrorCode::CannotReadArchive, "Cannot read archive"},
         {"target is a folder",
-         ByteBuilder().header(0, 1).entry("c:\\d\\dossier", 0).i32(0).i32(0).bytes(),
+         ByteBuilder().header(0, 1).entry("c:\\d\\dossier.dbf", 0).i32(0).i32(0).bytes(),
          backup::ErrorCode::OverwritingFileFailed,
-         "Overwriting file failed dossier: Is a directory"},
+         "Overwriting file failed dossier.dbf: Is a directory"},
     };
-    fs::create_directories(target / "dossier");
+    fs::create_directories(target / "dossier.dbf");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         rec.errors.clear();
@@ -107,7 +107,7 @@ TEST_F(Reader, ReportsDamageThroughTheErrorEvent) {
         ASSERT_EQ(rec.errors.size(), 1u);
         EXPECT_EQ(rec.errors[0].first, c.code);
         EXPECT_EQ(rec.errors[0].second, c.message);
-        EXPECT_EQ(targetFiles(), std::vector<std::string>{"dossier"});
+        EXPECT_EQ(targetFiles(), std::vector<std::string>{"dossier.dbf"});
     }
 }
 

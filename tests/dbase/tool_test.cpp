@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 using namespace testsupport;
@@ -182,4 +183,140 @@ TEST(Tool, AForeignFilesCodePageMarkDecidesHowItsTextIsReadAndWritten) {
                   "ÉTÉ ÇA où");
         EXPECT_EQ(readFile(dbf)[29], static_cast<char>(c.mark)); // the mark stays
     }
+}
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// The tool with its standard output and standard error apart; `input` goes to
+// its standard input.
+Outcome toolApart(const std::string& args, const std::string& input = "") {
+    TempDir scratch;
+    writeFile(scratch / "in", input);
+    Outcome o;
+    o.out = run(shellQuote(binary("palvoritenda-db").string()) + " " + args + " <" +
+                    shellQuote((scratch / "in").string()) + " 2>" +
+                    shellQuote((scratch / "err").string()),
+                &o.status);
+    o.err = readFile(scratch / "err");
+    return o;
+}
+
+} // namespace
+
+// Whatever goes wrong, standard output stays clean for a script, standard error
+// names the program, and the status tells a wrong command line from a failure.
+TEST(Tool, ErrorsGoToStandardErrorWithTheProgramsNameAndTheirOwnStatus) {
+    TempDir dir;
+    const std::string d = shellQuote(dir.path().string());
+    ASSERT_EQ(toolApart("create " + d).status, 0);
+    const std::string missing = (dir / "nowhere").string();
+    const struct {
+        std::string args;
+        int status;
+        std::string said; // found in standard error
+    } cases[] = {
+        {"", 2, "palvoritenda-db: a command is missing"},
+        {"frobnicate " + d, 2, "palvoritenda-db: unknown command \"frobnicate\""},
+        {"--frobnicate", 2, "palvoritenda-db: unknown option \"--frobnicate\""},
+        {"check", 2, "palvoritenda-db check: missing argument\nusage: palvoritenda-db check "},
+        {"check " + d + " " + d, 2, "palvoritenda-db check: extra argument"},
+        {"check --quick " + d, 2, "palvoritenda-db check: unknown option --quick"},
+        {"dump", 2, "palvoritenda-db dump: missing argument"},
+        {"keys a b c", 2, "palvoritenda-db keys: extra argument \"c\""},
+        {"create " + d + " -v", 2, "palvoritenda-db create: unknown option -v"},
+        {"sql " + d, 2, "palvoritenda-db sql: missing argument"},
+        {"reindex", 2, "palvoritenda-db reindex: missing argument"},
+        {"pack -x " + d, 2, "palvoritenda-db pack: unknown option -x"},
+        {"restore", 2, "usage: palvoritenda-db restore"},
+        {"check " + shellQuote(missing), 1,
+         "palvoritenda-db check: " + missing + ": no such folder or file\n"},
+        {"reindex " + shellQuote(missing), 1,
+         "palvoritenda-db reindex: " + missing + ": no such folder or file\n"},
+        {"sql " + shellQuote(missing) + " \"select * from offre\"", 1,
+         "palvoritenda-db sql: " + missing + ": no such folder\n"},
+        {"sql " + d + " \"selec * from offre\"", 1, "palvoritenda-db sql: near \"selec\""},
+        {"check " + shellQuote((dir / "notes.txt").string()), 1, "palvoritenda-db check: "},
+        {"dump " + shellQuote((dir / "nothing.dbf").string()), 1, "palvoritenda-db dump: "},
+    };
+    writeFile(dir / "notes.txt", "not a table");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome o = toolApart(c.args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err.rfind("palvoritenda-db", 0) == 0 || o.err.rfind("usage: ", 0) == 0, true)
+            << o.err;
+        EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find(missing + ".dbf"), std::string::npos) << "named as given";
+    }
+    // A missing folder is never created by a command that only reads.
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST(Tool, HelpVersionAndAStatementFromStandardInput) {
+    const Outcome help = toolApart("help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* line : {"  palvoritenda-db sql DIR \"statement\"|-\n", "  0  done\n",
+                             "  1  failed", "  2  wrong command line", "  3  backup or restore",
+                             "  4  the data folder is in use", "  5  check: an interrupted change"})
+        EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
+
+    const Outcome version = toolApart("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("palvoritenda-db [0-9]+(\\.[0-9]+)+\n")))
+        << version.out;
+
+    // A statement too long or too awkward to quote for a shell comes on standard input,
+    // double quotes, single quotes and line breaks as they stand.
+    TempDir dir;
+    const std::string d = shellQuote(dir.path().string());
+    ASSERT_EQ(toolApart("create " + d).status, 0);
+    const Outcome insert = toolApart("sql " + d + " -", "insert into compte (co_nucpte, co_intit)\n"
+                                                        "values (7, \"L'ÉPI \"\"D'OR\"\"\")\n");
+    EXPECT_EQ(insert.status, 0) << insert.err;
+    EXPECT_EQ(insert.out, "changed 1\n");
+    const Outcome select = toolApart("sql " + d + " -", "select co_intit from compte");
+    EXPECT_EQ(select.out, "co_intit\nL'ÉPI \"D'OR\"\n");
+}
+
+// A number too wide for its field is stored in the field's "*" form, which reads
+// 0 (the format's rule, kept); sql says how many values of the statement took it.
+TEST(Tool, SqlSaysHowManyValuesWereStoredAsStars) {
+    TempDir dir;
+    const std::string d = shellQuote(dir.path().string());
+    ASSERT_EQ(toolApart("create " + d).status, 0);
+    const struct {
+        const char* statement;
+        const char* said; // on standard error; "" for nothing
+    } cases[] = {
+        {"insert into offcpt (oc_nu, oc_nuoffre, oc_nucpt, oc_mtp) values (1, 1, 1, 9999999999)",
+         ""},
+        {"insert into offcpt (oc_nu, oc_nuoffre, oc_nucpt, oc_mtp) values (2, 1, 1, 10000000000)",
+         "palvoritenda-db sql: 1 value was too wide for its field and was stored as \"*\", which "
+         "reads back as 0\n"},
+        {"insert into offcpt (oc_nu, oc_nuoffre, oc_nucpt, oc_mtp, oc_mtrb) "
+         "values (3, 1, 1, -1000000000, 123456789012)",
+         "palvoritenda-db sql: 2 values were too wide for their fields and were stored as \"*\", "
+         "which reads back as 0\n"},
+        {"update offcpt set oc_mtremb = oc_nu * 10000000000 where oc_nu >= 2",
+         "palvoritenda-db sql: 2 values were too wide for their fields and were stored as \"*\", "
+         "which reads back as 0\n"},
+        {"update offcpt set oc_mtp = 5", ""},
+        {"select oc_mtp from offcpt", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const Outcome o = toolApart("sql " + d + " -", c.statement);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, c.said);
+    }
+    EXPECT_EQ(toolApart("sql " + d + " -", "select oc_nu, oc_mtrb, oc_mtremb from offcpt").out,
+              "oc_nu\toc_mtrb\toc_mtremb\n1\t0\t0\n2\t0\t0\n3\t0\t0\n");
+    EXPECT_NE(readFile(dir / "offcpt.dbf").find("**********"), std::string::npos);
 }

@@ -379,6 +379,20 @@ TEST(ProductionIndex, AnIndexLeftByACrashIsRebuilt) {
     EXPECT_NE(a.reason.find("middle of a change"), std::string::npos) << a.reason;
 }
 
+// A rewrite of the index killed before its rename leaves its temporary file;
+// the next opening for writing removes it, a reader leaves the folder alone.
+TEST(ProductionIndex, ATemporaryIndexLeftByAKilledRewriteGoesAtTheNextOpeningForWriting) {
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "for writing");
+        Purchases p;
+        const fs::path leftover = p.dir.path() / "offcpt.mdx.tmp";
+        std::ofstream(leftover, std::ios::binary) << p.bytes().substr(0, 4096);
+        auto t = Table::open(p.dir.path() / "offcpt.dbf", {p.s.codePage, readOnly});
+        ProductionIndex::attach(*t, p.s.tags);
+        EXPECT_EQ(fs::exists(leftover), readOnly);
+    }
+}
+
 // Copies the table's files the moment its first change reaches the records,
 // before the index hears of it: what a process killed there leaves behind.
 class SnapshotAtFirstChange : public RecordHook {

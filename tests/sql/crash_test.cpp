@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,4 +152,79 @@ TEST(StatementCrash, AnIndexThatLooksFinishedIsRebuiltAfterARollBack) {
     writeFile(dir / "offre.mdx", mdx);
     EXPECT_EQ(offers(dir.path()), before);
     expectClean(dir.path());
+}
+
+// After a crash the tool's check tells a change waiting to be undone from
+// damage, with a status of its own, and names what undoes it; reading the
+// folder changes nothing, and once the command it names has run all is clean.
+TEST(StatementCrash, CheckTellsAnInterruptedChangeFromDamage) {
+    using S = dbase::CommitStep;
+    const std::string tool = shellQuote(binary("palvoritenda-db").string());
+    const struct {
+        S step;
+        const char* name;
+        const char* said;
+        bool undone; // the statement does not survive
+    } points[] = {
+        {S::Committing, "before the journal",
+         "offre.dbf: index: a change was interrupted while under way; the index will be written "
+         "afresh the next time the table is opened for writing\n",
+         true},
+        {S::RecordWritten, "among the records",
+         "offre.dbf: an interrupted change is waiting; it will be undone the next time the table "
+         "is opened for writing\n",
+         true},
+        {S::JournalRemoved, "after the commit",
+         "offre.dbf: index: a change was interrupted while under way; the index will be written "
+         "afresh the next time the table is opened for writing\n",
+         false},
+    };
+    const char* statement = "update offre set o_nbachat = o_nbachat + 1, o_marque = \"NOUVELLE\"";
+    TempDir base;
+    fillOffers(base.path());
+    const auto before = offers(base.path());
+    for (const auto& p : points) {
+        SCOPED_TRACE(p.name);
+        TempDir dir;
+        fs::copy(base.path(), dir.path(), fs::copy_options::recursive);
+        ASSERT_TRUE(killedAt(dir.path(), statement, p.step, 1));
+        const std::string folder = shellQuote(dir.path().string());
+        const auto files = [&] {
+            std::map<std::string, std::string> m;
+            for (const auto& e : fs::directory_iterator(dir.path()))
+                m[e.path().filename().string()] = readFile(e.path());
+            return m;
+        };
+        const auto crashed = files();
+
+        int code = -1;
+        const std::string err = (dir / "err").string();
+        std::string report = run(tool + " check " + folder + " 2>" + shellQuote(err), &code);
+        fs::remove(err);
+        EXPECT_EQ(code, 5) << report;
+        EXPECT_NE(report.find(p.said), std::string::npos) << report;
+        EXPECT_EQ(report.find("index tag"), std::string::npos) << "no damage: " << report;
+        for (const char* other : {"bdvaleur", "compte", "offcpt"})
+            EXPECT_NE(report.find(std::string(other) + ".dbf: ok\n"), std::string::npos);
+        EXPECT_EQ(files(), crashed);
+
+        // Damage elsewhere still counts as damage.
+        writeFile(dir / "b.dbf", readFile(fixture("dbase/TEST.DBF")).substr(0, 200));
+        run(tool + " check " + folder + " >/dev/null 2>&1", &code);
+        EXPECT_EQ(code, 1);
+        fs::remove(dir / "b.dbf");
+
+        // What the message names puts the folder right.
+        report = run(tool + " check " + folder + " 2>&1 >/dev/null");
+        EXPECT_NE(report.find("\"palvoritenda-db reindex " + dir.path().string() + "\""),
+                  std::string::npos)
+            << report;
+        run(tool + " reindex " + folder + " >/dev/null 2>&1", &code);
+        EXPECT_EQ(code, 0);
+        expectClean(dir.path());
+        if (p.undone)
+            EXPECT_EQ(offers(dir.path()), before);
+        else
+            EXPECT_NE(offers(dir.path()), before);
+    }
 }

@@ -3,6 +3,8 @@
 #include "dbase/table.h"
 #include "store/schema.h"
 
+#include <algorithm>
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,13 +67,7 @@ Date plusDays(Date d, int days) {
 }
 
 std::unique_ptr<dbase::Table> fresh(const fs::path& folder, const char* name) {
-    const auto* s = store::schemaFor(name);
-    auto path = store::tablePath(folder, *s);
-    std::error_code ec;
-    fs::remove(path, ec);
-    fs::remove(fs::path(path).replace_extension(".dbt"), ec);
-    fs::remove(fs::path(path).replace_extension(".mdx"), ec);
-    return store::openOrCreate(folder, *s);
+    return store::openOrCreate(folder, *store::schemaFor(name));
 }
 
 std::string barcode(std::mt19937& rng) {
@@ -87,8 +83,26 @@ std::string barcode(std::mt19937& rng) {
 
 } // namespace
 
+std::vector<std::string> existingTableFiles(const fs::path& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        std::string name = e.path().filename().string();
+        std::string lower = name;
+        for (auto& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const auto& s : store::schemas())
+            for (const char* ext : {".dbf", ".dbt", ".mdx"})
+                if (lower == s.name + ext) found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 void generate(const fs::path& folder, const Sizes& sz) {
     fs::create_directories(folder);
+    for (const auto& name : existingTableFiles(folder))
+        fs::remove(folder / name);
     std::mt19937 rng(sz.seed);
     const Date none{1990, 1, 1};
 

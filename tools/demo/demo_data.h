@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace demo {
 
@@ -16,5 +18,9 @@ struct Sizes {
 
 // Creates the four tables in `folder` (replacing existing ones) and fills them.
 void generate(const std::filesystem::path& folder, const Sizes& sizes);
+
+// The files of the four tables already in `folder`, any case: tables, memos
+// and indexes.
+std::vector<std::string> existingTableFiles(const std::filesystem::path& folder);
 
 } // namespace demo

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFailed = 1, kUsage = 2, kCancelled = 3;
+using pdb::kCancelled, pdb::kFailed, pdb::kUsage;
 constexpr const char* kBackupUsage = "backup DIR ARCHIVE [--max-size N] [--yes]";
 constexpr const char* kRestoreUsage = "restore ARCHIVE DIR [--yes]";
 constexpr const char* kListUsage = "list ARCHIVE";
@@ -26,33 +26,31 @@ struct CommandLine {
     std::int64_t maxSize = 0;
 };
 
-std::optional<CommandLine> parse(const pdb::Args& args, std::size_t positional, bool maxSize,
-                                 const char* usage) {
+// Throws pdb::UsageError for a command line the command cannot take.
+std::optional<CommandLine> parse(const pdb::Args& args, std::size_t positional, bool maxSize) {
     CommandLine cl;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const auto& a = args[i];
         if (a == "--yes") {
             cl.yes = true;
-        } else if (maxSize && a == "--max-size" && i + 1 < args.size()) {
+        } else if (maxSize && a == "--max-size") {
             try {
+                if (i + 1 == args.size()) throw std::invalid_argument(a);
                 std::size_t used = 0;
                 cl.maxSize = std::stoll(args[++i], &used);
                 if (used != args[i].size() || cl.maxSize < 0) throw std::invalid_argument(a);
             } catch (const std::exception&) {
-                std::cerr << "palvoritenda-db: --max-size wants a number of bytes\n";
-                return std::nullopt;
+                throw pdb::UsageError("--max-size wants a number of bytes");
             }
-        } else if (a.starts_with("--")) {
-            std::cerr << "palvoritenda-db: unknown option " << a << "\n";
-            return std::nullopt;
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw pdb::UsageError("unknown option " + a);
         } else {
             cl.positional.push_back(a);
         }
     }
-    if (cl.positional.size() != positional) {
-        std::cerr << "usage: palvoritenda-db " << usage << "\n";
-        return std::nullopt;
-    }
+    if (cl.positional.size() < positional) throw pdb::UsageError("missing argument");
+    if (cl.positional.size() > positional)
+        throw pdb::UsageError("extra argument \"" + cl.positional[positional] + "\"");
     return cl;
 }
 
@@ -106,7 +104,7 @@ bool archiveExists(const fs::path& archive, const char* command) {
 }
 
 int backupCommand(const pdb::Args& args) {
-    auto cl = parse(args, 2, true, kBackupUsage);
+    auto cl = parse(args, 2, true);
     if (!cl) return kUsage;
     fs::path dir = cl->positional[0];
     std::error_code ec;
@@ -125,7 +123,7 @@ int backupCommand(const pdb::Args& args) {
 }
 
 int restoreCommand(const pdb::Args& args) {
-    auto cl = parse(args, 2, false, kRestoreUsage);
+    auto cl = parse(args, 2, false);
     if (!cl) return kUsage;
     if (!archiveExists(cl->positional[0], "restore")) return kFailed;
     // The folder is locked before the restore writes into it, so it must exist first.
@@ -136,6 +134,14 @@ int restoreCommand(const pdb::Args& args) {
     backup::BackupFile archive;
     wire(archive, "restore", cl->yes, true);
     bool ok = archive.restore(cl->positional[0], cl->positional[1]);
+    if (ok && !archive.skipped().empty()) {
+        std::string names;
+        for (const auto& name : archive.skipped())
+            names += (names.empty() ? "" : ", ") + name;
+        pdb::complain("restore", "left out of the restore, as a backup holds only tables, "
+                                 "indexes and memos (.dbf, .mdx, .dbt): " +
+                                     names);
+    }
     return outcome(ok, archive, "restore");
 }
 
@@ -147,7 +153,7 @@ std::string dosTimeText(std::uint32_t t) {
 }
 
 int listCommand(const pdb::Args& args) {
-    auto cl = parse(args, 1, false, kListUsage);
+    auto cl = parse(args, 1, false);
     if (!cl) return kUsage;
     if (!archiveExists(cl->positional[0], "list")) return kFailed;
     backup::BackupFile archive;

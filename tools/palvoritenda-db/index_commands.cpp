@@ -48,8 +48,8 @@ std::string keyText(const dbase::MdxTag& t, std::string_view key, dbase::CodePag
     return escapeText(dbase::toUtf8(key, cp));
 }
 
-int keys(const Args& a) {
-    if (a.empty() || a.size() > 2) throw std::runtime_error("usage: keys FILE.mdx [TAG]");
+int keys(const Args& args) {
+    const Args a = positional(args, 1, 2);
     const auto lock = lockFolder(folderOf(a[0]), dbase::FolderLock::Mode::Shared, "keys");
     auto mdx = dbase::MdxFile::open(a[0]);
     if (a.size() == 1) {
@@ -76,27 +76,28 @@ std::unique_ptr<dbase::Table> openForChange(const fs::path& dbf) {
     return dbase::Table::open(dbf, {store::unmarkedCodePageFor(dbf), false});
 }
 
-int reindex(const Args& a) {
-    if (a.size() != 1) throw std::runtime_error("usage: reindex DIR|FILE");
+int reindex(const Args& args) {
+    const Args a = positional(args, 1, 1);
     const auto lock = lockFolder(folderOf(a[0]), dbase::FolderLock::Mode::Exclusive, "reindex");
-    return forEachTable(a[0], [](const fs::path& dbf) {
+    return forEachTable("reindex", a[0], [](const fs::path& dbf) {
         const std::string name = dbf.filename().string();
         auto tags = tagsFor(dbf);
+        // Opened for writing even without an index: a change a crash interrupted is undone.
+        auto t = openForChange(dbf);
         if (tags.empty()) {
             std::cout << name << ": no index\n";
             return;
         }
-        auto t = openForChange(dbf);
         dbase::buildIndex(*t, tags, dbase::indexPathFor(dbf));
         t->setProductionIndexFlag(true);
         std::cout << name << ": " << tags.size() << " tags rebuilt\n";
     });
 }
 
-int pack(const Args& a) {
-    if (a.size() != 1) throw std::runtime_error("usage: pack DIR|FILE");
+int pack(const Args& args) {
+    const Args a = positional(args, 1, 1);
     const auto lock = lockFolder(folderOf(a[0]), dbase::FolderLock::Mode::Exclusive, "pack");
-    return forEachTable(a[0], [](const fs::path& dbf) {
+    return forEachTable("pack", a[0], [](const fs::path& dbf) {
         auto tags = tagsFor(dbf);
         auto t = openForChange(dbf);
         const uint32_t before = t->recordCount();

@@ -2,6 +2,7 @@
 // The data folder's lock for one command: exclusive for commands that change
 // files, shared for those that only read them.
 
+#include "command.h"
 #include "dbase/folderlock.h"
 
 #include <filesystem>
@@ -9,9 +10,6 @@
 #include <string>
 
 namespace pdb {
-
-// Exit code of a command turned away because another program holds the folder.
-constexpr int kFolderInUse = 4;
 
 // Thrown when another program holds the folder; main() says so and exits with
 // kFolderInUse, before the command has touched anything.

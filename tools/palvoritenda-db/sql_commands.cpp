@@ -14,6 +14,7 @@
 #include <charconv>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -48,15 +49,25 @@ bool onlyReads(std::string_view statement) {
     return word == "select";
 }
 
-int sqlCommand(const Args& a) {
-    if (a.size() != 2) throw std::runtime_error("usage: sql DIR \"statement\"");
-    const bool readOnly = onlyReads(a[1]);
+// The statement as given, or read from standard input for "-".
+std::string statementOf(const std::string& arg) {
+    if (arg != "-") return arg;
+    std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) throw std::runtime_error("cannot read the statement from standard input");
+    return text;
+}
+
+int sqlCommand(const Args& args) {
+    const Args a = positional(args, 2, 2);
+    const std::string statement = statementOf(a[1]);
+    std::error_code ec;
+    if (!fs::is_directory(a[0], ec)) throw std::runtime_error(a[0] + ": no such folder");
+    const bool readOnly = onlyReads(statement);
     const auto lock = lockFolder(
         a[0], readOnly ? dbase::FolderLock::Mode::Shared : dbase::FolderLock::Mode::Exclusive,
         "sql");
     std::vector<std::unique_ptr<dbase::Table>> tables;
     sql::Engine engine;
-    std::error_code ec;
     for (const auto& e : fs::directory_iterator(a[0], ec)) {
         std::string ext = e.path().extension().string();
         std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -72,11 +83,24 @@ int sqlCommand(const Args& a) {
                       schema ? schema->keyColumns : std::vector<std::string>{});
     }
     if (ec) throw std::runtime_error("cannot read the folder " + a[0]);
+    const auto starred = [&tables] {
+        std::uint64_t n = 0;
+        for (const auto& t : tables)
+            n += t->starredValues();
+        return n;
+    };
+    const std::uint64_t starredBefore = starred();
     try {
-        auto r = engine.run(a[1]);
+        auto r = engine.run(statement);
+        if (const auto n = starred() - starredBefore)
+            complain("sql", n == 1 ? "1 value was too wide for its field and was stored as "
+                                     "\"*\", which reads back as 0"
+                                   : std::to_string(n) +
+                                         " values were too wide for their fields and were "
+                                         "stored as \"*\", which reads back as 0");
         if (!r.rows) {
             std::cout << "changed " << r.changes << '\n';
-            return 0;
+            return kDone;
         }
         const auto& rs = *r.rows;
         for (int c = 0; c < rs.columnCount(); ++c)
@@ -92,13 +116,13 @@ int sqlCommand(const Args& a) {
             std::cout << line << '\n';
         }
     } catch (const sql::Error& e) {
-        std::cerr << e.what() << '\n';
-        return 1;
+        complain("sql", e.what());
+        return kFailed;
     }
-    return 0;
+    return kDone;
 }
 
-const Register r("sql", "sql DIR \"statement\"", sqlCommand);
+const Register r("sql", "sql DIR \"statement\"|-", sqlCommand);
 
 } // namespace
 } // namespace pdb

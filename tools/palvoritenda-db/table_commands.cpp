@@ -7,6 +7,7 @@
 
 #include "dbase/error.h"
 #include "dbase/index.h"
+#include "dbase/journal.h"
 #include "dbase/table.h"
 #include "store/schema.h"
 
@@ -21,8 +22,8 @@ namespace fs = std::filesystem;
 namespace pdb {
 namespace {
 
-int create(const Args& a) {
-    if (a.size() != 1) throw std::runtime_error("usage: create DIR");
+int create(const Args& args) {
+    const Args a = positional(args, 1, 1);
     fs::path dir = a[0];
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -30,7 +31,7 @@ int create(const Args& a) {
     for (const auto& s : store::schemas()) {
         auto path = store::tablePath(dir, s);
         if (fs::exists(path, ec)) {
-            std::cerr << path.string() << " exists already; left as it is\n";
+            complain("create", path.string() + " exists already; left as it is");
             continue;
         }
         store::openOrCreate(dir, s);
@@ -38,8 +39,8 @@ int create(const Args& a) {
     return 0;
 }
 
-int dump(const Args& a) {
-    if (a.size() != 1) throw std::runtime_error("usage: dump FILE.dbf");
+int dump(const Args& args) {
+    const Args a = positional(args, 1, 1);
     const auto lock = lockFolder(folderOf(a[0]), dbase::FolderLock::Mode::Shared, "dump");
     auto t = dbase::Table::open(a[0], {store::unmarkedCodePageFor(a[0]), true});
     const auto& fields = t->fields();
@@ -148,14 +149,39 @@ std::vector<std::string> checkTable(const fs::path& path, std::vector<std::strin
     return problems;
 }
 
-// Problems of the table's production index, each as one line.
-std::vector<std::string> checkIndexOf(const fs::path& path, std::vector<std::string>& notes) {
-    std::vector<std::string> problems;
+// The index's problems, and apart from them what a process that died in the
+// middle of a change left for the next opening for writing to redo; one line each.
+struct IndexFindings {
+    std::vector<std::string> problems, waiting;
+};
+
+// A change group's journal left by a process that died: its first images go
+// back at the next opening for writing. A read-only table shows them already.
+bool changeWaiting(const fs::path& dbf, std::vector<std::string>& notes) {
+    dbase::Journal j;
+    switch (dbase::readJournal(dbase::journalPathFor(dbf), j)) {
+    case dbase::JournalState::Hot:
+        return true;
+    case dbase::JournalState::Broken:
+        notes.push_back("a change that never reached the table left an incomplete journal, "
+                        "removed at the next opening for writing");
+        break;
+    case dbase::JournalState::Live:
+    case dbase::JournalState::Absent:
+        break;
+    }
+    return false;
+}
+
+IndexFindings checkIndexOf(const fs::path& path, bool journalWaiting,
+                           std::vector<std::string>& notes) {
+    IndexFindings found;
+    auto& problems = found.problems;
     std::unique_ptr<dbase::Table> t;
     try {
         t = dbase::Table::open(path, {store::unmarkedCodePageFor(path), true});
     } catch (const dbase::Error&) {
-        return problems; // reported with the table
+        return found; // reported with the table
     }
     const fs::path mdxPath = dbase::indexPathFor(path);
     std::error_code ec;
@@ -163,7 +189,7 @@ std::vector<std::string> checkIndexOf(const fs::path& path, std::vector<std::str
         if (t->productionIndexFlag())
             problems.push_back("the production index " + mdxPath.filename().string() +
                                " is missing");
-        return problems;
+        return found;
     }
     if (!t->productionIndexFlag()) notes.push_back("the table does not flag its production index");
     std::unique_ptr<dbase::MdxFile> mdx;
@@ -171,39 +197,62 @@ std::vector<std::string> checkIndexOf(const fs::path& path, std::vector<std::str
         mdx = dbase::MdxFile::open(mdxPath);
     } catch (const dbase::Error& e) {
         problems.push_back(e.what());
-        return problems;
+        return found;
     }
-    if (mdx->leftChanging()) problems.push_back("index: left in the middle of a change");
     if (const auto* s = store::schemaFor(path.stem().string());
         s && !dbase::tagsMatch(*mdx, s->tags, t->fields()))
         problems.push_back("index: its tags differ from the application's");
+    // An index written afresh at the next opening for writing: its keys may
+    // rightly differ from the records until then.
+    if (mdx->leftChanging() && !journalWaiting)
+        found.waiting.push_back("index: a change was interrupted while under way; the index "
+                                "will be written afresh the next time the table is opened for "
+                                "writing");
+    if (mdx->leftChanging() || journalWaiting) return found;
     for (const auto& p : dbase::checkIndex(*t, *mdx, true))
         problems.push_back("index " + p);
-    return problems;
+    return found;
 }
 
-int check(const Args& a) {
-    if (a.size() != 1) throw std::runtime_error("usage: check DIR|FILE");
+int check(const Args& args) {
+    const Args a = positional(args, 1, 1);
     fs::path target = a[0];
     const auto lock = lockFolder(folderOf(target), dbase::FolderLock::Mode::Shared, "check");
     std::vector<fs::path> files = tableFiles(target);
-    int bad = 0;
+    if (files.empty()) throw std::runtime_error("no table file in " + target.string());
+    int bad = 0, waiting = 0;
     for (const auto& f : files) {
-        std::vector<std::string> notes;
+        const std::string name = f.filename().string();
+        std::vector<std::string> notes, pending;
         auto problems = checkTable(f, notes);
-        if (problems.empty()) problems = checkIndexOf(f, notes);
+        const bool journal = changeWaiting(f, notes);
+        if (journal)
+            pending.push_back("an interrupted change is waiting; it will be undone the next time "
+                              "the table is opened for writing");
+        if (problems.empty()) {
+            auto index = checkIndexOf(f, journal, notes);
+            problems = std::move(index.problems);
+            pending.insert(pending.end(), index.waiting.begin(), index.waiting.end());
+        }
         for (const auto& n : notes)
-            std::cout << f.filename().string() << ": note: " << n << '\n';
+            std::cout << name << ": note: " << n << '\n';
+        for (const auto& p : pending)
+            std::cout << name << ": " << p << '\n';
         for (const auto& p : problems)
-            std::cout << f.filename().string() << ": " << p << '\n';
-        if (problems.empty()) std::cout << f.filename().string() << ": ok\n";
+            std::cout << name << ": " << p << '\n';
+        if (problems.empty() && pending.empty()) std::cout << name << ": ok\n";
         bad += static_cast<int>(problems.size());
+        waiting += static_cast<int>(pending.size());
     }
-    if (files.empty()) {
-        std::cerr << "no table file in " << target.string() << '\n';
-        return 1;
+    if (bad) return kFailed;
+    if (waiting) {
+        std::cout.flush();
+        complain("check", "an interrupted change waits in " + target.string() +
+                              "; the application or \"palvoritenda-db reindex " + target.string() +
+                              "\" undoes it when it opens the tables");
+        return kChangeWaiting;
     }
-    return bad ? 1 : 0;
+    return kDone;
 }
 
 const Register r1("create", "create DIR", create);

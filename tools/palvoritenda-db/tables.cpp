@@ -1,12 +1,14 @@
 #include "tables.h"
 
+#include "command.h"
+
 #include "dbase/index.h"
 #include "dbase/mdx.h"
 #include "store/schema.h"
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -23,13 +25,20 @@ std::string lowerExtension(const fs::path& p) {
 std::vector<fs::path> tableFiles(const fs::path& target) {
     std::vector<fs::path> files;
     std::error_code ec;
+    if (!fs::exists(target, ec))
+        throw std::runtime_error(target.string() + ": no such folder or file");
+    const std::string ext = lowerExtension(target);
     if (fs::is_directory(target, ec)) {
         for (const auto& e : fs::directory_iterator(target, ec))
             if (e.is_regular_file() && lowerExtension(e.path()) == ".dbf")
                 files.push_back(e.path());
         std::sort(files.begin(), files.end());
-    } else if (lowerExtension(target) == ".dbf") {
+    } else if (ext == ".dbf") {
         files.push_back(target);
+    } else if (ext != ".mdx" && ext != ".dbt") {
+        throw std::runtime_error(target.string() +
+                                 ": neither a folder nor a table (.dbf), index (.mdx) or "
+                                 "memo (.dbt) file");
     } else {
         fs::path dbf = target;
         dbf.replace_extension(".dbf");
@@ -50,17 +59,18 @@ std::vector<dbase::TagDef> tagsFor(const fs::path& dbf) {
     return tags;
 }
 
-int forEachTable(const fs::path& target, const std::function<void(const fs::path&)>& work) {
+int forEachTable(const std::string& command, const fs::path& target,
+                 const std::function<void(const fs::path&)>& work) {
     int failures = 0;
     for (const auto& dbf : tableFiles(target)) {
         try {
             work(dbf);
         } catch (const std::exception& e) {
-            std::cerr << dbf.filename().string() << ": " << e.what() << '\n';
+            complain(command, dbf.filename().string() + ": " + e.what());
             ++failures;
         }
     }
-    return failures ? 1 : 0;
+    return failures ? kFailed : kDone;
 }
 
 } // namespace pdb

@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -198,7 +199,7 @@ int written = 0;
 bool save(QWidget* w, const QString& folder, const QString& name) {
     QString path = QDir(folder).filePath(name + ".png");
     if (!w->grab().save(path)) {
-        QTextStream(stderr) << "cannot write " << path << "\n";
+        QTextStream(stderr) << "palvoritenda-screenshot: cannot write " << path << "\n";
         return false;
     }
     QTextStream(stdout) << path << "\n";
@@ -223,18 +224,38 @@ bool shootPages(QWidget* window, QTabWidget* tabs, const QString& folder, const 
 
 } // namespace
 
+constexpr const char* kUsage = "usage: palvoritenda-screenshot OUTPUT_FOLDER [DATA_FOLDER]\n";
+
+// The command line is read before the application exists, so a wrong one is
+// told alone and quickly.
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
+            QTextStream(stdout)
+                << kUsage
+                << "Writes a PNG of every page and window into OUTPUT_FOLDER, drawn "
+                   "on DATA_FOLDER\nor, without it, on made-up data. Exit status: 0 "
+                   "done, 1 failed, 2 wrong command line.\n";
+            return 0;
+        }
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-') {
+            // A folder whose name begins with "-" is written "./-name".
+            QTextStream(stderr) << "palvoritenda-screenshot: unknown option " << argv[i] << "\n"
+                                << kUsage;
+            return 2;
+        }
+    if (argc < 2 || argc > 3) {
+        QTextStream(stderr) << kUsage;
+        return 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    QStringList args = application.arguments();
-    if (args.size() < 2 || args.size() > 3) {
-        QTextStream(stderr) << "usage: palvoritenda-screenshot OUTPUT_FOLDER [DATA_FOLDER]\n";
-        return 2;
-    }
+    const QStringList args = application.arguments();
     QString output = args[1];
     if (!QDir().mkpath(output)) {
-        QTextStream(stderr) << "cannot create " << output << "\n";
+        QTextStream(stderr) << "palvoritenda-screenshot: cannot create " << output << "\n";
         return 1;
     }
     QTemporaryDir temporary;

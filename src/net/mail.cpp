@@ -83,7 +83,7 @@ MailFailure failureOf(CURLcode code, const Exchange& x) {
     return x.stage;
 }
 
-// The first character outside printable ASCII, or null.
+// The first character beyond ASCII, or null.
 QChar firstNonAscii(const QString& s) {
     for (QChar c : s)
         if (c.unicode() > 0x7e) return c;
@@ -109,8 +109,8 @@ QString mailRefusal(const MailMessage& m) {
     if (holdsLineBreak(m.from))
         return QStringLiteral("L'adresse de l'expéditeur contient un saut de ligne : le "
                               "message n'est pas envoyé.");
-    // Without the server's SMTPUTF8 such an address would go out as raw
-    // bytes, which servers garble or bounce.
+    // Such an address travels only where every server on the way takes
+    // SMTPUTF8; elsewhere it goes out as raw bytes, garbled or bounced.
     const QString notSupported = QStringLiteral(
         " contient un caractère accentué ou non latin (« %1 ») : ces adresses ne sont pas prises "
         "en charge, le message n'est pas envoyé.");

@@ -11,6 +11,7 @@ packages=(
   libdbd-xbase-perl libdbi-perl
   poppler-utils python3-aiosmtpd python3 xvfb xauth
   fonts-dejavu-core fonts-liberation clang-format qt6-translations-l10n zbar-tools desktop-file-utils
+  libreoffice-calc-nogui
 )
 
 missing=()

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 namespace import {
 
@@ -29,8 +30,11 @@ QString highestSiteNumberStatement(bool belgian) {
 
 ImportRun::ImportRun(store::Database& db, const Hosts& hosts, SiteBases& bases, QObject* parent)
     : QObject(parent), db_(db), hosts_(hosts), bases_(bases),
-      background_(new net::Background(this)) {
+      background_(new net::Background(this)), waitTimer_(new QTimer(this)) {
     connect(background_, &net::Background::finished, this, &ImportRun::fetched);
+    // A site that stalls keeps a download waiting for half a minute or more.
+    waitTimer_->setInterval(1000);
+    connect(waitTimer_, &QTimer::timeout, this, &ImportRun::waiting);
 }
 
 ImportRun::~ImportRun() = default;
@@ -45,6 +49,7 @@ void ImportRun::start(const RunPlan& plan) {
     running_ = true;
     stopRequested_ = false;
     imported_ = 0;
+    refused_ = 0;
     retry_ = 0;
     lastWritten_ = false;
     current_ = 0;
@@ -55,7 +60,8 @@ void ImportRun::start(const RunPlan& plan) {
     const bool belgian = plan_.options.belgian;
     if (auto kept = bases_.kept(belgian)) return baseReady(*kept);
     const QString name = belgian ? "bquozelt.txt" : "quozelts.txt";
-    fetch(Step::Redirection, hosts_.publisher + "/pvd/" + name, dataFile(name));
+    fetch(Step::Redirection, hosts_.publisher + "/pvd/" + name, dataFile(name),
+          QString::fromUtf8("Recherche de l'adresse du site en cours..."));
 }
 
 void ImportRun::stop() {
@@ -63,13 +69,23 @@ void ImportRun::stop() {
     background_->stop();
 }
 
-void ImportRun::fetch(Step step, const QString& address, const QString& file) {
+void ImportRun::fetch(Step step, const QString& address, const QString& file, const QString& what) {
     step_ = step;
     file_ = file;
+    fetching_ = what;
+    waitedSeconds_ = 0;
+    emit info(fetching_, QString());
+    waitTimer_->start();
     background_->start(net::fetchJob(address, file));
 }
 
+void ImportRun::waiting() {
+    ++waitedSeconds_;
+    emit info(fetching_, QString::fromUtf8("En attente du site depuis %1 s").arg(waitedSeconds_));
+}
+
 void ImportRun::fetched(const net::Result& result) {
+    waitTimer_->stop();
     switch (step_) {
     case Step::Redirection: {
         QString base;
@@ -110,6 +126,12 @@ void ImportRun::fetched(const net::Result& result) {
         if (r.wellFormed) retry_ = 0;
         lastWritten_ = r.written;
         if (r.written) ++imported_;
+        if (r.refused) {
+            ++refused_;
+            emit info(QString::fromUtf8("Téléchargement effectuée offre:") + number,
+                      QString::fromUtf8("Fiche refusée : numéro d'offre du site %1 incorrect")
+                          .arg(r.siteNumber));
+        }
     } else if (result.fileError) {
         // Nothing of this record reached the folder or the tables.
         writeFailure_ = QDir::toNativeSeparators(file_) + "\n" + result.error;
@@ -125,7 +147,8 @@ void ImportRun::baseReady(const QString& base) {
     base_ = base;
     if (plan_.mode == RunMode::Update) {
         plan_.last = 0; // stays so when the index record cannot be fetched
-        return fetch(Step::Index, base_ + "/pvd.txt", dataFile("pvd.txt"));
+        return fetch(Step::Index, base_ + "/pvd.txt", dataFile("pvd.txt"),
+                     QString::fromUtf8("Recherche du dernier numéro d'offre du site en cours..."));
     }
     QMetaObject::invokeMethod(this, &ImportRun::nextPass, Qt::QueuedConnection);
 }
@@ -145,9 +168,10 @@ bool ImportRun::advance(qint64& value) {
 void ImportRun::nextPass() {
     if (!running_) return;
     if (stopRequested_) return finish();
+    bool again = false;
     if (plan_.mode == RunMode::List) {
         qint64 position = position_;
-        advance(position);
+        again = !advance(position);
         position_ = int(position);
         if (position_ > plan_.numbers.size()) return finish();
         number_ = plan_.numbers[position_ - 1];
@@ -157,13 +181,15 @@ void ImportRun::nextPass() {
         if (current_ < plan_.first)
             current_ = plan_.first; // the first number is reached without moving on
         else
-            advance(current_);
+            again = !advance(current_);
         emit progress(current_);
         if (current_ > plan_.last) return finish();
         number_ = current_;
     }
     const QString name = recordFileName(plan_.options.belgian, number_);
-    fetch(Step::Record, base_ + "/" + name, dataFile(name));
+    fetch(Step::Record, base_ + "/" + name, dataFile(name),
+          QString::fromUtf8("Téléchargement de l'offre %1 en cours...%2")
+              .arg(QString::number(number_), again ? QStringLiteral(" (nouvel essai)") : ""));
 }
 
 void ImportRun::finish() {

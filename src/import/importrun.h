@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
+
 namespace net {
 class Background;
 struct Result;
@@ -70,6 +72,8 @@ public:
     void stop();
     bool running() const { return running_; }
     int imported() const { return imported_; }
+    // Records not stored because their site number is out of range.
+    int refused() const { return refused_; }
     // Set when the run ended because a downloaded file could not be written
     // to the data folder: what could not be written, and why.
     QString writeFailure() const { return writeFailure_; }
@@ -79,13 +83,15 @@ signals:
     void progress(qint64 value);
     // Update mode: the index record told the last number.
     void rangeKnown(qint64 first, qint64 last);
+    // What the window shows; while a download waits, again every second.
     void info(const QString& line1, const QString& line2);
     void finished();
 
 private:
     enum class Step { Redirection, Index, Record };
 
-    void fetch(Step step, const QString& address, const QString& file);
+    void fetch(Step step, const QString& address, const QString& file, const QString& what);
+    void waiting();
     void fetched(const net::Result& result);
     void baseReady(const QString& base);
     void nextPass();
@@ -97,6 +103,9 @@ private:
     const Hosts& hosts_;
     SiteBases& bases_;
     net::Background* background_;
+    QTimer* waitTimer_;
+    QString fetching_; // what the download under way is, shown with the wait
+    int waitedSeconds_ = 0;
     std::unique_ptr<OfferImporter> importer_;
 
     RunPlan plan_;
@@ -111,6 +120,7 @@ private:
     bool stopRequested_ = false;
     bool running_ = false;
     int imported_ = 0;
+    int refused_ = 0;
     QString writeFailure_;
 };
 

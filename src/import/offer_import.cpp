@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 #include "store/helpers.h"
+#include "store/schema.h"
 
 #include <QFile>
 
@@ -126,6 +127,18 @@ OfferRow offerRow(const RecordFields& r, const ImportOptions& options) {
     return row;
 }
 
+qint64 largestSiteNumber() {
+    static const qint64 largest = [] {
+        qint64 n = 0;
+        for (const dbase::Field& f : store::schemaFor("offre")->fields)
+            if (f.name == "O_NUMZELT")
+                for (int i = 0; i < f.width; ++i)
+                    n = n * 10 + 9;
+        return n;
+    }();
+    return largest;
+}
+
 OfferImporter::OfferImporter(store::Database& db, ImportOptions options)
     : db_(db), options_(options) {}
 
@@ -142,6 +155,12 @@ ImportResult OfferImporter::importRecord(const RecordFields& record) {
     result.wellFormed = row.wellFormed;
     result.siteNumber = row.siteNumber;
     if (!row.wellFormed) return result;
+    // 0 is the number of every offer typed by hand, and a wider number would
+    // be stored as 0 too: either would end up updating the wrong offer.
+    if (row.siteNumber < 1 || row.siteNumber > largestSiteNumber()) {
+        result.refused = true;
+        return result;
+    }
 
     qint64 target = 0;
     try {

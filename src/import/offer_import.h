@@ -46,8 +46,14 @@ QString codePageUpper(const QString& text);
 struct ImportResult {
     bool written = false;    // the row was inserted, or its main update succeeded
     bool wellFormed = false; // field 1 was a whole number
+    // Well-formed, but a site number the offers cannot hold (below 1 or wider
+    // than o_numzelt): nothing was looked up or written.
+    bool refused = false;
     qint64 siteNumber = 0;
 };
+
+// The largest site number o_numzelt holds (999999).
+qint64 largestSiteNumber();
 
 // Imports record files into one data folder, one record at a time. Keeps the
 // next free offer number between records: nothing else writes the table

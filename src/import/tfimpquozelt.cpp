@@ -81,23 +81,39 @@ void Tfimpquozelt::FormShow() {
         Qt::QueuedConnection);
 }
 
+namespace {
+
+// Said after the count when records were not stored for their site number.
+QString refusedSentence(int refused) {
+    if (refused == 0) return {};
+    return QString::fromUtf8("\n%1 %2 refusée%3 : numéro d'offre du site égal à 0, négatif ou de "
+                             "plus de %4 chiffres.")
+        .arg(refused)
+        .arg(refused == 1 ? "fiche" : "fiches")
+        .arg(refused == 1 ? "" : "s")
+        .arg(QString::number(largestSiteNumber()).size());
+}
+
+} // namespace
+
 void Tfimpquozelt::runEnded() {
     finished_ = true;
     stop_->hide();
     const QString count = QString::number(run_->imported());
+    const QString refused = refusedSentence(run_->refused());
     if (!run_->writeFailure().isEmpty()) {
         services_.prompts.error(
             QString::fromUtf8("Opération Impossible"),
             QString::fromUtf8("Le fichier téléchargé n'a pas pu être enregistré dans le dossier "
                               "des données :\n") +
                 run_->writeFailure() + QString::fromUtf8("\n\nL'importation est arrêtée : ") +
-                count +
-                QString::fromUtf8(" offres ont été importées. Vérifiez que le dossier est "
-                                  "accessible en écriture et que le disque n'est pas plein."));
+                count + QString::fromUtf8(" offres ont été importées.") + refused +
+                QString::fromUtf8(" Vérifiez que le dossier est accessible en écriture et que "
+                                  "le disque n'est pas plein."));
     } else {
         services_.prompts.information(QString::fromUtf8("Opération terminée"),
                                       QString::fromUtf8("Telechargement terminée:") + count +
-                                          QString::fromUtf8(" offres ont été importées"));
+                                          QString::fromUtf8(" offres ont été importées") + refused);
     }
     if (closeRequested_) QDialog::reject();
 }

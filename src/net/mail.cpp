@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QUuid>
 #include <memory>
+#include <string_view>
 
 namespace net {
 
@@ -40,15 +41,53 @@ void append(Slist& list, const QByteArray& line) {
     }
 }
 
-// The server's last refusal (a 4xx or 5xx reply), which says why; the
-// goodbye after it does not count.
-int keepServerReply(CURL*, curl_infotype type, char* data, size_t size, void* userdata) {
-    if (type != CURLINFO_HEADER_IN || size == 0 || (data[0] != '4' && data[0] != '5')) return 0;
-    auto* reply = static_cast<std::string*>(userdata);
-    reply->assign(data, size);
-    while (!reply->empty() && (reply->back() == '\n' || reply->back() == '\r'))
-        reply->pop_back();
+// What the exchange with the server got to, from the lines it carried.
+struct Exchange {
+    bool heard = false; // the server said anything at all
+    MailFailure stage = MailFailure::Greeting;
+    std::string reply; // the server's last refusal (4xx or 5xx)
+};
+
+bool startsWith(const char* data, size_t size, std::string_view word) {
+    return size >= word.size() && std::string_view(data, word.size()) == word;
+}
+
+// The command sent last tells what a refusal is about; the server's last
+// refusal says why (the goodbye after it does not count).
+int watchExchange(CURL*, curl_infotype type, char* data, size_t size, void* userdata) {
+    auto* x = static_cast<Exchange*>(userdata);
+    if (type == CURLINFO_HEADER_OUT) {
+        if (startsWith(data, size, "AUTH"))
+            x->stage = MailFailure::Login;
+        else if (startsWith(data, size, "MAIL FROM"))
+            x->stage = MailFailure::Sender;
+        else if (startsWith(data, size, "RCPT TO"))
+            x->stage = MailFailure::Recipient;
+        else if (startsWith(data, size, "DATA"))
+            x->stage = MailFailure::Message;
+        return 0;
+    }
+    if (type != CURLINFO_HEADER_IN || size == 0) return 0;
+    x->heard = true;
+    if (data[0] != '4' && data[0] != '5') return 0;
+    x->reply.assign(data, size);
+    while (!x->reply.empty() && (x->reply.back() == '\n' || x->reply.back() == '\r'))
+        x->reply.pop_back();
     return 0;
+}
+
+MailFailure failureOf(CURLcode code, const Exchange& x) {
+    if (!x.heard) return MailFailure::Unreachable;
+    if (code == CURLE_LOGIN_DENIED) return MailFailure::Login;
+    if (x.reply.empty()) return MailFailure::Other;
+    return x.stage;
+}
+
+// The first character beyond ASCII, or null.
+QChar firstNonAscii(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() > 0x7e) return c;
+    return {};
 }
 
 void addPart(curl_mime* mime, const QByteArray& body, const char* type) {
@@ -70,6 +109,16 @@ QString mailRefusal(const MailMessage& m) {
     if (holdsLineBreak(m.from))
         return QStringLiteral("L'adresse de l'expéditeur contient un saut de ligne : le "
                               "message n'est pas envoyé.");
+    // Such an address travels only where every server on the way takes
+    // SMTPUTF8; elsewhere it goes out as raw bytes, garbled or bounced.
+    const QString notSupported = QStringLiteral(
+        " contient un caractère accentué ou non latin (« %1 ») : ces adresses ne sont pas prises "
+        "en charge, le message n'est pas envoyé.");
+    if (QChar c = firstNonAscii(m.to); !c.isNull())
+        return QStringLiteral("L'adresse du destinataire « %1 »").arg(m.to) + notSupported.arg(c);
+    if (QChar c = firstNonAscii(m.from); !c.isNull())
+        return QStringLiteral("L'adresse de l'expéditeur « %1 » (onglet parametres)").arg(m.from) +
+               notSupported.arg(c);
     return {};
 }
 
@@ -148,9 +197,9 @@ Result sendMail(const MailServer& server, const MailMessage& message, const Stop
     addPart(mime.get(), crlfText(message.htmlLines), "text/html; charset=UTF-8");
     curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
 
-    std::string reply;
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &keepServerReply);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &reply);
+    Exchange exchange;
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &watchExchange);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &exchange);
     curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
 
     const CURLcode code = session.perform();
@@ -162,7 +211,13 @@ Result sendMail(const MailServer& server, const MailMessage& message, const Stop
     std::string text = session.message(code);
     // The server's words when it refused something; not when we stopped or
     // never reached it.
-    if (!r.stopped && !reply.empty()) text += " (" + reply + ")";
+    if (!r.stopped) {
+        r.mailFailure = failureOf(code, exchange);
+        if (!exchange.reply.empty()) {
+            text += " (" + exchange.reply + ")";
+            r.serverReply = QString::fromStdString(exchange.reply);
+        }
+    }
     r.error = QString::fromStdString(text);
     return r;
 }

@@ -22,8 +22,9 @@ struct MailMessage {
     QStringList htmlLines;
 };
 
-// Why a message cannot be sent as it stands (a line break in an address or
-// the subject would add a header), in French; empty when it can.
+// Why a message cannot be sent as it stands, in French; empty when it can.
+// A line break in an address or the subject would add a header; a character
+// outside ASCII in an address is refused too (it is never sent with SMTPUTF8).
 QString mailRefusal(const MailMessage& message);
 
 // The subject as one or more RFC 2047 encoded words when it is not plain
@@ -33,7 +34,8 @@ QByteArray encodedSubject(const QString& subject);
 // Submits `message` to `server`: STARTTLS when the server offers it, the
 // login of ~/.netrc for that host when there is one, otherwise no
 // authentication. multipart/alternative with the plain and HTML parts in
-// UTF-8 quoted-printable. The error is the server's or the client's message.
+// UTF-8 quoted-printable. The error is the client's message, followed by the
+// server's refusal when it gave one; `mailFailure` tells what failed.
 // Blocking; run it off the window thread (see background.h).
 Result sendMail(const MailServer& server, const MailMessage& message,
                 const StopFlag* stop = nullptr);

@@ -6,11 +6,27 @@
 
 namespace net {
 
+// What a mail submission that failed got to (see mail.h).
+enum class MailFailure {
+    None,
+    Unreachable, // no word from the server: not found, not listening, no answer
+    Greeting,    // the server turned the connection away
+    Login,       // the server refused the login
+    Sender,      // the server refused the sender's address
+    Recipient,   // the server refused the recipient
+    Message,     // the server refused the message itself
+    Other,       // the exchange broke off without a refusal
+};
+
 struct Result {
     bool ok = false;
     bool stopped = false;   // ended by the caller's stop request
     bool fileError = false; // the local file could not be written (not the network's fault)
     QString error;          // the server's or the client's message when !ok
+    // Mail only: what failed, and the server's own refusal (its last 4xx or
+    // 5xx reply) when it gave one.
+    MailFailure mailFailure = MailFailure::None;
+    QString serverReply;
 };
 
 // Set by the caller's thread, looked at by the transfer about once a second

@@ -31,21 +31,32 @@ QByteArray encoded(const QString& line) {
 
 } // namespace
 
+QString spreadsheetText(const QString& text) {
+    static const QString starts = QStringLiteral("=+-@\t\r");
+    return !text.isEmpty() && starts.contains(text.front()) ? QLatin1Char('\'') + text : text;
+}
+
+QString spreadsheetBarcodes(const QString& text) {
+    return !text.isEmpty() && text.front().isDigit() ? QLatin1Char('\'') + text
+                                                     : spreadsheetText(text);
+}
+
 QString exportLine(const sql::ResultSet& row) {
     auto noSemicolon = [](const QString& text) { return store::stripChar(text, ';'); };
     QString line;
     auto field = [&line](const QString& value) { line += value + ';'; };
-    field(store::fieldText(row, "o_type"));
-    field(noSemicolon(store::fieldText(row, "o_marque")));
-    field(noSemicolon(store::fieldText(row, "o_produit")));
+    field(spreadsheetText(store::fieldText(row, "o_type")));
+    field(spreadsheetText(noSemicolon(store::fieldText(row, "o_marque"))));
+    field(spreadsheetText(noSemicolon(store::fieldText(row, "o_produit"))));
     field(store::displayDate(store::fieldDate(row, "o_datefin")));
     field(store::fieldText(row, "o_preuve") == "O" ? "OUI" : "NON");
     // Older tables lack the last three columns.
     field(QString::number(hasColumn(row, "o_nbachat") ? store::fieldInt(row, "o_nbachat") : 0));
-    field(hasColumn(row, "o_cbcomp")
-              ? noSemicolon(store::joinLines(store::fieldText(row, "o_cbcomp"), 2))
-              : QString());
-    field(hasColumn(row, "o_rayon") ? noSemicolon(store::fieldText(row, "o_rayon")) : QString());
+    field(hasColumn(row, "o_cbcomp") ? spreadsheetBarcodes(noSemicolon(
+                                           store::joinLines(store::fieldText(row, "o_cbcomp"), 2)))
+                                     : QString());
+    field(hasColumn(row, "o_rayon") ? spreadsheetText(noSemicolon(store::fieldText(row, "o_rayon")))
+                                    : QString());
     return line;
 }
 

@@ -19,7 +19,16 @@ namespace output {
 // "TYPE;MARQUE;PRODUIT;...;RAYON;"
 extern const char* const ExportHeader;
 
-// The line of the current row, without its CR LF.
+// A text field as a spreadsheet must take it: one that would start a
+// formula (=, +, -, @, a tab or a CR first) gets a leading apostrophe.
+QString spreadsheetText(const QString& text);
+// Barcodes stay text too: a list that starts with a digit would be read as a
+// number and lose its leading zeros.
+QString spreadsheetBarcodes(const QString& text);
+
+// The line of the current row, without its CR LF. Text fields go through
+// spreadsheetText, barcodes through spreadsheetBarcodes; the date and the
+// count are written as they are.
 QString exportLine(const sql::ResultSet& row);
 
 // What writeOfferExport tells its caller.

@@ -18,8 +18,44 @@
 namespace output {
 
 namespace {
+
 const char* const RefusalCaption = "Operation Impossible";
+
+// What failed, in one sentence, before the server's own words.
+QString failureSentence(const net::Result& r, const MailSettings& settings,
+                        const net::MailMessage& message) {
+    using net::MailFailure;
+    switch (r.mailFailure) {
+    case MailFailure::Unreachable:
+        return QString::fromUtf8("Le serveur d'envoi %1 (port %2) n'a pas pu être joint : "
+                                 "vérifiez le serveur smtp et le port (onglet parametres) et la "
+                                 "connexion à internet.")
+            .arg(settings.server)
+            .arg(settings.port);
+    case MailFailure::Greeting:
+        return QString::fromUtf8("Le serveur d'envoi %1 a refusé la connexion.")
+            .arg(settings.server);
+    case MailFailure::Login:
+        return QString::fromUtf8("Le serveur d'envoi a refusé l'identification (nom "
+                                 "d'utilisateur ou mot de passe).");
+    case MailFailure::Sender:
+        return QString::fromUtf8("Le serveur d'envoi a refusé l'adresse de l'expéditeur « %1 » "
+                                 "(onglet parametres).")
+            .arg(message.from);
+    case MailFailure::Recipient:
+        return QString::fromUtf8("Le serveur d'envoi a refusé le destinataire « %1 ».")
+            .arg(message.to);
+    case MailFailure::Message:
+        return QString::fromUtf8("Le serveur d'envoi a refusé le message.");
+    case MailFailure::None:
+    case MailFailure::Other:
+        break;
+    }
+    return QString::fromUtf8("L'échange avec le serveur d'envoi %1 a été interrompu.")
+        .arg(settings.server);
 }
+
+} // namespace
 
 SendOutcome sendOfferMail(const ui::Services& services, const MailSettings& settings, qint64 offer,
                           const QString& recipient) {
@@ -34,8 +70,12 @@ SendOutcome sendOfferMail(const ui::Services& services, const MailSettings& sett
     const net::Result result = worker.run(net::mailJob({settings.server, settings.port}, message));
     QGuiApplication::restoreOverrideCursor();
     if (result.ok) return SendOutcome::Sent;
-    services.prompts.error("Erreur", QString::fromUtf8("Le message n'a pas pu être envoyé :\n") +
-                                         result.error);
+    const QString detail = result.serverReply.isEmpty()
+                               ? result.error
+                               : QString::fromUtf8("Réponse du serveur : ") + result.serverReply;
+    services.prompts.error("Erreur", failureSentence(result, settings, message) +
+                                         QString::fromUtf8(" Le message n'a pas été envoyé.\n\n") +
+                                         detail);
     return SendOutcome::Failed;
 }
 

@@ -15,14 +15,15 @@ namespace output {
 // How a sending ended.
 enum class SendOutcome {
     Sent,
-    Refused, // a line break in an address or the subject: nothing was sent
+    Refused, // a line break, or an address outside ASCII: nothing was sent
     Failed,  // the server or the network said no
 };
 
 // Builds the message of `offer` for `recipient` and submits it to the server
 // of the settings off the window thread, the window's events flowing
-// meanwhile. A refusal or a failure is shown (the server's or the client's
-// own message) before returning.
+// meanwhile. A refusal or a failure is shown before returning: a failure as
+// a French sentence saying what failed, then the server's own reply (or the
+// client's words when the server gave none).
 SendOutcome sendOfferMail(const ui::Services& services, const MailSettings& settings, qint64 offer,
                           const QString& recipient);
 

@@ -47,6 +47,36 @@ TEST(ImportCommand, EachFileIsReportedAndTheFilesStay) {
     EXPECT_EQ(store::fieldInt(*rs, "o_numzelt"), 10);
 }
 
+TEST(ImportCommand, ARecordWithASiteNumberOutOfRangeIsRefusedAndTheNextOneImported) {
+    TempDir data, saved;
+    std::string files;
+    for (const char* site : {"0", "-5", "1234567", "8"}) {
+        const fs::path f = saved / (std::string("F") + site + ".txt");
+        writeFile(f, importtest::record({site, "", "2030-01-31", "Marque", "Produit", "", "1er"})
+                         .toStdString());
+        files += " " + shellQuote(f.string());
+    }
+    int status = -1;
+    const std::string err = (saved / "err").string();
+    std::string out = run(tool() + " import " + shellQuote(data.path().string()) + files + " 2>" +
+                              shellQuote(err),
+                          &status);
+    EXPECT_EQ(status, 0);
+    const std::string s = saved.path().string();
+    EXPECT_EQ(out, s + "/F0.txt\t0\twell-formed\trefused\n" + s +
+                       "/F-5.txt\t-5\twell-formed\trefused\n" + s +
+                       "/F1234567.txt\t1234567\twell-formed\trefused\n" + s +
+                       "/F8.txt\t8\twell-formed\twritten\n");
+    EXPECT_NE(readFile(err).find("F-5.txt: site number -5 is outside 1..999999"), std::string::npos)
+        << readFile(err);
+
+    store::Database db(QString::fromStdString(data.path().string()));
+    db.reopenTables();
+    auto rs = db.select("select * from offre");
+    ASSERT_EQ(rs->rowCount(), 1u);
+    EXPECT_EQ(store::fieldInt(*rs, "o_numzelt"), 8);
+}
+
 TEST(ImportCommand, UsageAndErrors) {
     TempDir data;
     writeFile(data / "F1.txt", "1#x\r\n");

@@ -212,6 +212,37 @@ TEST_F(ImportRunTest, ARangeRetriesAsTheTableSays) {
     EXPECT_EQ(find<QLabel>("labinfo1")->text(), QString());
 }
 
+// Site number 0 belongs to offers typed by hand, and o_numzelt holds six
+// digits: such records are counted as refused, not fetched again, and the
+// run goes on.
+TEST_F(ImportRunTest, RecordsWithASiteNumberOutOfRangeAreRefusedAndCounted) {
+    ASSERT_TRUE(db().runStatement("INSERT INTO OFFRE (o_nuoffre,o_type,o_marque,o_numzelt) "
+                                  "VALUES (1,\"ODR\",\"A LA MAIN\",0)"));
+    serve("F300.txt", offerRecord(0));
+    serve("F301.txt", offerRecord(-5));
+    serve("F302.txt", offerRecord(1234567));
+    serve("F303.txt", offerRecord(303));
+    range(300, 303);
+    importClick();
+    EXPECT_EQ(requests(),
+              QStringList({"quozelts.txt", "F300.txt", "F301.txt", "F302.txt", "F303.txt"}));
+    EXPECT_EQ(offers(), QStringList({"0|ODR", "303|ODR"}));
+    EXPECT_EQ(tableRows("select * from offre where o_nuoffre=1", {"o_marque"}),
+              QStringList({"A LA MAIN"}));
+    EXPECT_EQ(endMessage(), QString::fromUtf8("Telechargement terminée:1 offres ont été importées\n"
+                                              "3 fiches refusées : numéro d'offre du site égal à "
+                                              "0, négatif ou de plus de 6 chiffres."));
+    EXPECT_TRUE(leftInFolder().isEmpty()) << leftInFolder().join(' ').toStdString();
+
+    prompts.clear();
+    showPage(0);
+    retype("eNuoffre", "300");
+    importClick();
+    EXPECT_TRUE(endMessage().endsWith(QString::fromUtf8(
+        "\n1 fiche refusée : numéro d'offre du site égal à 0, négatif ou de plus de 6 chiffres.")))
+        << endMessage().toStdString();
+}
+
 TEST_F(ImportRunTest, AnUpdateRunGoesFromTheNewestOfferToTheIndexRecord) {
     serve("pvd.txt", importtest::record({"949"}));
     for (int n : {947, 948, 949})
@@ -379,6 +410,44 @@ TEST_F(ImportRunTest, ArreterEndsTheRunDuringASlowDownload) {
     EXPECT_EQ(endMessage(),
               QString::fromUtf8("Telechargement terminée:0 offres ont été importées"));
     EXPECT_TRUE(leftInFolder().isEmpty()) << leftInFolder().join(' ').toStdString();
+}
+
+// A site that stalls: the window names the number under way and counts the
+// seconds of waiting; "Arreter" still ends the run at once.
+TEST_F(ImportRunTest, AStalledDownloadShowsItsNumberAndTheWaitEverySecond) {
+    page->setHosts(hostsAt(local("/slow"), local("/none")));
+    range(205, 206);
+    runImport([this] { click("bimporter"); },
+              [&](import::Tfimpquozelt* w) {
+                  auto* line1 = w->findChild<QLabel*>("labinfo1");
+                  auto* line2 = w->findChild<QLabel*>("labinfo2");
+                  EXPECT_TRUE(QTest::qWaitFor(
+                      [&] {
+                          return line1->text() ==
+                                 QString::fromUtf8("Téléchargement de l'offre 205 en cours...");
+                      },
+                      5000))
+                      << line1->text().toStdString();
+                  QStringList seen;
+                  QElapsedTimer clock;
+                  clock.start();
+                  while (clock.elapsed() < 2600) {
+                      if (seen.value(seen.size() - 1) != line2->text()) seen << line2->text();
+                      QTest::qWait(20);
+                  }
+                  EXPECT_EQ(seen.mid(seen.indexOf("En attente du site depuis 1 s"), 2),
+                            QStringList(
+                                {"En attente du site depuis 1 s", "En attente du site depuis 2 s"}))
+                      << seen.join('|').toStdString();
+                  EXPECT_EQ(line1->text(),
+                            QString::fromUtf8("Téléchargement de l'offre 205 en cours..."));
+                  QElapsedTimer waited;
+                  waited.start();
+                  QTest::mouseClick(w->findChild<QPushButton*>("barretfermer"), Qt::LeftButton);
+                  EXPECT_TRUE(QTest::qWaitFor([w] { return w->finished(); }, 5000));
+                  EXPECT_LT(waited.elapsed(), 2500);
+              });
+    EXPECT_FALSE(requests().contains("F206.txt"));
 }
 
 TEST_F(ImportRunTest, AServerThatIsDownEndsTheRunWithNothing) {

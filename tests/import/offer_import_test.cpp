@@ -217,6 +217,31 @@ TEST_F(ImportTest, WhatIsNotWrittenLeavesTheTableAlone) {
     }
 }
 
+// 0 is the site number of offers typed by hand; o_numzelt holds six digits.
+TEST_F(ImportTest, ASiteNumberOutsideOneToSixDigitsIsRefusedAndTouchesNothing) {
+    ASSERT_TRUE(db->runStatement("insert into offre (o_nuoffre, o_type, o_marque, o_numzelt) "
+                                 "values (1, \"ODR\", \"A LA MAIN\", 0)"));
+    struct Case {
+        const char* site;
+        bool refused;
+    } cases[] = {
+        {"0", true},       {"-5", true}, {"+0", true},  {"1000000", true},
+        {"-999999", true}, {"1", false}, {"+7", false}, {"999999", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site);
+        const qint64 before = offers();
+        auto r = importBytes(record(fields({{1, c.site}, {4, "Importee"}})));
+        EXPECT_TRUE(r.wellFormed) << "refused, not fetched again";
+        EXPECT_EQ(r.refused, c.refused);
+        EXPECT_EQ(r.written, !c.refused);
+        EXPECT_EQ(offers(), before + (c.refused ? 0 : 1));
+    }
+    EXPECT_EQ(row(0)["o_marque"], "A LA MAIN");
+    EXPECT_EQ(row(999999)["o_marque"], "IMPORTEE");
+    EXPECT_EQ(import::largestSiteNumber(), 999999);
+}
+
 TEST_F(ImportTest, ASiteNumberAlreadyHeldIsUpdatedNotAdded) {
     ASSERT_TRUE(db->runStatement(
         "insert into offre (o_nuoffre, o_type, o_marque, o_numzelt, o_datedeb, o_cb) "

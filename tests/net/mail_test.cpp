@@ -115,6 +115,69 @@ TEST_F(MailTest, AServerThatIsDownGivesTheClientsWords) {
     EXPECT_NE(r.error.indexOf(QStringLiteral("onnect")), -1) << r.error.toStdString();
 }
 
+// What failed is told apart from the exchange, whatever words the client uses.
+TEST_F(MailTest, AFailureTellsWhatTheServerRefused) {
+    struct Case {
+        const char* name;
+        QString from, to;
+        int port; // 0: the test's server
+        net::MailFailure failure;
+        const char* reply;
+    } cases[] = {
+        {"recipient", "moi@exemple.fr", "refuse@exemple.fr", 0, net::MailFailure::Recipient,
+         "550 5.1.1 No such mailbox here"},
+        {"sender", "refuse@exemple.fr", "ami@exemple.fr", 0, net::MailFailure::Sender,
+         "550 5.1.8 Sender address rejected"},
+        {"message", "moi@exemple.fr", "nodata@exemple.fr", 0, net::MailFailure::Message,
+         "554 5.6.0 Message content rejected"},
+        {"nobody listening", "moi@exemple.fr", "ami@exemple.fr", testsupport::closedPort(),
+         net::MailFailure::Unreachable, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        net::MailMessage m = offerMessage();
+        m.from = c.from;
+        m.to = c.to;
+        net::Result r =
+            net::sendMail({QStringLiteral("127.0.0.1"), c.port ? c.port : server_.port()}, m);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.mailFailure, c.failure) << r.error.toStdString();
+        EXPECT_EQ(r.serverReply, QString::fromUtf8(c.reply));
+    }
+    EXPECT_TRUE(received().empty());
+}
+
+// Sent as they stand, such addresses would reach the server as raw UTF-8
+// without SMTPUTF8; the subject's accents are encoded and stay welcome.
+TEST_F(MailTest, AnAddressOutsideAsciiIsRefusedBeforeConnecting) {
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        const char* told; // in the refusal
+    } cases[] = {
+        {"accented local part", "moi@exemple.fr", "zoë@exemple.fr", "« zoë@exemple.fr »"},
+        {"accented domain", "moi@exemple.fr", "ami@exemplé.fr", "(« é »)"},
+        {"not Latin", "moi@exemple.fr", "дружба@exemple.fr", "destinataire"},
+        {"sender", "zoë@exemple.fr", "ami@exemple.fr", "expéditeur"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        net::MailMessage m = offerMessage();
+        m.from = QString::fromUtf8(c.from);
+        m.to = QString::fromUtf8(c.to);
+        const QString refusal = net::mailRefusal(m);
+        EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.told))) << refusal.toStdString();
+        // Nothing listens there: a refusal that came after connecting would say so.
+        net::Result r = net::sendMail({QStringLiteral("127.0.0.1"), testsupport::closedPort()}, m);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, refusal);
+        EXPECT_EQ(r.mailFailure, net::MailFailure::None);
+        EXPECT_FALSE(net::sendMail(server(), m).ok);
+    }
+    EXPECT_TRUE(received().empty());
+}
+
 TEST_F(MailTest, ALineBreakInAnAddressOrTheSubjectIsRefusedBeforeSending) {
     struct Case {
         const char* name;
@@ -168,6 +231,14 @@ TEST(MailLogin, TheNetrcLoginForTheHostIsUsedWhenPresent) {
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     const std::string logins = readFile(inbox / "logins");
     EXPECT_NE(logins.find(" moi s3cret"), std::string::npos) << logins;
+
+    testsupport::writeFile(home / ".netrc", "machine 127.0.0.1 login refuse password s3cret\n");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    r = net::sendMail({QStringLiteral("127.0.0.1"), server.port()}, m);
+    qputenv("HOME", oldHome);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.mailFailure, net::MailFailure::Login) << r.error.toStdString();
+    EXPECT_TRUE(r.serverReply.startsWith("535")) << r.serverReply.toStdString();
 }
 
 TEST(MailSubject, PlainAsciiStaysEncodedWordsStayShort) {

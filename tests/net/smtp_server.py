@@ -1,9 +1,11 @@
 """SMTP server for the internet client's tests, on 127.0.0.1 (aiosmtpd).
 
 Usage: smtp_server.py DIR [--auth]. Prints the port it listens on; every
-message received is written to DIR/N.eml as it arrived. A recipient whose
-address begins with "refuse" is refused with 550. With --auth the server
-offers AUTH (without TLS) and writes each login it is given to DIR/logins.
+message received is written to DIR/N.eml as it arrived. A sender or a
+recipient whose address begins with "refuse" is refused with 550; a message
+to a recipient beginning with "nodata" is refused with 554 after its data.
+With --auth the server offers AUTH (without TLS), writes each login it is
+given to DIR/logins, and refuses a login beginning with "refuse".
 """
 import asyncio
 import os
@@ -17,6 +19,13 @@ DIR = sys.argv[1]
 class Handler:
     count = 0
 
+    async def handle_MAIL(self, server, session, envelope, address, options):
+        if address.startswith("refuse"):
+            return "550 5.1.8 Sender address rejected"
+        envelope.mail_from = address
+        envelope.mail_options.extend(options)
+        return "250 OK"
+
     async def handle_RCPT(self, server, session, envelope, address, options):
         if address.startswith("refuse"):
             return "550 5.1.1 No such mailbox here"
@@ -24,6 +33,8 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if any(a.startswith("nodata") for a in envelope.rcpt_tos):
+            return "554 5.6.0 Message content rejected"
         Handler.count += 1
         with open(os.path.join(DIR, "%d.eml" % Handler.count), "wb") as f:
             f.write(envelope.original_content)
@@ -35,7 +46,7 @@ class Handler:
 def authenticator(server, session, envelope, mechanism, auth_data):
     with open(os.path.join(DIR, "logins"), "a") as f:
         f.write("%s %s %s\n" % (mechanism, auth_data.login.decode(), auth_data.password.decode()))
-    return AuthResult(success=True)
+    return AuthResult(success=not auth_data.login.startswith(b"refuse"), handled=False)
 
 
 async def main():

@@ -132,6 +132,103 @@ TEST_F(ExportTest, ASpreadsheetReadsTheSameFields) {
     EXPECT_EQ(rows[5].toArray()[3].toString(), QString()) << "no end date";
 }
 
+TEST(SpreadsheetGuard, OnlyWhatWouldStartAFormulaOrANumberGetsTheApostrophe) {
+    struct Case {
+        const char* text;
+        const char* asText;     // spreadsheetText
+        const char* asBarcodes; // spreadsheetBarcodes
+    } cases[] = {
+        {"=1+2", "'=1+2", "'=1+2"},
+        {"+33", "'+33", "'+33"},
+        {"-5", "'-5", "'-5"},
+        {"@SUM(A1)", "'@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx", "'\tx"},
+        {"\rx", "'\rx", "'\rx"},
+        {"A=B", "A=B", "A=B"},
+        {"'quoted", "'quoted", "'quoted"},
+        {"0012345678905 ", "0012345678905 ", "'0012345678905 "},
+        {"EAN 0012", "EAN 0012", "EAN 0012"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(output::spreadsheetText(c.text), QString(c.asText));
+        EXPECT_EQ(output::spreadsheetBarcodes(c.text), QString(c.asBarcodes));
+    }
+}
+
+// Texts that a spreadsheet would run as formulas, and barcodes it would read
+// as numbers, opened in LibreOffice Calc: every one stays text, as exported.
+TEST_F(ExportTest, ASpreadsheetKeepsFormulasAsTextAndBarcodesWithTheirZeros) {
+    // number, type, brand, product, barcodes, shelf
+    const char* rows[][6] = {
+        {"6", "ODR", "=1+2", "=HYPERLINK(\"http://exemple.fr\",\"clic\")", "0012345678905",
+         "+33 RAYON"},
+        {"7", "SOR", "@SUM(A1)", "-5% ticket", "0012345678905\r\n0012345678906", "\tTAB"},
+        {"8", "=A1", "OK", "A=B-C", "", "@"},
+    };
+    for (auto& r : rows) {
+        QStringList values = {r[0]};
+        for (int i : {1, 2, 3, 4, 5})
+            values << store::textLiteral(QString::fromUtf8(r[i]));
+        ASSERT_TRUE(db().runStatement("INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,"
+                                      "o_cbcomp,o_rayon,o_datefin,o_nbachat) VALUES (" +
+                                      values.join(',') + ",#05/03/2004#,3)"))
+            << db().lastError().toStdString();
+    }
+    page->startUp();
+    exportTo(target("tableur.txt"));
+    expectCompleted();
+    const QStringList lines = linesOf(read(target("tableur.txt")));
+    const QStringList expectedLines = {
+        "ODR;'=1+2;'=HYPERLINK(\"http://exemple.fr\",\"clic\");5/3/2004;NON;3;'0012345678905 ;"
+        "'+33 RAYON;",
+        "SOR;'@SUM(A1);'-5% ticket;5/3/2004;NON;3;'0012345678905  0012345678906 ;'\tTAB;",
+        "'=A1;OK;A=B-C;5/3/2004;NON;3;;'@;",
+    };
+    for (const QString& line : expectedLines)
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+
+    const fs::path work = dir.path() / "calc";
+    fs::create_directory(work);
+    int status = -1;
+    const std::string out = testsupport::run(
+        "/usr/bin/python3 " +
+            testsupport::shellQuote(std::string(OUTPUT_TEST_SCRIPTS) + "/read_ods.py") + " " +
+            testsupport::shellQuote(target("tableur.txt").toStdString()) + " " +
+            testsupport::shellQuote(work.string()),
+        &status);
+    if (status == 77)
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: "
+                        "apt-get install libreoffice-calc-nogui";
+    ASSERT_EQ(status, 0) << out;
+    const QJsonArray sheet = QJsonDocument::fromJson(QByteArray::fromStdString(out)).array();
+    ASSERT_EQ(sheet.size(), lines.size());
+    // Each line against its row of cells: the type and text of each.
+    auto cells = [&](int row) {
+        QStringList out;
+        for (const QJsonValue& c : sheet[row].toArray()) {
+            const QJsonArray cell = c.toArray();
+            EXPECT_EQ(cell[3].toString(), QString()) << "a formula in row " << row;
+            out << cell[0].toString() + ":" +
+                       (cell[0].toString() == "date" ? cell[2].toString() : cell[1].toString());
+        }
+        return out;
+    };
+    for (int row = 1; row < sheet.size(); ++row) {
+        const QStringList fields = lines[row].split(';');
+        const QStringList got = cells(row);
+        SCOPED_TRACE(lines[row].toStdString());
+        for (int i : {0, 1, 2, 6, 7})
+            if (!fields[i].isEmpty()) EXPECT_EQ(got.value(i), "string:" + fields[i]);
+        EXPECT_EQ(got.value(5), "float:" + fields[5]) << "counts stay numbers";
+        if (!fields[3].isEmpty())
+            EXPECT_EQ(got.value(3),
+                      "date:" + QDate::fromString(fields[3], "d/M/yyyy").toString(Qt::ISODate))
+                << "dates stay dates";
+    }
+}
+
 TEST_F(ExportTest, CriteriaTypedButNotAppliedRestrictTheExport) {
     clickTitle(1);
     clickTitle(1);

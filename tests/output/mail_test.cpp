@@ -259,6 +259,87 @@ TEST_F(MailDialog, AFailureShowsWhyEndsThereAndTheRecipientIsStillRemembered) {
     EXPECT_TRUE(dialog->isEnabled());
 }
 
+TEST_F(MailDialog, AFailureLeadsWithWhatFailedThenTheServersWords) {
+    const QString port = QString::number(server->port());
+    struct Case {
+        const char* sender;
+        const char* recipient;
+        QString text;
+    } cases[] = {
+        {"moi@exemple.fr", "refuse@exemple.fr",
+         QString::fromUtf8("Le serveur d'envoi a refusé le destinataire « refuse@exemple.fr ». "
+                           "Le message n'a pas été envoyé.\n\nRéponse du serveur : 550 5.1.1 No "
+                           "such mailbox here")},
+        {"refuse@exemple.fr", "ami@exemple.fr",
+         QString::fromUtf8("Le serveur d'envoi a refusé l'adresse de l'expéditeur « "
+                           "refuse@exemple.fr » (onglet parametres). Le message n'a pas été "
+                           "envoyé.\n\nRéponse du serveur : 550 5.1.8 Sender address rejected")},
+        {"moi@exemple.fr", "nodata@exemple.fr",
+         QString::fromUtf8("Le serveur d'envoi a refusé le message. Le message n'a pas été "
+                           "envoyé.\n\nRéponse du serveur : 554 5.6.0 Message content "
+                           "rejected")},
+    };
+    open(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recipient);
+        dialog->setMailSettings({"127.0.0.1", server->port(), c.sender});
+        send(c.recipient);
+        auto box = shown();
+        EXPECT_EQ(box.kind, Kind::Error);
+        EXPECT_EQ(box.text, c.text);
+    }
+    EXPECT_TRUE(received().empty());
+
+    server->stop();
+    dialog->setMailSettings(settings());
+    send("ami@exemple.fr");
+    const QString text = shown().text;
+    EXPECT_TRUE(text.startsWith(
+        QString::fromUtf8(
+            "Le serveur d'envoi 127.0.0.1 (port %1) n'a pas pu être joint : vérifiez le serveur "
+            "smtp "
+            "et le port (onglet parametres) et la connexion à internet. Le message n'a pas été "
+            "envoyé.\n\n")
+            .arg(port)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("onnect")) << "then the client's own words";
+}
+
+TEST_F(MailDialog, ARefusedLoginIsToldAsSuch) {
+    testsupport::TempDir home, authInbox;
+    testsupport::ServerProcess auth(
+        {"/usr/bin/python3", netScript("smtp_server.py"), authInbox.path().string(), "--auth"});
+    ASSERT_GT(auth.port(), 0);
+    testsupport::writeFile(home / ".netrc", "machine 127.0.0.1 login refuse password x\n");
+    fs::permissions(home / ".netrc", fs::perms::owner_read | fs::perms::owner_write);
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    dialog->setMailSettings({"127.0.0.1", auth.port(), "moi@exemple.fr"});
+    open(1);
+    send("ami@exemple.fr");
+    qputenv("HOME", oldHome);
+    const QString text = shown().text;
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8(
+        "Le serveur d'envoi a refusé l'identification (nom d'utilisateur ou mot de passe). Le "
+        "message n'a pas été envoyé.\n\nRéponse du serveur : 535")))
+        << text.toStdString();
+}
+
+// Refused before connecting: never sent as raw UTF-8, never remembered.
+TEST_F(MailDialog, ARecipientWithAnAccentIsRefusedWithAFrenchMessage) {
+    open(1);
+    send(QString::fromUtf8("zoë@exemple.fr"));
+    auto box = shown();
+    EXPECT_EQ(box.kind, Kind::Error);
+    EXPECT_EQ(box.caption, QString("Operation Impossible"));
+    EXPECT_EQ(box.text, QString::fromUtf8("L'adresse du destinataire « zoë@exemple.fr » contient "
+                                          "un caractère accentué ou non latin (« ë ») : ces "
+                                          "adresses ne sont pas prises en charge, le message "
+                                          "n'est pas envoyé."));
+    EXPECT_TRUE(received().empty());
+    EXPECT_TRUE(recipients().isEmpty());
+}
+
 TEST_F(MailDialog, ALineBreakInTheRecipientOrTheSubjectIsRefusedAndNothingIsSent) {
     prompts.clear();
     EXPECT_EQ(output::sendOfferMail(services(), settings(), 1, "ami@exemple.fr\r\nBcc: tous@x.fr"),

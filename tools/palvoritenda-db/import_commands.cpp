@@ -1,6 +1,9 @@
 // import: offer records saved from the site, imported into a data folder as
 // an import run does, the files kept. One line per file on standard output:
-//   FILE<TAB>site number (or -)<TAB>well-formed|not well-formed<TAB>written|not written
+//   FILE<TAB>site number (or -)<TAB>well-formed|not well-formed<TAB>written|not written|refused
+// A record whose site number is below 1 or wider than o_numzelt is refused:
+// nothing of it is stored, the reason goes to standard error, and the next
+// file is imported.
 // Exit codes: 0 done, 1 a file could not be read or the tables not opened, 2 usage.
 
 #include "command.h"
@@ -61,7 +64,14 @@ int importCommand(const pdb::Args& args) {
         const import::ImportResult r = importer.importFile(file, /*keepFile=*/true);
         std::cout << name << '\t' << (r.wellFormed ? std::to_string(r.siteNumber) : "-") << '\t'
                   << (r.wellFormed ? "well-formed" : "not well-formed") << '\t'
-                  << (r.written ? "written" : "not written") << '\n';
+                  << (r.refused   ? "refused"
+                      : r.written ? "written"
+                                  : "not written")
+                  << '\n';
+        if (r.refused)
+            std::cerr << "palvoritenda-db import: " << name << ": site number " << r.siteNumber
+                      << " is outside 1.." << import::largestSiteNumber()
+                      << "; the record was not stored\n";
     }
     db.closeTables();
     return status;

@@ -178,7 +178,8 @@ BringInResult bringInTables(const QString& source, const QString& dataFolder, Br
                                       "recommencez."));
     // A pack or a restore stopped half-way there is finished by the program that
     // owns the folder; copied as it stands, its tables could mismatch their memos.
-    for (const QString& entry : from.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+    for (const QString& entry :
+         from.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         if (entry.endsWith(".pack", Qt::CaseInsensitive) || entry == ".palvoritenda-restore")
             return fail(QString::fromUtf8("Une opération sur les tables du dossier choisi a été "
                                           "interrompue : ouvrez-le une fois avec le programme qui "
@@ -227,8 +228,7 @@ BringInResult bringInBackup(const QString& archive, const QString& dataFolder,
     if (restored != RestoreResult::Restored) {
         QDir(staging).removeRecursively();
         if (restored == RestoreResult::Stopped) return BringInResult::Stopped;
-        if (why)
-            *why = QString::fromUtf8("La sauvegarde n'a pas pu être lue.\n\n%1").arg(message);
+        if (why) *why = QString::fromUtf8("La sauvegarde n'a pas pu être lue.\n\n%1").arg(message);
         return BringInResult::Failed;
     }
     // Names as the archive gives them; the indexes are written afresh.

@@ -60,7 +60,8 @@ TEST(DataFolderChoice, OptionThenEnvironmentThenPortableThenTheUsersDataFolder) 
     // A folder given relatively is taken from the current folder.
     app::DataFolderFacts relative;
     relative.option = "donnees";
-    EXPECT_EQ(app::chooseDataFolder(relative), app::dataFolderPath(QDir::current().filePath("donnees")));
+    EXPECT_EQ(app::chooseDataFolder(relative),
+              app::dataFolderPath(QDir::current().filePath("donnees")));
 }
 
 TEST(DataFolderChoice, PreparedOnceCreatedOrRefusedInFrench) {

@@ -2,11 +2,11 @@
 // wrote, or a backup archive, copied into the data folder, checked and
 // counted, the source left exactly as it was.
 
+#include "accounts/accountspage.h"
 #include "app/backups.h"
 #include "app/existingdata.h"
 #include "dbase/folderlock.h"
 #include "store/schema.h"
-#include "accounts/accountspage.h"
 #include "support/appfixture.h"
 
 #include <QDir>
@@ -32,10 +32,11 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     std::error_code ec;
     for (const auto& e : fs::recursive_directory_iterator(folder, ec)) {
         const std::string name = fs::relative(e.path(), folder).string();
-        files[name] = e.is_regular_file()
-                          ? readFile(e.path()) + "@" +
-                                std::to_string(fs::last_write_time(e.path()).time_since_epoch().count())
-                          : "folder";
+        files[name] =
+            e.is_regular_file()
+                ? readFile(e.path()) + "@" +
+                      std::to_string(fs::last_write_time(e.path()).time_since_epoch().count())
+                : "folder";
     }
     return files;
 }
@@ -68,11 +69,11 @@ void writeWithPerl(const fs::path& dbf, const store::TableSchema& s, int codePag
         widths += std::to_string(f.width) + ",";
         decimals += std::to_string(f.decimals) + ",";
     }
-    std::string script = "use XBase; my $t = XBase->create(name => " + perlString(written.string()) +
-                         ", field_names => [" + names + "], field_types => [" + types +
-                         "], field_lengths => [" + widths + "], field_decimals => [" + decimals +
-                         "], codepage => " + std::to_string(codePage) +
-                         ") or die XBase->errstr;\n";
+    std::string script = "use XBase; my $t = XBase->create(name => " +
+                         perlString(written.string()) + ", field_names => [" + names +
+                         "], field_types => [" + types + "], field_lengths => [" + widths +
+                         "], field_decimals => [" + decimals + "], codepage => " +
+                         std::to_string(codePage) + ") or die XBase->errstr;\n";
     for (size_t i = 0; i < records.size(); ++i) {
         script += "$t->set_record_hash(" + std::to_string(i);
         for (const auto& [field, value] : records[i])
@@ -82,10 +83,8 @@ void writeWithPerl(const fs::path& dbf, const store::TableSchema& s, int codePag
     script += "$t->close;\n";
     writeFile(scriptDir / "write.pl", script);
     int status = -1;
-    const std::string out =
-        testsupport::run("perl " + testsupport::shellQuote((scriptDir / "write.pl").string()) +
-                             " 2>&1",
-                         &status);
+    const std::string out = testsupport::run(
+        "perl " + testsupport::shellQuote((scriptDir / "write.pl").string()) + " 2>&1", &status);
     ASSERT_EQ(status, 0) << out << script;
     const bool capitals = dbf.extension() == ".DBF";
     fs::copy_file(written, dbf);
@@ -105,11 +104,11 @@ void writeOldFolder(const fs::path& folder) {
                     {"O_MARQUE", "CAF\xC9"},
                     {"O_DATEDEB", "20240105"},
                     {"O_CONDITI", "Ticket de caisse \x96 code-barres"}}});
-    writeWithPerl(folder / "OFFCPT.DBF", *store::schemaFor("offcpt"), 0x02,
-                  {{{"OC_NU", "1"}, {"OC_NUOFFRE", "7"}, {"OC_NUCPT", "1"}, {"OC_MTP", "250"}},
-                   {{"OC_NU", "2"}, {"OC_NUOFFRE", "7"}, {"OC_NUCPT", "2"},
-                    {"OC_COMMENT", "R\x82gl\x82"}},
-                   {{"OC_NU", "3"}, {"OC_NUOFFRE", "7"}, {"OC_NUCPT", "2"}}});
+    writeWithPerl(
+        folder / "OFFCPT.DBF", *store::schemaFor("offcpt"), 0x02,
+        {{{"OC_NU", "1"}, {"OC_NUOFFRE", "7"}, {"OC_NUCPT", "1"}, {"OC_MTP", "250"}},
+         {{"OC_NU", "2"}, {"OC_NUOFFRE", "7"}, {"OC_NUCPT", "2"}, {"OC_COMMENT", "R\x82gl\x82"}},
+         {{"OC_NU", "3"}, {"OC_NUOFFRE", "7"}, {"OC_NUCPT", "2"}}});
 }
 
 // A data folder at its first start: the empty tables the start-up pass made.
@@ -137,10 +136,10 @@ protected:
     }
     void expectSoundTables() {
         int status = -1;
-        const std::string out =
-            testsupport::run(testsupport::shellQuote(testsupport::binary("palvoritenda-db")) +
-                                 " check " + testsupport::shellQuote(data.path().string()) + " 2>&1",
-                             &status);
+        const std::string out = testsupport::run(
+            testsupport::shellQuote(testsupport::binary("palvoritenda-db")) + " check " +
+                testsupport::shellQuote(data.path().string()) + " 2>&1",
+            &status);
         EXPECT_EQ(status, 0) << out;
         EXPECT_FALSE(fs::exists(data / app::BringInFolderName));
     }
@@ -178,11 +177,10 @@ TEST_F(BringIn, ABackupArchive) {
     {
         store::Database db(qpath(old.path()));
         db.reopenTables();
-        for (const char* st :
-             {"insert into compte (co_nucpte, co_intit) values (1, \"ÉTÉ\")",
-              "insert into offre (o_nuoffre, o_marque) values (4, \"ŒUF\")",
-              "insert into offre (o_nuoffre, o_marque) values (5, \"PAIN\")",
-              "insert into offcpt (oc_nu, oc_nuoffre, oc_nucpt) values (1, 4, 1)"})
+        for (const char* st : {"insert into compte (co_nucpte, co_intit) values (1, \"ÉTÉ\")",
+                               "insert into offre (o_nuoffre, o_marque) values (4, \"ŒUF\")",
+                               "insert into offre (o_nuoffre, o_marque) values (5, \"PAIN\")",
+                               "insert into offcpt (oc_nu, oc_nuoffre, oc_nucpt) values (1, 4, 1)"})
             ASSERT_TRUE(db.runStatement(QString::fromUtf8(st))) << db.lastError().toStdString();
     }
     QString why;
@@ -217,13 +215,14 @@ TEST_F(BringIn, ARefusalLeavesBothFoldersAsTheyWere) {
          false, "ne contient aucune table"},
         {"a table that is not ours",
          [](const fs::path& dir) {
-             writeWithPerl(dir / "compte.dbf", store::TableSchema{"compte", {}, {{"NOM", 'C', 20, 0}}, {}, {}},
-                           0, {{{"NOM", "X"}}});
+             writeWithPerl(dir / "compte.dbf",
+                           store::TableSchema{"compte", {}, {{"NOM", 'C', 20, 0}}, {}, {}}, 0,
+                           {{{"NOM", "X"}}});
          },
          false, "ne se lit pas comme une table"},
         {"a file that is no table",
-         [](const fs::path& dir) { writeFile(dir / "offre.dbf", "not a table at all, no"); },
-         false, "ne se lit pas comme une table"},
+         [](const fs::path& dir) { writeFile(dir / "offre.dbf", "not a table at all, no"); }, false,
+         "ne se lit pas comme une table"},
         {"a folder another program has open", withTables, false, "ouvert par un autre programme",
          true},
         {"a pack stopped half-way",
@@ -242,16 +241,17 @@ TEST_F(BringIn, ARefusalLeavesBothFoldersAsTheyWere) {
         c.prepare(from.path());
         std::optional<dbase::FolderLock> holder;
         if (c.held)
-            holder.emplace(dbase::FolderLock::tryLock(from.path(), dbase::FolderLock::Mode::Exclusive,
-                                                      "Palvoritenda"));
+            holder.emplace(dbase::FolderLock::tryLock(
+                from.path(), dbase::FolderLock::Mode::Exclusive, "Palvoritenda"));
         const auto sourceBefore = snapshot(from.path());
         const auto dataBefore = snapshot(data.path());
         app::BroughtIn counts;
         QString why;
         backup::BackupFile reader;
         const auto result =
-            c.archive ? app::bringInBackup(qpath(from / "old.pvd"), dataFolder, reader, counts, &why)
-                      : app::bringInTables(qpath(from.path()), dataFolder, counts, &why);
+            c.archive
+                ? app::bringInBackup(qpath(from / "old.pvd"), dataFolder, reader, counts, &why)
+                : app::bringInTables(qpath(from.path()), dataFolder, counts, &why);
         EXPECT_EQ(result, app::BringInResult::Failed);
         EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << why.toStdString();
         EXPECT_EQ(snapshot(data.path()), dataBefore);

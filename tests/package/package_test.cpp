@@ -67,7 +67,8 @@ TEST_F(Unpacked, FilesWhereTheSystemLooksForThem) {
     runOk("desktop-file-validate " +
           shellQuote((root / "usr/share/applications/palvoritenda.desktop").string()));
     runOk("appstreamcli validate --no-net " +
-          shellQuote((root / "usr/share/metainfo/fr.palvoritenda.palvoritenda.metainfo.xml").string()));
+          shellQuote(
+              (root / "usr/share/metainfo/fr.palvoritenda.palvoritenda.metainfo.xml").string()));
 
     // Each manual page reads, in its language.
     struct Page {
@@ -144,9 +145,9 @@ TEST_F(Unpacked, TheProgramKeepsItsDataInTheUsersFolderOrTheOneChosen) {
     for (const fs::path& p : {root.path(), home.path(), chosen.path()})
         fs::permissions(p, fs::perms::all, fs::perm_options::replace);
     const fs::path bin = root / "usr/bin";
-    fs::permissions(bin, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read |
-                             fs::perms::others_exec,
+    fs::permissions(bin,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::replace);
     struct Case {
         const char* what;
@@ -166,17 +167,17 @@ TEST_F(Unpacked, TheProgramKeepsItsDataInTheUsersFolderOrTheOneChosen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> argv;
-        if (::geteuid() == 0) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        if (::geteuid() == 0)
+            argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         argv.push_back((bin / "palvoritenda").string());
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         std::vector<std::string> env = {"XDG_DATA_HOME=" + home.path().string(),
-                                        "HOME=" + home.path().string(),
-                                        "XDG_RUNTIME_DIR=" + home.path().string()};
+                                        "HOME=" + home.path().string()};
         env.insert(env.end(), c.env.begin(), c.env.end());
         const pid_t pid = startHeadless(argv, env);
         ASSERT_GT(pid, 0);
-        const bool created = waitFor([&] { return holdsTheTables(c.expected); },
-                                     std::chrono::seconds(60));
+        const bool created =
+            waitFor([&] { return holdsTheTables(c.expected); }, std::chrono::seconds(60));
         int status = 0;
         const bool running = ::waitpid(pid, &status, WNOHANG) == 0;
         ::kill(pid, SIGTERM);
@@ -192,6 +193,7 @@ TEST_F(Unpacked, TheProgramKeepsItsDataInTheUsersFolderOrTheOneChosen) {
         if (c.expected != home / "palvoritenda") {
             EXPECT_FALSE(fs::exists(home / "palvoritenda"));
         }
+        fs::remove_all(home / "palvoritenda");
     }
 }
 
@@ -201,9 +203,9 @@ TEST(Tgz, UnpacksIntoAPortableFolder) {
     const std::string list = runOk("tar tzf " + shellQuote(tgz.string()));
     for (const char* name : {"palvoritenda", "palvoritenda-db", "guide/index.html",
                              "palvoritenda.desktop", "palvoritenda.svg", "add-to-menu.sh"})
-        EXPECT_NE(list.find("palvoritenda-" PALVORITENDA_VERSION "-linux/" + std::string(name) +
-                            "\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            list.find("palvoritenda-" PALVORITENDA_VERSION "-linux/" + std::string(name) + "\n"),
+            std::string::npos)
             << name << " in\n"
             << list;
     EXPECT_EQ(list.find("/usr/"), std::string::npos) << list;

@@ -32,19 +32,15 @@ TEST(CodePageFile, WrittenBesideEachTableOpenedForWritingWhenMissing) {
         {"offers", "offre", nullptr, false, "1252"},
         {"purchases", "offcpt", nullptr, false, "1252"},
         {"value lists, in the OEM code page", "bdvaleur", nullptr, false, "850"},
-        {"a table another program marked 437 says so",
-         "compte",
+        {"a table another program marked 437 says so", "compte",
          [&](const fs::path& dir) {
              dbase::Table::create(dir / "compte.dbf", schema("compte").fields,
                                   dbase::CodePage::Cp437);
          },
          false, "437"},
-        {"one already there is left as it is",
-         "offre",
-         [](const fs::path& dir) { writeFile(dir / "offre.cpg", "UTF-8"); },
-         false, "UTF-8"},
-        {"a table opened for reading only writes nothing",
-         "offcpt",
+        {"one already there is left as it is", "offre",
+         [](const fs::path& dir) { writeFile(dir / "offre.cpg", "UTF-8"); }, false, "UTF-8"},
+        {"a table opened for reading only writes nothing", "offcpt",
          [&](const fs::path& dir) {
              dbase::Table::create(dir / "offcpt.dbf", schema("offcpt").fields,
                                   dbase::CodePage::Windows1252);
@@ -76,9 +72,9 @@ TEST(CodePageFile, GdalReadsTheAccentsAndSigns) {
     {
         store::Database db(QString::fromStdString(dir.path().string()));
         db.reopenTables();
-        ASSERT_TRUE(db.runStatement(
-            QString("insert into compte (co_nucpte, co_intit) values (1, %1)")
-                .arg(store::textLiteral(text))));
+        ASSERT_TRUE(
+            db.runStatement(QString("insert into compte (co_nucpte, co_intit) values (1, %1)")
+                                .arg(store::textLiteral(text))));
     }
     EXPECT_EQ(static_cast<unsigned char>(readFile(dir / "compte.dbf")[29]), 0x57)
         << "the header keeps its mark";

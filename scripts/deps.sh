@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 zlib1g-dev libcurl4-openssl-dev libzint-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libdbd-xbase-perl libdbi-perl
+  lintian appstream gdal-bin dpkg-dev file man-db util-linux
   poppler-utils python3-aiosmtpd python3 xvfb xauth
   fonts-dejavu-core fonts-liberation clang-format qt6-translations-l10n zbar-tools desktop-file-utils
   libreoffice-calc-nogui

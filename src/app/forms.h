@@ -3,6 +3,7 @@
 // services bundle every window is given, and the main window, which owns its
 // pages and their modal windows.
 
+#include "app/tfprincip.h"
 #include "store/database.h"
 #include "ui/services.h"
 
@@ -10,13 +11,11 @@
 
 namespace app {
 
-class TFprincip;
-
 class AppForms {
 public:
     // `dataFolder` ends with a separator (dataFolderPath).
     AppForms(const QString& dataFolder, ui::Prompts& prompts, ui::Desktop& desktop,
-             ui::PrintTarget& printTarget);
+             ui::PrintTarget& printTarget, const StartOptions& options = {});
     ~AppForms();
     AppForms(const AppForms&) = delete;
     AppForms& operator=(const AppForms&) = delete;

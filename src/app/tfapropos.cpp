@@ -2,6 +2,7 @@
 
 #include "ui/builders.h"
 
+#include <QDir>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -43,6 +44,15 @@ Tfapropos::Tfapropos(QWidget* parent) : QDialog(parent) {
     inPanel->addLayout(versionRow);
     inPanel->addSpacing(12);
     inPanel->addWidget(comments);
+    inPanel->addSpacing(12);
+    auto* folderCaption = new QLabel(QString::fromUtf8("Dossier des données :"), panel);
+    dataFolder_ = new QLabel(panel);
+    dataFolder_->setObjectName("labdossier");
+    dataFolder_->setWordWrap(true);
+    dataFolder_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    folderCaption->setBuddy(dataFolder_);
+    inPanel->addWidget(folderCaption);
+    inPanel->addWidget(dataFolder_);
     inPanel->addStretch();
 
     auto* ok = new QPushButton("OK", this);
@@ -52,7 +62,12 @@ Tfapropos::Tfapropos(QWidget* parent) : QDialog(parent) {
 
     ui::panelAboveButtons(this, panel, {ok});
 
-    setFixedSize(320, 220);
+    setFixedSize(420, 280);
+}
+
+void Tfapropos::setDataFolder(const QString& folder) {
+    dataFolder_->setText(QDir::toNativeSeparators(folder));
+    dataFolder_->setAccessibleName(QString::fromUtf8("Dossier des données"));
 }
 
 } // namespace app

@@ -1,7 +1,9 @@
 #pragma once
-// "A propos": product name and version, closed by OK.
+// "A propos": product name and version, the data folder in use, closed by OK.
 
 #include <QDialog>
+
+class QLabel;
 
 namespace app {
 
@@ -12,6 +14,12 @@ class Tfapropos : public QDialog {
     Q_OBJECT
 public:
     explicit Tfapropos(QWidget* parent = nullptr);
+
+    // Which folder this run keeps its data in.
+    void setDataFolder(const QString& folder);
+
+private:
+    QLabel* dataFolder_;
 };
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include "accounts/accountspage.h"
 #include "app/backupcommands.h"
+#include "app/existingdata.h"
 #include "app/maintenancepage.h"
 #include "app/settingspage.h"
 #include "app/tfapropos.h"
@@ -85,6 +86,7 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
         topRow->addWidget(b);
     topRow->addStretch();
     about_ = new Tfapropos(this);
+    about_->setDataFolder(services_.db.folder());
     connect(info, &QPushButton::clicked, about_, &QDialog::exec);
     connect(help, &QPushButton::clicked, this, &TFprincip::openHelp);
 
@@ -210,6 +212,10 @@ void TFprincip::startUp() {
     accountsPage_->fillAccountList();
     offersPage_->startUp();
     purchasesPage_->fillPurchaseList();
+    if (options_.offerExistingData) {
+        options_.offerExistingData = false;
+        offerExistingData();
+    }
 }
 
 void TFprincip::fillLists() {
@@ -219,7 +225,8 @@ void TFprincip::fillLists() {
 }
 
 void TFprincip::reopenTables() {
-    // A restore that a crash interrupted is finished, or undone, first.
+    // A restore or a bring-in that a crash interrupted is finished, or undone, first.
+    recoverBringingIn(services_.db.folder());
     const auto recovery =
         backup::recoverRestore(QDir(services_.db.folder()).absolutePath().toStdString());
     if (recovery.outcome == backup::Recovery::Failed) {
@@ -330,17 +337,94 @@ void TFprincip::rememberOrigin(bool belgian) {
 void TFprincip::openHelp() {
     // A user's own help file comes first; our guide otherwise. A file that is
     // there but will not open is the desktop's business, as for documents.
-    for (const char* name : {HelpFileName, GuideFileName}) {
-        const QString path = services_.db.folder() + name;
+    const QString guide =
+        options_.guideFile.isEmpty() ? services_.db.folder() + GuideFileName : options_.guideFile;
+    for (const QString& path : {services_.db.folder() + HelpFileName, guide}) {
         if (QFileInfo::exists(path)) {
             services_.desktop.openFile(path);
             return;
         }
     }
     services_.prompts.warning(
-        "Aide", QString::fromUtf8("Le guide d'utilisation est introuvable : il devrait être dans "
-                                  "le dossier « guide » à côté du programme (%1).")
-                    .arg(QDir::toNativeSeparators(services_.db.folder() + GuideFileName)));
+        "Aide", QString::fromUtf8("Le guide d'utilisation est introuvable : il devrait être "
+                                  "ici :\n%1")
+                    .arg(QDir::toNativeSeparators(guide)));
+}
+
+namespace {
+
+QString counted(qint64 n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n > 1 ? many : one));
+}
+
+} // namespace
+
+void TFprincip::offerExistingData() {
+    const QString caption = QString::fromUtf8("Premier démarrage");
+    const QString text =
+        QString::fromUtf8("Le dossier des données ne contient encore aucune table :\n%1\n\n"
+                          "Vous pouvez commencer sans données, ou reprendre celles d'une autre "
+                          "installation : un dossier qui contient les tables (compte.dbf, "
+                          "offre.dbf...) ou une sauvegarde (.pvd). Elles sont copiées ; le "
+                          "dossier ou la sauvegarde choisis ne sont pas modifiés.")
+            .arg(QDir::toNativeSeparators(services_.db.folder()));
+    const QStringList choices = {QString::fromUtf8("Commencer sans données"),
+                                 QString::fromUtf8("Reprendre un dossier de tables"),
+                                 QString::fromUtf8("Reprendre une sauvegarde")};
+    for (;;) {
+        const int choice = services_.prompts.askChoice(caption, text, choices);
+        if (choice <= 0) return;
+        ui::FileDialogRequest request;
+        request.folder = QDir::homePath();
+        QString source;
+        if (choice == 1) {
+            request.title = QString::fromUtf8("Dossier des tables à reprendre");
+            source = services_.prompts.openFolder(request);
+        } else {
+            request.title = QString::fromUtf8("Sauvegarde à reprendre");
+            request.filter = QString::fromUtf8("Sauvegardes (*.pvd);;Tous les fichiers (*)");
+            source = services_.prompts.openFile(request);
+        }
+        if (source.isEmpty()) continue;
+
+        for (store::Query* q : findChildren<store::Query*>())
+            q->close();
+        services_.db.closeTables();
+        BroughtIn counts;
+        QString why;
+        BringInResult result;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (choice == 1) {
+            result = bringInTables(source, services_.db.folder(), counts, &why);
+        } else {
+            backup::BackupFile reader;
+            reader.events.needDisk = [this](const backup::DiskRequest& disk) {
+                return services_.prompts.askOkCancel("Sauvegarde",
+                                                     QString::fromStdString(disk.question))
+                           ? backup::Answer::Ok
+                           : backup::Answer::Cancel;
+            };
+            result = bringInBackup(source, services_.db.folder(), reader, counts, &why);
+        }
+        QApplication::restoreOverrideCursor();
+        reopenTables();
+        accountsPage_->fillAccountList();
+        offersPage_->reloadOfferList({});
+        purchasesPage_->fillPurchaseList();
+        if (result == BringInResult::Done) {
+            services_.prompts.information(
+                QString::fromUtf8("Reprise des données"),
+                QString::fromUtf8("Les données ont été reprises : %1, %2, %3.")
+                    .arg(counted(counts.accounts, "compte", "comptes"),
+                         counted(counts.offers, "offre", "offres"),
+                         counted(counts.purchases, "achat", "achats")));
+            return;
+        }
+        if (result == BringInResult::Failed)
+            services_.prompts.error(QString::fromUtf8("Reprise des données"),
+                                    why + QString::fromUtf8("\n\nLe dossier des données n'a pas "
+                                                            "été modifié."));
+    }
 }
 
 } // namespace app

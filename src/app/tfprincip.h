@@ -39,6 +39,15 @@ class MaintenancePage;
 class SettingsPage;
 class Tfapropos;
 
+// What `main` found out for the run besides the data folder.
+struct StartOptions {
+    // The user guide; empty: GuideFileName in the data folder.
+    QString guideFile;
+    // The data folder held no table: after the start-up pass, offer to bring
+    // in the tables of another folder or a backup.
+    bool offerExistingData = false;
+};
+
 class TFprincip : public QMainWindow {
     Q_OBJECT
 public:
@@ -47,6 +56,9 @@ public:
 
     explicit TFprincip(const ui::Services& services, QWidget* parent = nullptr);
     ~TFprincip() override;
+
+    // Before the window is first shown.
+    void setStartOptions(const StartOptions& options) { options_ = options; }
 
     // The start-up pass: settings, tables, lists. Runs once; the window's
     // first showing calls it.
@@ -80,8 +92,11 @@ private:
     void restoreGeometryFromSettings();
     void centreOnScreen();
     void openHelp();
+    // First start on an empty data folder: start empty, or bring data in.
+    void offerExistingData();
 
     const ui::Services& services_;
+    StartOptions options_;
     Settings settings_;
     double stampPrice_ = 0; // the working price, added to refunds when postage is refunded
     bool startUpPending_ = true;
@@ -104,7 +119,7 @@ private:
 inline const QString ForumAddress = import::siteHosts().forumAddress();
 inline constexpr const char* PartnerAddress = "http://www.bonsplans-remboursement.fr/";
 inline constexpr const char* HelpFileName = "palvor.chm";
-// Our own guide, installed beside the executable (the data folder).
+// Our own guide, beside the executable of a portable folder.
 inline constexpr const char* GuideFileName = "guide/index.html";
 
 } // namespace app

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <system_error>
 
 namespace store {
@@ -113,9 +114,43 @@ std::unique_ptr<dbase::Table> openOrCreate(const std::filesystem::path& folder,
     return openTable(folder, s);
 }
 
+std::filesystem::path codePageFilePath(const std::filesystem::path& dbf) {
+    return std::filesystem::path(dbf).replace_extension(".cpg");
+}
+
+const char* codePageFileText(dbase::CodePage cp) {
+    switch (cp) {
+    case CodePage::Windows1252:
+        return "1252";
+    case CodePage::Cp850:
+        return "850";
+    case CodePage::Cp437:
+        return "437";
+    }
+    return "1252";
+}
+
+namespace {
+
+// GDAL and QGIS read the mark 0x57 as ISO-8859-1 (the euro sign and the other
+// Windows-1252 signs come out as control characters) and take a ".cpg" file
+// beside the table over the mark. One that is there, ours or another
+// program's, is left alone; the header keeps its mark either way.
+void writeCodePageFile(const dbase::Table& table) {
+    namespace fs = std::filesystem;
+    const fs::path cpg = codePageFilePath(table.path());
+    std::error_code ec;
+    if (fs::exists(cpg, ec) || fs::exists(fs::path(cpg).replace_extension(".CPG"), ec)) return;
+    // A courtesy to other programs: a folder that refuses it loses nothing of ours.
+    std::ofstream(cpg, std::ios::binary) << codePageFileText(table.codePage());
+}
+
+} // namespace
+
 std::unique_ptr<dbase::Table> openTable(const std::filesystem::path& folder, const TableSchema& s,
                                         bool readOnly) {
     auto table = dbase::Table::open(tablePath(folder, s), {s.codePage, readOnly});
+    if (!readOnly && table->writable()) writeCodePageFile(*table);
     // A missing, damaged or stale index is written afresh; it never keeps the table shut.
     if (!s.tags.empty()) dbase::ProductionIndex::attach(*table, s.tags);
     return table;

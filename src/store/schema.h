@@ -33,9 +33,15 @@ std::filesystem::path tablePath(const std::filesystem::path& folder, const Table
 // none (the engine's own default).
 std::optional<dbase::CodePage> unmarkedCodePageFor(const std::filesystem::path& dbf);
 
+// The ".cpg" file beside a table, which tells other programs its code page,
+// and what it holds ("1252", "850", "437").
+std::filesystem::path codePageFilePath(const std::filesystem::path& dbf);
+const char* codePageFileText(dbase::CodePage cp);
+
 // Opens a table of the data folder (its file name in any case), with its
 // production index attached (created or rebuilt as needed). A read-only
-// table refuses every change and repairs nothing.
+// table refuses every change and repairs nothing; a writable one gets its
+// ".cpg" file when it has none.
 std::unique_ptr<dbase::Table> openTable(const std::filesystem::path& folder, const TableSchema& s,
                                         bool readOnly = false);
 // The same, creating the table empty first when its file is missing.

@@ -7,6 +7,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTranslator>
 
 namespace ui {
@@ -68,6 +69,21 @@ bool QtPrompts::askOkCancel(const QString& caption, const QString& text, PromptI
            QMessageBox::Ok;
 }
 
+int QtPrompts::askChoice(const QString& caption, const QString& text, const QStringList& buttons) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QList<QAbstractButton*> added;
+    for (const QString& b : buttons)
+        added.append(box.addButton(b, QMessageBox::AcceptRole));
+    // The first choice is also what Escape and the close box give.
+    if (!added.isEmpty()) {
+        box.setDefaultButton(static_cast<QPushButton*>(added.first()));
+        box.setEscapeButton(added.first());
+    }
+    box.exec();
+    return static_cast<int>(added.indexOf(box.clickedButton()));
+}
+
 QString QtPrompts::openFile(const FileDialogRequest& request) {
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, request.folder,
                                         request.filter);
@@ -79,6 +95,11 @@ QString QtPrompts::saveFile(const FileDialogRequest& request) {
     QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title,
                                                 request.folder, request.filter, nullptr, options);
     return withDefaultExtension(path, request.defaultExtension);
+}
+
+QString QtPrompts::openFolder(const FileDialogRequest& request) {
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), request.title,
+                                             request.folder);
 }
 
 } // namespace ui

@@ -3,6 +3,7 @@
 // be driven headless: windows ask a Prompts, never QMessageBox or QFileDialog.
 
 #include <QString>
+#include <QStringList>
 
 class QObject;
 class QWidget;
@@ -32,9 +33,15 @@ public:
                           PromptIcon icon = PromptIcon::Question) = 0;
     virtual bool askOkCancel(const QString& caption, const QString& text,
                              PromptIcon icon = PromptIcon::Question) = 0;
+    // The index of the button chosen among `buttons` (the first is the
+    // default); -1 when the box was closed without a choice.
+    virtual int askChoice(const QString& caption, const QString& text,
+                          const QStringList& buttons) = 0;
     // The chosen path, or an empty text when cancelled.
     virtual QString openFile(const FileDialogRequest& request) = 0;
     virtual QString saveFile(const FileDialogRequest& request) = 0;
+    // An existing folder (title and folder of the request only).
+    virtual QString openFolder(const FileDialogRequest& request) = 0;
 };
 
 // A change the engine refused (read-only folder, full disk): what could not
@@ -50,8 +57,10 @@ public:
     void error(const QString& caption, const QString& text) override;
     bool askYesNo(const QString& caption, const QString& text, PromptIcon icon) override;
     bool askOkCancel(const QString& caption, const QString& text, PromptIcon icon) override;
+    int askChoice(const QString& caption, const QString& text, const QStringList& buttons) override;
     QString openFile(const FileDialogRequest& request) override;
     QString saveFile(const FileDialogRequest& request) override;
+    QString openFolder(const FileDialogRequest& request) override;
 };
 
 } // namespace ui

@@ -6,6 +6,7 @@ void ScriptedPrompts::clear() {
     calls_.clear();
     answers_.clear();
     paths_.clear();
+    choices_.clear();
     unscripted_ = 0;
 }
 
@@ -58,6 +59,23 @@ QString ScriptedPrompts::openFile(const FileDialogRequest& request) {
 
 QString ScriptedPrompts::saveFile(const FileDialogRequest& request) {
     calls_.append({Kind::SaveFile, request.title, {}, PromptIcon::Question, request});
+    return nextPath();
+}
+
+int ScriptedPrompts::askChoice(const QString& caption, const QString& text,
+                               const QStringList& buttons) {
+    calls_.append({Kind::Choice, caption, text, PromptIcon::Question, {}, buttons});
+    if (choices_.empty()) {
+        ++unscripted_;
+        return -1;
+    }
+    const int choice = choices_.front();
+    choices_.pop_front();
+    return choice;
+}
+
+QString ScriptedPrompts::openFolder(const FileDialogRequest& request) {
+    calls_.append({Kind::OpenFolder, request.title, {}, PromptIcon::Question, request});
     return nextPath();
 }
 

@@ -100,8 +100,8 @@ bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
     return done();
 }
 
-// The installed folder is the whole program: it runs from there, keeps its
-// tables there and finds its guide there.
+// The installed portable folder is the whole program: it runs from there,
+// keeps its tables there and finds its guide there.
 TEST(Install, TheInstalledFolderStartsOnItsOwnEmptyDataFolder) {
     testsupport::TempDir prefix;
     int status = -1;
@@ -115,6 +115,9 @@ TEST(Install, TheInstalledFolderStartsOnItsOwnEmptyDataFolder) {
          {"palvoritenda", "palvoritenda-db", "guide/index.html", "guide/palvoritenda.svg",
           "palvoritenda.svg", "palvoritenda.desktop", "add-to-menu.sh"})
         EXPECT_TRUE(fs::is_regular_file(prefix / name)) << name;
+    // Nothing of the package's layout.
+    for (const char* name : {"bin", "share"})
+        EXPECT_FALSE(fs::exists(prefix / name)) << name;
     // Every picture the guide shows was drawn by the screenshot tool: a window
     // renamed there would leave a hole in the guide.
     const std::string page = testsupport::readFile(prefix / "guide/index.html");
@@ -129,7 +132,12 @@ TEST(Install, TheInstalledFolderStartsOnItsOwnEmptyDataFolder) {
     EXPECT_GT(pictures, 0);
     EXPECT_FALSE(fs::exists(prefix / "compte.dbf"));
 
+    // A folder the program can write to keeps its data, whatever the user's
+    // data folder would be.
+    testsupport::TempDir userData;
+    ::setenv("XDG_DATA_HOME", userData.path().c_str(), 1);
     const pid_t pid = startHeadless(prefix / "palvoritenda");
+    ::unsetenv("XDG_DATA_HOME");
     ASSERT_GT(pid, 0);
     const bool created = waitFor(
         [&] {
@@ -144,6 +152,7 @@ TEST(Install, TheInstalledFolderStartsOnItsOwnEmptyDataFolder) {
     ::waitpid(pid, &childStatus, 0);
     EXPECT_TRUE(created);
     EXPECT_TRUE(stillRunning) << "the program ended on its own";
+    EXPECT_TRUE(fs::is_empty(userData.path()));
 
     // What it created is a sound set of tables, by the installed tool's reading.
     const std::string check =

@@ -279,7 +279,7 @@ void TFprincip::showSettings() {
 }
 
 void TFprincip::applySettings() {
-    settingsPage_->applySettings(settings_, stampPrice_);
+    if (!settingsPage_->applySettings(settings_, stampPrice_)) return;
     purchasesPage_->setStampPrice(stampPrice_);
     offersPage_->setStampPrice(stampPrice_);
     offerCommands_->setMailSettings(

@@ -46,6 +46,7 @@ Tfsaisieremb::Tfsaisieremb(const ui::Services& services, QWidget* parent)
     emtrembourse_ = new ui::AmountEdit(panel);
     emtrembourse_->setObjectName("emtrembourse");
     emtrembourse_->setMaxLength(6);
+    emtrembourse_->setNegativeAllowed(true);
     emtrembourse_->setToolTip(QString::fromUtf8("Saisir ici le montant qui a été remboursé"));
     dtDateremb_ = new ui::CheckedDateEdit(panel);
     dtDateremb_->setObjectName("dtDateremb");
@@ -122,9 +123,8 @@ void Tfsaisieremb::FormShow() {
 }
 
 void Tfsaisieremb::SOKClick() {
-    if (!store::isNumber(emtrembourse_->text())) {
-        services_.prompts.warning(QString::fromUtf8("Opération Impossible"),
-                                  "le montant saisi est incorrect");
+    if (const QString refusal = emtrembourse_->refusal("le montant saisi"); !refusal.isEmpty()) {
+        services_.prompts.warning(QString::fromUtf8("Opération Impossible"), refusal);
         return;
     }
     if (!purchaseStillThere(services_.db, services_.prompts, purchaseNumber_, purchaseGone_)) {
@@ -139,7 +139,7 @@ void Tfsaisieremb::SOKClick() {
 
 bool Tfsaisieremb::save() {
     store::Database& db = services_.db;
-    const qint64 cents = store::centsFromText(emtrembourse_->text());
+    const qint64 cents = emtrembourse_->amount().cents;
     const QDate refundedOn = dtDateremb_->date();
     if (!db.runStatement(
             saveRefundStatement(purchaseNumber_, cents, refundedOn, ecommentaire_->text()))) {

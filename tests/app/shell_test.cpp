@@ -185,11 +185,11 @@ TEST_F(Shell, ApplyIgnoresBoxesThatAreNotNumbers) {
     app::TFprincip* w = start();
     retype("texEnvposX", "abc");
     retype("texEnvposy", "3,25");
-    retype("texprixtimbre", "1,2,3");
+    retype("texprixtimbre", "0,6");
     click("Sappliquemodifpara");
     EXPECT_EQ(w->settings().envelopeX, 5.0);
     EXPECT_EQ(w->settings().envelopeY, 3.25);
-    EXPECT_DOUBLE_EQ(w->stampPrice(), 0.45);
+    EXPECT_DOUBLE_EQ(w->stampPrice(), 0.6);
     EXPECT_EQ(text("texEnvposX"), QString("abc")) << "the box keeps what was typed";
     EXPECT_TRUE(prompts.calls().isEmpty());
     quit();
@@ -197,7 +197,37 @@ TEST_F(Shell, ApplyIgnoresBoxesThatAreNotNumbers) {
     start();
     EXPECT_EQ(text("texEnvposX"), QString("5"));
     EXPECT_EQ(text("texEnvposy"), QString("3,25"));
-    EXPECT_EQ(text("texprixtimbre"), QString("0,45"));
+    EXPECT_EQ(text("texprixtimbre"), QString("0,6"));
+}
+
+// The stamp price goes into expected refunds: one that is no plain amount is
+// said, and nothing of the page is applied.
+TEST_F(Shell, AStampPriceThatIsNoAmountIsRefused) {
+    app::TFprincip* w = start();
+    struct Case {
+        const char* typed;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"1,2,3", "Le prix du timbre est incorrect"},
+        {"1e9", "Le prix du timbre est incorrect"},
+        {"0,455", "Le prix du timbre est incorrect"},
+        {"-0,5", "Le prix du timbre ne peut pas être négatif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompts.clear();
+        retype("texprixtimbre", c.typed);
+        retype("texEnvposy", "3,25");
+        click("Sappliquemodifpara");
+        ASSERT_EQ(prompts.calls().size(), 1);
+        EXPECT_EQ(prompts.calls()[0].kind, ui::ScriptedPrompts::Kind::Warning);
+        EXPECT_EQ(prompts.calls()[0].caption, QString::fromUtf8("Opération Impossible"));
+        EXPECT_EQ(prompts.calls()[0].text, QString::fromUtf8(c.refusal));
+        EXPECT_DOUBLE_EQ(w->stampPrice(), 0.45);
+        EXPECT_EQ(w->settings().envelopeY, 10.0) << "nothing applied";
+        EXPECT_EQ(text("texprixtimbre"), QString(c.typed));
+    }
 }
 
 TEST_F(Shell, LeavingThePortBoxWithANonIntegerPuts25AndWarns) {

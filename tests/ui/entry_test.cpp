@@ -43,6 +43,31 @@ TEST(AmountEdit, DecimalKeysGiveTheLocaleSeparator) {
     }
 }
 
+TEST(AmountEdit, RefusalsNameWhatIsWrong) {
+    struct Case {
+        const char* typed;
+        bool negativeAllowed;
+        const char* refusal; // "" when the amount is taken
+    };
+    const Case cases[] = {
+        {"12,5", false, ""},
+        {"abc", false, "Le montant payé est incorrect"},
+        {"1e9", false, "Le montant payé est incorrect"},
+        {"-2", false, "Le montant payé ne peut pas être négatif"},
+        {"-2", true, ""},
+        {"100000000", false, "Le montant payé ne peut pas dépasser 99 999 999,99"},
+        {"-10000000", true,
+         "Le montant payé doit être compris entre -9 999 999,99 et 99 999 999,99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ui::AmountEdit edit;
+        edit.setNegativeAllowed(c.negativeAllowed);
+        edit.setText(c.typed);
+        EXPECT_EQ(edit.refusal(QString::fromUtf8("Le montant payé")), QString::fromUtf8(c.refusal));
+    }
+}
+
 TEST(UpperCaseEdit, TypedAndPastedLettersBecomeCapitals) {
     ui::UpperCaseEdit edit(nullptr, 30);
     testsupport::typeText(&edit, QString::fromUtf8("dupont é-ç 12"));

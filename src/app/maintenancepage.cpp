@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "ui/builders.h"
 #include "ui/checkeddateedit.h"
+#include "ui/datebox.h"
 #include "ui/prompts.h"
 #include "ui/valuelists.h"
 
@@ -95,6 +96,7 @@ MaintenancePage::MaintenancePage(const ui::Services& services, QWidget* parent)
     layout->addWidget(purge, 1, 0, 1, 2);
     layout->addWidget(exceptional, 2, 0);
     layout->setRowStretch(3, 1);
+    ui::reportRefusedDates(this, services_.prompts);
 }
 
 namespace {

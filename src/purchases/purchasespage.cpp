@@ -8,6 +8,7 @@
 #include "store/helpers.h"
 #include "ui/builders.h"
 #include "ui/checkeddateedit.h"
+#include "ui/datebox.h"
 #include "ui/entryedits.h"
 #include "ui/grid.h"
 #include "ui/prompts.h"
@@ -175,6 +176,7 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     layout->addWidget(criteria);
     layout->addWidget(grid_, 1);
     layout->addLayout(buttons);
+    ui::reportRefusedDates(this, services_.prompts);
 }
 
 void PurchasesPage::resetCriteria(const QDate& first, const QDate& last) {

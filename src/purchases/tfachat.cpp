@@ -8,6 +8,7 @@
 #include "store/helpers.h"
 #include "ui/builders.h"
 #include "ui/checkeddateedit.h"
+#include "ui/datebox.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"
 
@@ -153,6 +154,7 @@ TFachat::TFachat(const ui::Services& services, QWidget* parent)
     connect(SOK_, &QPushButton::clicked, this, &TFachat::SOKClick);
     connect(sretour_, &QPushButton::clicked, this, &TFachat::reject);
     ui::panelAboveButtons(this, panel, {SOK_, sretour_});
+    ui::reportRefusedDates(this, services_.prompts);
 
     resize(DesignWidth, DesignHeight);
 }

@@ -6,6 +6,7 @@
 #include "store/helpers.h"
 #include "ui/builders.h"
 #include "ui/checkeddateedit.h"
+#include "ui/datebox.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"
 
@@ -88,6 +89,7 @@ Tfsaisieremb::Tfsaisieremb(const ui::Services& services, QWidget* parent)
     connect(SOK_, &QPushButton::clicked, this, &Tfsaisieremb::SOKClick);
     connect(sretour_, &QPushButton::clicked, this, &Tfsaisieremb::reject);
     ui::panelAboveButtons(this, panel, {SOK_, sretour_});
+    ui::reportRefusedDates(this, services_.prompts);
 
     setFixedSize(DesignWidth, DesignHeight);
 }

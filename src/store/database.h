@@ -2,6 +2,7 @@
 // The data folder's four tables behind the SQL engine, and the statement
 // helpers every window goes through: one road for every read and change.
 
+#include "dbase/codepage.h"
 #include "sql/engine.h"
 #include "sql/resultset.h"
 
@@ -76,6 +77,9 @@ public:
     bool refreshPurchaseCount(qint64 offer);
 
     sql::Engine& engine() { return engine_; }
+    // The code page `table`'s text is written in: its file's own, or the
+    // schema's while it is not open.
+    dbase::CodePage codePageOf(const QString& table) const;
 
 private:
     QString folder_;
@@ -142,7 +146,11 @@ sql::Value textValue(const QString& s);
 sql::Value dateValue(const QDate& d);
 
 // The remembered value lists. The changes give false when the engine refused
-// them (Database::lastError says why); valueList throws sql::Error.
+// them (Database::lastError says why); valueList throws sql::Error. A value
+// is kept as the 30-character field holds it, a character the table's code
+// page lacks written as it is usually spelt without it (valueSpelling), and
+// looked for in that same form.
+QString valueSpelling(const QString& text, dbase::CodePage cp);
 bool rememberValue(Database& db, ValueList list, const QString& text);
 QStringList valueList(Database& db, ValueList list);
 bool forgetValue(Database& db, ValueList list, const QString& text);

@@ -181,6 +181,22 @@ TEST_F(OfferWindow, ADateTypedOverIsStoredAsShown) {
     }
 }
 
+// The offer keeps "Œ" and "€"; the value lists, in code page 850, keep their
+// usual spelling and find it again at the next save.
+TEST_F(OfferWindow, ABrandCodePage850LacksIsRememberedOnce) {
+    for (int i = 0; i < 2; ++i)
+        inWindow("sajoutoffre", [](QDialog* w) {
+            type(w, "emarque", QString::fromUtf8("cœur de lion"));
+            type(w, "eproduit", "camembert");
+            type(w, "egestionnaire", QString::fromUtf8("prix 5 €"));
+            press(w, "SOK");
+        });
+    EXPECT_EQ(offers({"o_marque"}),
+              (QStringList{QString::fromUtf8("CŒUR DE LION"), QString::fromUtf8("CŒUR DE LION")}));
+    EXPECT_EQ(store::valueList(db(), store::ValueList::Brands), QStringList{"COEUR DE LION"});
+    EXPECT_EQ(store::valueList(db(), store::ValueList::Handlers), QStringList{"PRIX 5 EUR"});
+}
+
 TEST_F(OfferWindow, StoredLineBreaksOfEveryKindShowOneBreakEach) {
     for (const char* stored : {"a\nb\n", "a\r\nb", "a\rb"}) {
         db().runStatement("delete from offre");

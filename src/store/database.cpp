@@ -39,6 +39,15 @@ void Database::reopenTables() {
     if (!readOnly_) QDir().mkpath(documentFolder(folder_));
 }
 
+std::vector<Database::ShortTable> Database::shortTables() const {
+    std::vector<ShortTable> out;
+    for (const auto& t : tables_)
+        if (t->missingRecords() > 0)
+            out.push_back({QString::fromStdString(t->path().filename().string()),
+                           t->recordCount() + t->missingRecords(), t->recordCount()});
+    return out;
+}
+
 void Database::closeTables() {
     try {
         engine_.detachAll();
@@ -183,12 +192,13 @@ void Query::setCurrentRow(int row) {
     emit currentChanged(row);
 }
 
-bool fillList(Query& q, const QString& statement) {
+bool fillList(Query& q, const QString& statement, QString* why) {
     try {
         q.open(statement);
         return true;
     } catch (const std::exception& e) {
         qCWarning(lcStore) << "list" << q.name() << "left empty:" << e.what();
+        if (why) *why = QString::fromStdString(e.what());
         return false;
     }
 }

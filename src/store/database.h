@@ -43,6 +43,14 @@ public:
     // Closes the four tables; errors are ignored.
     void closeTables();
     bool tablesOpen() const { return !tables_.empty(); }
+    // Open tables whose header announces more records than their file holds
+    // ("offre.dbf"): they show the records there are and are left as they are.
+    struct ShortTable {
+        QString file;
+        quint32 announced = 0;
+        quint32 present = 0;
+    };
+    std::vector<ShortTable> shortTables() const;
     // Tables opened from now on refuse every change, as those of a folder
     // that cannot be written do; missing tables are then not created.
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
@@ -132,8 +140,9 @@ inline void openQuery(Query& q, const QString& statement) {
     q.open(statement);
 }
 // A list's statement: when the engine refuses it the list stays empty, as the
-// list of a failing SELECT does, and the failure is logged. False then.
-bool fillList(Query& q, const QString& statement);
+// list of a failing SELECT does, and the failure is logged. False then, with
+// the engine's message in `why` when given.
+bool fillList(Query& q, const QString& statement, QString* why = nullptr);
 
 // Typed reads of a result field (by name or alias; 0, "" or an invalid date
 // when empty).

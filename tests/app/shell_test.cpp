@@ -377,6 +377,72 @@ TEST_F(Shell, TablesThatCannotBeOpenedAreReportedAndLeftAsTheyWere) {
     EXPECT_TRUE(QFile::exists(parPath)) << "the settings are still saved";
 }
 
+// Offers stored, then the offers table damaged by `damage` (its bytes) while
+// the application is not running.
+class DamagedOffers : public Shell {
+protected:
+    void storeOffersThenDamage(const std::function<void(std::string&)>& damage) {
+        start();
+        for (int i = 1; i <= 5; ++i)
+            run(QString(R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit) VALUES )"
+                        R"((%1,"ODR","LU","BN%1"))")
+                    .arg(i));
+        quit();
+        std::string bytes = testsupport::readFile(dir / "offre.dbf");
+        damage(bytes);
+        testsupport::writeFile(dir / "offre.dbf", bytes);
+        prompts.clear();
+    }
+    static std::uint32_t word(const std::string& b, size_t at, int size) {
+        std::uint32_t v = 0;
+        for (int i = size - 1; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(b[at + i]);
+        return v;
+    }
+};
+
+// A file shorter than its header says opens with what is there, is said to be
+// damaged with where to learn more, and is not touched.
+TEST_F(DamagedOffers, AShortTableIsSaidDamagedAndLeftAsItIs) {
+    storeOffersThenDamage([](std::string& b) {
+        b.resize(word(b, 8, 2) + 3 * word(b, 10, 2)); // three records of five
+    });
+    const std::string damaged = testsupport::readFile(dir / "offre.dbf");
+    app::TFprincip* w = start();
+    ASSERT_EQ(prompts.calls().size(), 1);
+    EXPECT_EQ(prompts.calls()[0].kind, ui::ScriptedPrompts::Kind::Warning);
+    EXPECT_EQ(prompts.calls()[0].caption, QString::fromUtf8("Table endommagée"));
+    const QString said = prompts.calls()[0].text;
+    EXPECT_TRUE(said.startsWith(QString::fromUtf8(
+        "La table offre.dbf est endommagée : son en-tête annonce 5 fiches, mais le fichier "
+        "n'en contient que 3.")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromUtf8("rien n'a été modifié")));
+    EXPECT_TRUE(said.contains("palvoritenda-db check"));
+    EXPECT_TRUE(said.contains(QString::fromUtf8("Opérations Diverses")));
+    EXPECT_EQ(w->offersPage()->grid()->model()->rowCount(), 3);
+    quit();
+    EXPECT_EQ(testsupport::readFile(dir / "offre.dbf"), damaged);
+}
+
+// A field description damaged so that the list's statement fails: the reason
+// in a French box, and no count beside the empty list.
+TEST_F(DamagedOffers, AListThatCannotBeReadIsSaidWithAnEmptyCounter) {
+    storeOffersThenDamage([](std::string& b) {
+        b[32 + 32 * 3] = '\x01'; // the first letter of O_PRODUIT's name
+    });
+    app::TFprincip* w = start();
+    ASSERT_EQ(prompts.calls().size(), 1);
+    EXPECT_EQ(prompts.calls()[0].kind, ui::ScriptedPrompts::Kind::Error);
+    const QString said = prompts.calls()[0].text;
+    EXPECT_TRUE(said.startsWith(QString::fromUtf8("La liste des offres n'a pas pu être lue :\n")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("o_produit")) << "the engine's reason";
+    EXPECT_TRUE(said.contains("palvoritenda-db check"));
+    EXPECT_EQ(w->offersPage()->grid()->model()->rowCount(), 0);
+    EXPECT_EQ(find<QLabel>("labnboffre")->text(), QString());
+}
+
 TEST_F(Shell, ClearingARememberedListAsksThenEmptiesThatListOnly) {
     start();
     find<QTabWidget>("PagePrincipal")->setCurrentIndex(4);

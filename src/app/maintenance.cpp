@@ -3,6 +3,8 @@
 #include "store/database.h"
 #include "store/helpers.h"
 
+#include <map>
+
 namespace app {
 
 QString endedOffersStatement(const QDate& date) {
@@ -66,16 +68,44 @@ std::optional<int> purgeOffers(store::Database& db, const QDate& date, const Pro
     return deleted;
 }
 
-bool regeneratePurchaseCounts(store::Database& db, const Progress& progress) {
-    const auto offers = offerNumbers(db, "select * from offre");
-    if (!offers) return false;
-    bool all = true;
-    const int total = int(offers->size());
-    for (int i = 0; i < total; ++i) {
-        if (progress) progress(i + 1, total);
-        all = db.refreshPurchaseCount((*offers)[i]) && all;
+namespace {
+
+// Each offer's purchase count as it is stored; nothing when it could not be read.
+std::optional<std::map<qint64, qint64>> storedCounts(store::Database& db) {
+    try {
+        auto rs = db.select("select * from offre");
+        std::map<qint64, qint64> out;
+        const int offer = rs->columnIndex("o_nuoffre");
+        const int count = rs->columnIndex("o_nbachat");
+        for (size_t r = 0; r < rs->rowCount(); ++r)
+            out[rs->value(r, offer).toInteger()] = rs->value(r, count).toInteger();
+        return out;
+    } catch (const std::exception& e) {
+        qCWarning(store::lcStore) << "purchase counts not read:" << e.what();
+        return std::nullopt;
     }
-    return all;
+}
+
+} // namespace
+
+std::optional<int> regeneratePurchaseCounts(store::Database& db, const Progress& progress) {
+    const auto before = storedCounts(db);
+    if (!before) return std::nullopt;
+    bool all = true;
+    const int total = int(before->size());
+    int done = 0;
+    for (const auto& [offer, count] : *before) {
+        if (progress) progress(++done, total);
+        all = db.refreshPurchaseCount(offer) && all;
+    }
+    const auto after = storedCounts(db);
+    if (!all || !after) return std::nullopt;
+    int changed = 0;
+    for (const auto& [offer, count] : *before) {
+        const auto now = after->find(offer);
+        if (now != after->end() && now->second != count) ++changed;
+    }
+    return changed;
 }
 
 } // namespace app

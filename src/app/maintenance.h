@@ -29,8 +29,9 @@ using Progress = std::function<void(int done, int total)>;
 // and the purge goes on with the next offer.
 std::optional<int> purgeOffers(store::Database& db, const QDate& date, const Progress& progress);
 
-// Every offer's o_nbachat brought back to its number of purchases; false when
-// the offers could not be read or a count not written.
-bool regeneratePurchaseCounts(store::Database& db, const Progress& progress);
+// Every offer's o_nbachat brought back to its number of purchases: how many
+// counts that changed; nothing when the offers could not be read or a count
+// not written.
+std::optional<int> regeneratePurchaseCounts(store::Database& db, const Progress& progress);
 
 } // namespace app

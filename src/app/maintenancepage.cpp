@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "ui/builders.h"
 #include "ui/checkeddateedit.h"
+#include "ui/datebox.h"
 #include "ui/prompts.h"
 #include "ui/valuelists.h"
 
@@ -95,6 +96,7 @@ MaintenancePage::MaintenancePage(const ui::Services& services, QWidget* parent)
     layout->addWidget(purge, 1, 0, 1, 2);
     layout->addWidget(exceptional, 2, 0);
     layout->setRowStretch(3, 1);
+    ui::reportRefusedDates(this, services_.prompts);
 }
 
 namespace {
@@ -182,16 +184,33 @@ void MaintenancePage::rebuildIndexes() {
         services_.prompts.error("Erreur", QString::fromUtf8("Un fichier index n'a pas pu être "
                                                             "supprimé : il a été gardé tel "
                                                             "quel."));
+    else
+        services_.prompts.information(QString::fromUtf8("Operation terminée"),
+                                      QString::fromUtf8("Les fichiers index (MDX) des quatre "
+                                                        "tables ont été regénérés."));
 }
 
 void MaintenancePage::recountPurchases() {
-    WaitCursor wait;
-    if (!regeneratePurchaseCounts(services_.db,
-                                  [](int, int) { QCoreApplication::processEvents(); }))
+    std::optional<int> corrected;
+    {
+        WaitCursor wait;
+        corrected = regeneratePurchaseCounts(services_.db,
+                                             [](int, int) { QCoreApplication::processEvents(); });
+    }
+    if (!corrected) {
         ui::refusedChange(services_.prompts,
                           QString::fromUtf8("Le nombre d'achats n'a pas pu être recalculé pour "
                                             "toutes les offres."),
                           services_.db.lastError());
+        return;
+    }
+    const QString what = *corrected == 0 ? QString::fromUtf8("aucun n'était faux.")
+                         : *corrected == 1
+                             ? QString::fromUtf8("1 offre a été corrigée.")
+                             : QString::fromUtf8("%1 offres ont été corrigées.").arg(*corrected);
+    services_.prompts.information(
+        QString::fromUtf8("Operation terminée"),
+        QString::fromUtf8("Le nombre d'achats de chaque offre a été recalculé : ") + what);
 }
 
 void MaintenancePage::wipe() {

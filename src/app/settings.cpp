@@ -168,7 +168,9 @@ bool writeSettingsFile(const QString& path, const Settings& settings) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     QByteArray record = settings.toRecord();
-    if (file.write(record) != record.size()) {
+    // Flushed first: QSaveFile's commit would put an empty file in place of
+    // the old one when the buffered record could not be written (a full disk).
+    if (file.write(record) != record.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

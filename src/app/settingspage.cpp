@@ -138,8 +138,15 @@ void SettingsPage::showSettings(const Settings& settings, double stampPrice) {
     Texsmtpport_->setText(QString::number(settings.smtpPort));
 }
 
-void SettingsPage::applySettings(Settings& settings, double& stampPrice) const {
-    takeNumber(texprixtimbre_->text(), stampPrice);
+bool SettingsPage::applySettings(Settings& settings, double& stampPrice) const {
+    // The stamp price goes into every expected refund: one that is no plain
+    // amount is said, and nothing is applied.
+    if (const QString refusal = texprixtimbre_->refusal(QString::fromUtf8("Le prix du timbre"));
+        !refusal.isEmpty()) {
+        prompts_.warning(QString::fromUtf8("Opération Impossible"), refusal);
+        return false;
+    }
+    stampPrice = double(texprixtimbre_->amount().cents) / 100.0;
     takeNumber(texEnvposX_->text(), settings.envelopeX);
     settings.orientation = raiorhor_->isChecked() ? Settings::Horizontal : Settings::Vertical;
     takeNumber(texEnvposy_->text(), settings.envelopeY);
@@ -149,6 +156,7 @@ void SettingsPage::applySettings(Settings& settings, double& stampPrice) const {
     settings.senderName = texNomexpediteur_->text().left(Settings::SenderNameCapacity);
     if (store::isInteger(Texsmtpport_->text()))
         settings.smtpPort = Texsmtpport_->text().trimmed().toInt();
+    return true;
 }
 
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {

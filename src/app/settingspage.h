@@ -26,8 +26,9 @@ public:
     // Puts the record and the working stamp price into the boxes.
     void showSettings(const Settings& settings, double stampPrice);
     // Takes the boxes into the record; text that is not a number leaves its
-    // value as it was (and stays in its box).
-    void applySettings(Settings& settings, double& stampPrice) const;
+    // value as it was (and stays in its box). A stamp price that is no plain
+    // amount is refused with a message and nothing is taken: false then.
+    bool applySettings(Settings& settings, double& stampPrice) const;
 
 signals:
     void applyRequested();

@@ -241,6 +241,7 @@ void TFprincip::reopenTables() {
     }
     try {
         services_.db.reopenTables();
+        reportShortTables();
     } catch (const std::exception& e) {
         // Nothing was written: the files stay as they were for another try.
         services_.prompts.error(
@@ -253,6 +254,22 @@ void TFprincip::reopenTables() {
                 .arg(QDir::toNativeSeparators(services_.db.folder()),
                      QString::fromStdString(e.what())));
     }
+}
+
+void TFprincip::reportShortTables() {
+    for (const auto& t : services_.db.shortTables())
+        services_.prompts.warning(
+            QString::fromUtf8("Table endommagée"),
+            QString::fromUtf8(
+                "La table %1 est endommagée : son en-tête annonce %2 fiches, mais le fichier "
+                "n'en contient que %3.\n\nLes %3 fiches présentes sont affichées ; rien n'a "
+                "été modifié.\n\nPour en savoir plus : la commande « palvoritenda-db check » "
+                "sur le dossier des données. « Compression de la base », dans l'onglet "
+                "« Opérations Diverses » des paramètres, réécrit la table avec les fiches "
+                "présentes.")
+                .arg(t.file)
+                .arg(t.announced)
+                .arg(t.present));
 }
 
 void TFprincip::readSettings() {
@@ -286,7 +303,7 @@ void TFprincip::showSettings() {
 }
 
 void TFprincip::applySettings() {
-    settingsPage_->applySettings(settings_, stampPrice_);
+    if (!settingsPage_->applySettings(settings_, stampPrice_)) return;
     purchasesPage_->setStampPrice(stampPrice_);
     offersPage_->setStampPrice(stampPrice_);
     offerCommands_->setMailSettings(

@@ -83,6 +83,8 @@ private:
     // Opens the four tables, creating missing ones; a failure is shown and
     // the lists stay empty.
     void reopenTables();
+    // Tables opened short of records they announce are said to be damaged.
+    void reportShortTables();
     // The lists as they stand, shown again from the tables.
     void fillLists();
     void readSettings();

@@ -367,7 +367,11 @@ void Table::openFiles(const fs::path& dbf, bool readOnly) {
 
     count_ = get32(h + 4);
     uint64_t room = (size - headerLength_) / recordLength_;
-    if (count_ > room) count_ = static_cast<uint32_t>(room);
+    missing_ = 0;
+    if (count_ > room) {
+        missing_ = count_ - static_cast<uint32_t>(room);
+        count_ = static_cast<uint32_t>(room);
+    }
 
     memoPath_.clear();
     memo_ = MemoFile();

@@ -94,6 +94,9 @@ public:
 
     // Physical records, deleted ones included.
     uint32_t recordCount() const { return count_; }
+    // Records the header announced at opening beyond those the file holds (a
+    // file cut short): they are not there to read, and opening repairs nothing.
+    uint32_t missingRecords() const { return missing_; }
 
     // Raw bytes of a record into `out` (deletion flag first).
     void readRecord(uint32_t recno, std::string& out) const;
@@ -218,7 +221,7 @@ private:
     std::vector<Field> fields_;
     uint8_t version_ = 0x03, languageDriver_ = 0;
     bool mdxFlag_ = false;
-    uint32_t headerLength_ = 0, recordLength_ = 0, count_ = 0;
+    uint32_t headerLength_ = 0, recordLength_ = 0, count_ = 0, missing_ = 0;
     uint64_t starred_ = 0;
 
     struct Txn {

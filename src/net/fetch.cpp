@@ -86,9 +86,13 @@ Result fetchFile(const QString& address, const QString& file, const StopFlag* st
         r.error = QStringLiteral("HTTP status %1").arg(status);
         return r;
     }
-    if (!out.commit()) {
+    // Flushed first: QSaveFile's commit would put the file in place even
+    // when its last buffered bytes could not be written (a full disk).
+    const bool flushed = out.flush();
+    if (!flushed || !out.commit()) {
         r.fileError = true;
         r.error = QStringLiteral("Cannot write %1: %2").arg(file, out.errorString());
+        if (!flushed) out.cancelWriting();
         return r;
     }
     r.ok = true;

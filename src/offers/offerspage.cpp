@@ -248,7 +248,23 @@ void OffersPage::applyOfferCriteria() {
 }
 
 void OffersPage::reloadOfferList(const QString& condition) {
-    store::fillList(*xQueryoffre_, offerListStatement(condition, sortIndex_, descending_));
+    // The list's own statement never fails on a sound table: a refusal means
+    // the table is damaged, which the user is told, with no count beside an
+    // empty list. (Tables that could not be opened were told already.)
+    QString why;
+    if (!store::fillList(*xQueryoffre_, offerListStatement(condition, sortIndex_, descending_),
+                         &why)) {
+        counter_->clear();
+        if (services_.db.tablesOpen())
+            services_.prompts.error(
+                "Erreur",
+                QString::fromUtf8("La liste des offres n'a pas pu être lue :\n%1\n\nLa table "
+                                  "offre.dbf est peut-être endommagée ; la commande "
+                                  "« palvoritenda-db check » sur le dossier des données en dit "
+                                  "plus.")
+                    .arg(why));
+        return;
+    }
     auto count = [this](const QString& statement) -> std::optional<qint64> {
         try {
             auto rs = services_.db.select(statement);

@@ -6,6 +6,7 @@
 #include "store/database.h"
 #include "store/helpers.h"
 #include "ui/builders.h"
+#include "ui/datebox.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"
 #include "ui/valuelists.h"
@@ -40,10 +41,8 @@ QComboBox* valueBox(QWidget* parent, const char* name, int maxLength, bool capit
 }
 
 QDateEdit* datePicker(QWidget* parent, const char* name) {
-    auto* picker = new QDateEdit(parent);
+    auto* picker = new ui::DateBox(parent);
     picker->setObjectName(name);
-    picker->setDisplayFormat("dd/MM/yyyy");
-    picker->setCalendarPopup(true);
     return picker;
 }
 
@@ -241,6 +240,7 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     column->addWidget(top);
     column->addWidget(pages_, 1);
     ui::panelAboveButtons(this, body, {ok, back});
+    ui::reportRefusedDates(this, services_.prompts);
     resize(640, 520);
 }
 

@@ -11,12 +11,25 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
 namespace output {
 
 const char* const ExportHeader =
     "TYPE;MARQUE;PRODUIT;DATEFIN;PREUVEACHAT;NB ACHAT;CODES BARRES;RAYON;";
 
 namespace {
+
+// Why a write just failed: the system's reason (the file's own text is
+// "Unknown error" for a full disk), a full disk said as such.
+QString writeFailure(const QSaveFile& file) {
+    const int error = errno;
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    if (error == ENOSPC || error == EDQUOT)
+        return QString::fromUtf8("Le disque est plein (%1).").arg(reason);
+    return error != 0 ? reason : file.errorString();
+}
 
 bool hasColumn(const sql::ResultSet& row, const char* name) {
     return row.columnIndex(name) >= 0;
@@ -71,7 +84,7 @@ ExportResult writeOfferExport(store::Database& db, const QString& statement, con
     }
     auto writeFailed = [&] {
         result.message = QString::fromUtf8("Le fichier %1 n'a pas pu être écrit :\n%2")
-                             .arg(shown, file.errorString());
+                             .arg(shown, writeFailure(file));
         file.cancelWriting();
         return result;
     };
@@ -94,9 +107,12 @@ ExportResult writeOfferExport(store::Database& db, const QString& statement, con
         if (file.write(encoded(exportLine(*rows))) < 0) return writeFailed();
         ++result.rows;
     }
+    // The last buffered bytes are written here: QSaveFile's commit would
+    // rename the file into place even when they could not be.
+    if (!file.flush()) return writeFailed();
     if (!file.commit()) {
         result.message = QString::fromUtf8("Le fichier %1 n'a pas pu être écrit :\n%2")
-                             .arg(shown, file.errorString());
+                             .arg(shown, writeFailure(file));
         return result;
     }
     result.ok = true;

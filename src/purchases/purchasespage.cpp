@@ -8,6 +8,7 @@
 #include "store/helpers.h"
 #include "ui/builders.h"
 #include "ui/checkeddateedit.h"
+#include "ui/datebox.h"
 #include "ui/entryedits.h"
 #include "ui/grid.h"
 #include "ui/prompts.h"
@@ -39,6 +40,8 @@ ui::AmountEdit* boundBox(QWidget* parent, const char* name, const QString& hint)
     auto* e = new ui::AmountEdit(parent);
     e->setObjectName(name);
     e->setToolTip(hint);
+    // Purchases stored negative by earlier versions can still be looked for.
+    e->setNegativeAllowed(true);
     return e;
 }
 
@@ -173,6 +176,7 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     layout->addWidget(criteria);
     layout->addWidget(grid_, 1);
     layout->addLayout(buttons);
+    ui::reportRefusedDates(this, services_.prompts);
 }
 
 void PurchasesPage::resetCriteria(const QDate& first, const QDate& last) {
@@ -198,18 +202,30 @@ PurchaseCriteria PurchasesPage::criteria() const {
     c.product = ecrachproduit_->text();
     c.handler = ecrachgestionnaire_->text();
     c.account = ecrachcompte_->text();
-    // A bound box that holds no number adds nothing.
-    if (store::isNumber(ecrachmtp1_->text()))
-        c.minimumCents = store::centsFromText(ecrachmtp1_->text());
-    if (store::isNumber(ecrachmtp2_->text()))
-        c.maximumCents = store::centsFromText(ecrachmtp2_->text());
+    // An empty bound box adds nothing (nor does one holding no amount, which
+    // applying refuses).
+    if (const auto minimum = ecrachmtp1_->amount(); minimum.ok()) c.minimumCents = minimum.cents;
+    if (const auto maximum = ecrachmtp2_->amount(); maximum.ok()) c.maximumCents = maximum.cents;
     if (!ignoreFrom_->isChecked()) c.from = fromDate_->date();
     if (!ignoreTo_->isChecked()) c.to = toDate_->date();
     return c;
 }
 
+QString PurchasesPage::criteriaRefusal() const {
+    QString refusal;
+    for (auto [box, subject] : {std::pair{ecrachmtp1_, "Le montant minimum"},
+                                std::pair{ecrachmtp2_, "Le montant maximum"}})
+        if (refusal.isEmpty() && !box->text().trimmed().isEmpty())
+            refusal = box->refusal(QString::fromUtf8(subject));
+    return refusal;
+}
+
 void PurchasesPage::applyPurchaseCriteria() {
-    condition_ = purchaseCondition(criteria());
+    // A bound that is no amount is said, and the criteria last applied stay.
+    if (const QString refusal = criteriaRefusal(); !refusal.isEmpty())
+        services_.prompts.warning(QString::fromUtf8("Opération Impossible"), refusal);
+    else
+        condition_ = purchaseCondition(criteria());
     reloadPurchaseList();
 }
 

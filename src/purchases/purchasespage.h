@@ -48,6 +48,8 @@ public:
     qint64 currentPurchase() const;
     // The criteria boxes as they stand now.
     PurchaseCriteria criteria() const;
+    // Why the amount bounds cannot be applied; empty when they can.
+    QString criteriaRefusal() const;
     // The condition every reload uses, and the sort.
     QString storedCondition() const { return condition_; }
     PurchaseSort sort() const { return sort_; }
@@ -58,7 +60,8 @@ public:
     void setColumnWidths(const QList<int>& widths);
 
 public slots:
-    // The condition built from the criteria boxes, stored, and the list reloaded.
+    // The condition built from the criteria boxes, stored, and the list
+    // reloaded; an amount bound that is no amount is refused with a message.
     void applyPurchaseCriteria();
     // The list statement run again with the stored condition and sort.
     void reloadPurchaseList();

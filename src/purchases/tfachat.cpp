@@ -8,6 +8,7 @@
 #include "store/helpers.h"
 #include "ui/builders.h"
 #include "ui/checkeddateedit.h"
+#include "ui/datebox.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"
 
@@ -100,6 +101,8 @@ TFachat::TFachat(const ui::Services& services, QWidget* parent)
     edateremb_->setToolTip("Saisir la date du remboursement");
     erembreel_ =
         amountEdit(refundGroup_, "erembreel", 50, "Saisir ici le montant du remboursement");
+    // Only the amounts paid and expected are never negative.
+    erembreel_->setNegativeAllowed(true);
     ecommentaire_ = ui::lineEdit(refundGroup_, "ecommentaire", 30);
     ecommentaire_->setToolTip("Saisir eventuellement ici un commentaire");
     auto* r = new QGridLayout(refundGroup_);
@@ -151,6 +154,7 @@ TFachat::TFachat(const ui::Services& services, QWidget* parent)
     connect(SOK_, &QPushButton::clicked, this, &TFachat::SOKClick);
     connect(sretour_, &QPushButton::clicked, this, &TFachat::reject);
     ui::panelAboveButtons(this, panel, {SOK_, sretour_});
+    ui::reportRefusedDates(this, services_.prompts);
 
     resize(DesignWidth, DesignHeight);
 }
@@ -271,11 +275,12 @@ bool TFachat::eventFilter(QObject* watched, QEvent* event) {
 
 void TFachat::emtpayeExit() {
     if (offerNumber_ <= 0) return;
-    if (!store::isNumber(emtpaye_->text())) {
+    const store::TypedAmount paid = emtpaye_->amount();
+    if (!paid.ok()) {
         erembprevu_->setText("0");
         return;
     }
-    double value = QLocale().toDouble(emtpaye_->text());
+    double value = double(paid.cents) / 100.0;
     if (postageRefunded_ || offerRefundsPostage(services_.db, offerNumber_)) value += stampPrice_;
     erembprevu_->setText(generalNumber(value));
 }
@@ -283,14 +288,13 @@ void TFachat::emtpayeExit() {
 QString TFachat::validationMessage() const {
     // Each failing check replaces the message: only the last one is shown.
     QString message;
-    const bool paid = store::isNumber(emtpaye_->text());
-    const bool expected = store::isNumber(erembprevu_->text());
-    const bool received = store::isNumber(erembreel_->text());
-    if (!paid) message = QString::fromUtf8("Le montant payé est incorrect");
-    if (!expected) message = QString::fromUtf8("Le montant du remboursement prévu est incorrect");
-    if (!received) message = QString::fromUtf8("Le montant remboursé est incorrect");
-    if (paid && expected && received && store::centsFromText(erembreel_->text()) > 0 &&
-        !Chdateremb_->isChecked())
+    const QString paid = emtpaye_->refusal(QString::fromUtf8("Le montant payé"));
+    const QString expected =
+        erembprevu_->refusal(QString::fromUtf8("Le montant du remboursement prévu"));
+    const QString received = erembreel_->refusal(QString::fromUtf8("Le montant remboursé"));
+    for (const QString& refusal : {paid, expected, received})
+        if (!refusal.isEmpty()) message = refusal;
+    if (message.isEmpty() && erembreel_->amount().cents > 0 && !Chdateremb_->isChecked())
         message = QString::fromUtf8("La date de remboursement n'est pas précisée");
     // A purchase without an offer would be stored where no list shows it.
     if (mode_ != ui::Mode::Change && offerNumber_ <= 0)
@@ -324,9 +328,9 @@ bool TFachat::save() {
     p.offer = offerNumber_;
     p.account = accountNumber_;
     p.boughtOn = edateachat_->date();
-    p.paidCents = store::centsFromText(emtpaye_->text());
-    p.expectedCents = store::centsFromText(erembprevu_->text());
-    p.receivedCents = store::centsFromText(erembreel_->text());
+    p.paidCents = emtpaye_->amount().cents;
+    p.expectedCents = erembprevu_->amount().cents;
+    p.receivedCents = erembreel_->amount().cents;
     p.refundedOn = Chdateremb_->isChecked() ? edateremb_->date() : store::noDate();
     p.refunded = p.receivedCents > 0;
     p.comment = ecommentaire_->text();

@@ -6,6 +6,7 @@
 #include "store/helpers.h"
 #include "ui/builders.h"
 #include "ui/checkeddateedit.h"
+#include "ui/datebox.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"
 
@@ -46,6 +47,7 @@ Tfsaisieremb::Tfsaisieremb(const ui::Services& services, QWidget* parent)
     emtrembourse_ = new ui::AmountEdit(panel);
     emtrembourse_->setObjectName("emtrembourse");
     emtrembourse_->setMaxLength(6);
+    emtrembourse_->setNegativeAllowed(true);
     emtrembourse_->setToolTip(QString::fromUtf8("Saisir ici le montant qui a été remboursé"));
     dtDateremb_ = new ui::CheckedDateEdit(panel);
     dtDateremb_->setObjectName("dtDateremb");
@@ -87,6 +89,7 @@ Tfsaisieremb::Tfsaisieremb(const ui::Services& services, QWidget* parent)
     connect(SOK_, &QPushButton::clicked, this, &Tfsaisieremb::SOKClick);
     connect(sretour_, &QPushButton::clicked, this, &Tfsaisieremb::reject);
     ui::panelAboveButtons(this, panel, {SOK_, sretour_});
+    ui::reportRefusedDates(this, services_.prompts);
 
     setFixedSize(DesignWidth, DesignHeight);
 }
@@ -122,9 +125,8 @@ void Tfsaisieremb::FormShow() {
 }
 
 void Tfsaisieremb::SOKClick() {
-    if (!store::isNumber(emtrembourse_->text())) {
-        services_.prompts.warning(QString::fromUtf8("Opération Impossible"),
-                                  "le montant saisi est incorrect");
+    if (const QString refusal = emtrembourse_->refusal("le montant saisi"); !refusal.isEmpty()) {
+        services_.prompts.warning(QString::fromUtf8("Opération Impossible"), refusal);
         return;
     }
     if (!purchaseStillThere(services_.db, services_.prompts, purchaseNumber_, purchaseGone_)) {
@@ -139,7 +141,7 @@ void Tfsaisieremb::SOKClick() {
 
 bool Tfsaisieremb::save() {
     store::Database& db = services_.db;
-    const qint64 cents = store::centsFromText(emtrembourse_->text());
+    const qint64 cents = emtrembourse_->amount().cents;
     const QDate refundedOn = dtDateremb_->date();
     if (!db.runStatement(
             saveRefundStatement(purchaseNumber_, cents, refundedOn, ecommentaire_->text()))) {

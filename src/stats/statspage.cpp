@@ -4,6 +4,7 @@
 #include "store/helpers.h"
 #include "ui/builders.h"
 #include "ui/checkeddateedit.h"
+#include "ui/datebox.h"
 #include "ui/grid.h"
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
@@ -171,6 +172,7 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(criteria);
     layout->addWidget(tabs, 1);
+    ui::reportRefusedDates(this, services_.prompts);
 }
 
 void StatsPage::resetCriteria(const QDate& first, const QDate& last) {

@@ -39,6 +39,15 @@ void Database::reopenTables() {
     if (!readOnly_) QDir().mkpath(documentFolder(folder_));
 }
 
+std::vector<Database::ShortTable> Database::shortTables() const {
+    std::vector<ShortTable> out;
+    for (const auto& t : tables_)
+        if (t->missingRecords() > 0)
+            out.push_back({QString::fromStdString(t->path().filename().string()),
+                           t->recordCount() + t->missingRecords(), t->recordCount()});
+    return out;
+}
+
 void Database::closeTables() {
     try {
         engine_.detachAll();
@@ -183,12 +192,13 @@ void Query::setCurrentRow(int row) {
     emit currentChanged(row);
 }
 
-bool fillList(Query& q, const QString& statement) {
+bool fillList(Query& q, const QString& statement, QString* why) {
     try {
         q.open(statement);
         return true;
     } catch (const std::exception& e) {
         qCWarning(lcStore) << "list" << q.name() << "left empty:" << e.what();
+        if (why) *why = QString::fromStdString(e.what());
         return false;
     }
 }
@@ -228,13 +238,47 @@ sql::Value dateValue(const QDate& d) {
 
 // ---------------------------------------------------------------------------
 
+dbase::CodePage Database::codePageOf(const QString& table) const {
+    const auto& all = schemas();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (QString::fromStdString(all[i].name).compare(table, Qt::CaseInsensitive) == 0)
+            return i < tables_.size() ? tables_[i]->codePage() : all[i].codePage;
+    return dbase::CodePage::Windows1252;
+}
+
+QString valueSpelling(const QString& text, dbase::CodePage cp) {
+    // The characters of Windows-1252 that code page 850 lacks.
+    static const std::pair<char32_t, const char*> spellings[] = {
+        {U'\u0152', "OE"},  {U'\u0153', "oe"}, {U'\u20AC', "EUR"}, {U'\u2030', "o/oo"},
+        {U'\u0178', "Y"},   {U'\u0160', "S"},  {U'\u0161', "s"},   {U'\u017D', "Z"},
+        {U'\u017E', "z"},   {U'\u0192', "f"},  {U'\u201A', ","},   {U'\u201E', "\""},
+        {U'\u2026', "..."}, {U'\u2020', "+"},  {U'\u2021', "+"},   {U'\u02C6', "^"},
+        {U'\u2039', "<"},   {U'\u203A', ">"},  {U'\u2018', "'"},   {U'\u2019', "'"},
+        {U'\u201C', "\""},  {U'\u201D', "\""}, {U'\u2022', "*"},   {U'\u2013', "-"},
+        {U'\u2014', "-"},   {U'\u02DC', "~"},  {U'\u2122', "TM"},
+    };
+    QString out;
+    for (char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        const char* spelling = nullptr;
+        if (dbase::fromUtf8(one.toStdString(), cp) == "?" && c != U'?')
+            for (const auto& [from, to] : spellings)
+                if (from == c) spelling = to;
+        out += spelling ? QString::fromLatin1(spelling) : one;
+    }
+    return out;
+}
+
 namespace {
-// What the 30-character field gives back for a text: cut, without trailing blanks.
-QString asStored(const QString& text) {
-    QString s = text.left(30);
-    while (s.endsWith(QLatin1Char(' ')))
-        s.chop(1);
-    return s;
+// What the value list's 30-character field gives back for a text: spelt for
+// its code page, cut, without trailing blanks.
+QString asStored(Database& db, const QString& text) {
+    const dbase::CodePage cp = db.codePageOf(QStringLiteral("bdvaleur"));
+    std::string bytes = dbase::fromUtf8(valueSpelling(text, cp).toStdString(), cp);
+    bytes.resize(std::min<size_t>(bytes.size(), 30));
+    while (!bytes.empty() && bytes.back() == ' ')
+        bytes.pop_back();
+    return QString::fromStdString(dbase::toUtf8(bytes, cp));
 }
 } // namespace
 
@@ -242,7 +286,7 @@ bool rememberValue(Database& db, ValueList list, const QString& text) {
     const int kind = static_cast<int>(list);
     // Looked up as the field would hold it, so a long value is not added
     // again each time it is remembered.
-    const QString stored = asStored(text);
+    const QString stored = asStored(db, text);
     try {
         auto rs =
             db.select(QStringLiteral("select * from bdvaleur where b_type=%1 and b_libelle=%2")
@@ -276,7 +320,7 @@ QStringList valueList(Database& db, ValueList list) {
 bool forgetValue(Database& db, ValueList list, const QString& text) {
     return db.runStatement(QStringLiteral("delete from bdvaleur where b_type=%1 and b_libelle=%2")
                                .arg(static_cast<int>(list))
-                               .arg(textLiteral(asStored(text))));
+                               .arg(textLiteral(asStored(db, text))));
 }
 
 bool clearValues(Database& db, ValueList list) {

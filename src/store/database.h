@@ -2,6 +2,7 @@
 // The data folder's four tables behind the SQL engine, and the statement
 // helpers every window goes through: one road for every read and change.
 
+#include "dbase/codepage.h"
 #include "sql/engine.h"
 #include "sql/resultset.h"
 
@@ -42,6 +43,14 @@ public:
     // Closes the four tables; errors are ignored.
     void closeTables();
     bool tablesOpen() const { return !tables_.empty(); }
+    // Open tables whose header announces more records than their file holds
+    // ("offre.dbf"): they show the records there are and are left as they are.
+    struct ShortTable {
+        QString file;
+        quint32 announced = 0;
+        quint32 present = 0;
+    };
+    std::vector<ShortTable> shortTables() const;
     // Tables opened from now on refuse every change, as those of a folder
     // that cannot be written do; missing tables are then not created.
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
@@ -76,6 +85,9 @@ public:
     bool refreshPurchaseCount(qint64 offer);
 
     sql::Engine& engine() { return engine_; }
+    // The code page `table`'s text is written in: its file's own, or the
+    // schema's while it is not open.
+    dbase::CodePage codePageOf(const QString& table) const;
 
 private:
     QString folder_;
@@ -128,8 +140,9 @@ inline void openQuery(Query& q, const QString& statement) {
     q.open(statement);
 }
 // A list's statement: when the engine refuses it the list stays empty, as the
-// list of a failing SELECT does, and the failure is logged. False then.
-bool fillList(Query& q, const QString& statement);
+// list of a failing SELECT does, and the failure is logged. False then, with
+// the engine's message in `why` when given.
+bool fillList(Query& q, const QString& statement, QString* why = nullptr);
 
 // Typed reads of a result field (by name or alias; 0, "" or an invalid date
 // when empty).
@@ -142,7 +155,11 @@ sql::Value textValue(const QString& s);
 sql::Value dateValue(const QDate& d);
 
 // The remembered value lists. The changes give false when the engine refused
-// them (Database::lastError says why); valueList throws sql::Error.
+// them (Database::lastError says why); valueList throws sql::Error. A value
+// is kept as the 30-character field holds it, a character the table's code
+// page lacks written as it is usually spelt without it (valueSpelling), and
+// looked for in that same form.
+QString valueSpelling(const QString& text, dbase::CodePage cp);
 bool rememberValue(Database& db, ValueList list, const QString& text);
 QStringList valueList(Database& db, ValueList list);
 bool forgetValue(Database& db, ValueList list, const QString& text);

@@ -29,6 +29,21 @@ QString textFromCents(qint64 cents);
 // The locale's decimal separator ("," in French).
 QChar decimalSeparator();
 
+// An amount typed in a box, read as the whole cents it shows. A plain amount
+// is an optional "-", digits (all together, or grouped by three as the
+// locale groups them: "1 000,00" in French) and at most two decimals after
+// the locale's separator; blanks around it are ignored. An amount field
+// holds ten characters: 99 999 999,99 at most, -9 999 999,99 at least.
+enum class AmountProblem { None, NotAnAmount, Negative, OutOfRange };
+struct TypedAmount {
+    qint64 cents = 0;
+    AmountProblem problem = AmountProblem::None;
+    bool ok() const { return problem == AmountProblem::None; }
+};
+inline constexpr qint64 LargestAmountCents = 9'999'999'999;
+inline constexpr qint64 SmallestAmountCents = -999'999'999;
+TypedAmount readAmount(const QString& text, bool negativeAllowed);
+
 // The executable's folder, ending with a separator (the data folder in production).
 QString programFolder();
 // The account documents folder of a data folder.

@@ -1,17 +1,16 @@
 #include "ui/checkeddateedit.h"
 
+#include "ui/datebox.h"
+
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 
 namespace ui {
 
 CheckedDateEdit::CheckedDateEdit(QWidget* parent, bool withCheckBox)
-    : QWidget(parent), check_(new QCheckBox(this)), edit_(new QDateEdit(this)) {
+    : QWidget(parent), check_(new QCheckBox(this)), edit_(new DateBox(this)) {
     check_->setObjectName("check");
     edit_->setObjectName("date");
-    edit_->setDisplayFormat("dd/MM/yyyy");
-    edit_->setCalendarPopup(true);
     edit_->setDate(QDate::currentDate());
     check_->setChecked(true);
     setFocusProxy(edit_);

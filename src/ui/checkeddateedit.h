@@ -1,15 +1,16 @@
 #pragma once
-// A date picker (dd/MM/yyyy, calendar pop-up) with an optional check box in
-// front of it; an unticked box greys the date out.
+// A date box (DateBox: dd/MM/yyyy, calendar pop-up) with an optional check
+// box in front of it; an unticked box greys the date out.
 
 #include "ui/datepicker.h"
 
 #include <QWidget>
 
 class QCheckBox;
-class QDateEdit;
 
 namespace ui {
+
+class DateBox;
 
 class CheckedDateEdit : public QWidget, public DatePicker {
     Q_OBJECT
@@ -23,7 +24,7 @@ public:
     bool isChecked() const override;
     void setChecked(bool checked) override;
 
-    QDateEdit* dateEdit() const { return edit_; }
+    DateBox* dateEdit() const { return edit_; }
     QCheckBox* checkBox() const { return check_; }
 
 signals:
@@ -34,7 +35,7 @@ private:
     void updateEnabled();
 
     QCheckBox* check_;
-    QDateEdit* edit_;
+    DateBox* edit_;
 };
 
 } // namespace ui

@@ -9,6 +9,26 @@ namespace ui {
 
 AmountEdit::AmountEdit(QWidget* parent, Keys keys) : QLineEdit(parent), keys_(keys) {}
 
+store::TypedAmount AmountEdit::amount() const {
+    return store::readAmount(text(), negativeAllowed_);
+}
+
+QString AmountEdit::refusal(const QString& subject) const {
+    switch (amount().problem) {
+    case store::AmountProblem::None:
+        return {};
+    case store::AmountProblem::NotAnAmount:
+        return subject + QString::fromUtf8(" est incorrect");
+    case store::AmountProblem::Negative:
+        return subject + QString::fromUtf8(" ne peut pas être négatif");
+    case store::AmountProblem::OutOfRange:
+        break;
+    }
+    return subject + (negativeAllowed_ ? QString::fromUtf8(" doit être compris entre "
+                                                           "-9 999 999,99 et 99 999 999,99")
+                                       : QString::fromUtf8(" ne peut pas dépasser 99 999 999,99"));
+}
+
 void AmountEdit::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     bool replace =

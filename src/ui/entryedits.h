@@ -2,6 +2,8 @@
 // Entry boxes with keyboard behaviour of their own: amounts that take either
 // decimal key, and criterion boxes that type in capitals.
 
+#include "store/helpers.h"
+
 #include <QLineEdit>
 
 namespace ui {
@@ -15,11 +17,20 @@ public:
     };
     explicit AmountEdit(QWidget* parent = nullptr, Keys keys = Keys::DotAndComma);
 
+    // Whether a negative amount is one the box may hold (not by default).
+    void setNegativeAllowed(bool allowed) { negativeAllowed_ = allowed; }
+    // The text read as an amount, with what is wrong with it.
+    store::TypedAmount amount() const;
+    // The window's message when the text is no amount the box may hold,
+    // about `subject` ("Le montant payé"); empty when it is one.
+    QString refusal(const QString& subject) const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Keys keys_;
+    bool negativeAllowed_ = false;
 };
 
 // Letters typed or pasted become capitals (accented ones included).

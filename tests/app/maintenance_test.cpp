@@ -82,10 +82,25 @@ TEST_F(Maintenance, PackRemovesDeletedRecordsAndRecountFixesDriftedCounts) {
     EXPECT_EQ(column("select * from offre order by o_nuoffre", "o_nuoffre"),
               QStringList({"1", "2", "3"}));
 
-    click("bregenerernbachat");
-    EXPECT_EQ(column("select * from offre order by o_nuoffre", "o_nbachat"),
-              QStringList({"0", "2", "0"}));
-    EXPECT_EQ(prompts.calls().size(), 1) << "no question, no message";
+    // Each recount ends by telling how many counts were wrong: first all three.
+    const QString done = QString::fromUtf8("Le nombre d'achats de chaque offre a été recalculé : ");
+    const std::pair<const char*, const char*> runs[] = {
+        {nullptr, "3 offres ont été corrigées."},
+        {nullptr, "aucun n'était faux."},
+        {"update offre set o_nbachat=5 where o_nuoffre=2", "1 offre a été corrigée."},
+    };
+    for (const auto& [drift, said] : runs) {
+        SCOPED_TRACE(said);
+        if (drift) run(drift);
+        prompts.clear();
+        click("bregenerernbachat");
+        EXPECT_EQ(column("select * from offre order by o_nuoffre", "o_nbachat"),
+                  QStringList({"0", "2", "0"}));
+        ASSERT_EQ(prompts.calls().size(), 1) << "no question, one message";
+        EXPECT_EQ(prompts.calls()[0].kind, Kind::Information);
+        EXPECT_EQ(prompts.calls()[0].caption, QString::fromUtf8("Operation terminée"));
+        EXPECT_EQ(prompts.calls()[0].text, done + QString::fromUtf8(said));
+    }
 }
 
 TEST_F(Maintenance, IndexRebuildWritesTheIndexFilesAgain) {
@@ -94,7 +109,11 @@ TEST_F(Maintenance, IndexRebuildWritesTheIndexFilesAgain) {
     for (const char* f : {"compte.mdx", "offre.mdx", "offcpt.mdx", "bdvaleur.mdx"})
         EXPECT_TRUE(QFile::exists(folder + f)) << f;
     EXPECT_EQ(column("select max(o_nuoffre) as nb from offre", "nb"), QStringList{"7"});
-    EXPECT_TRUE(prompts.calls().isEmpty());
+    ASSERT_EQ(prompts.calls().size(), 1) << "no question, one message";
+    EXPECT_EQ(prompts.calls()[0].kind, Kind::Information);
+    EXPECT_EQ(prompts.calls()[0].caption, QString::fromUtf8("Operation terminée"));
+    EXPECT_EQ(prompts.calls()[0].text,
+              QString::fromUtf8("Les fichiers index (MDX) des quatre tables ont été regénérés."));
 }
 
 TEST_F(Maintenance, WipeAsksTwiceKeepsABackupAndEmptiesEveryTable) {

@@ -1,6 +1,7 @@
 #include "app/datafolder.h"
 #include "app/settings.h"
 #include "support/qtprint.h"
+#include "support/smalldisk.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -177,6 +178,20 @@ TEST(SettingsFile, WriteReplacesTheFileAndReportsFailure) {
     EXPECT_FALSE(app::writeSettingsFile(qpath(dir / "folder" / "PALVORITENDA.PAR"), knownValues()));
     EXPECT_FALSE(
         app::writeSettingsFile(qpath(dir / "missing" / "PALVORITENDA.PAR"), knownValues()));
+}
+
+// On a full disk the write fails and the settings written before stay (a
+// commit without a flush would leave an empty file, read as defaults).
+TEST(SettingsFile, AFullDiskKeepsTheFileThere) {
+    testsupport::SmallDisk disk(64 * 1024);
+    REQUIRE_MOUNTED(disk);
+    const QString path = qpath(disk / "PALVORITENDA.PAR");
+    ASSERT_TRUE(app::writeSettingsFile(path, knownValues()));
+    disk.fill();
+    Settings changed = knownValues();
+    changed.smtpPort = 25;
+    EXPECT_FALSE(app::writeSettingsFile(path, changed));
+    EXPECT_EQ(testsupport::readFile(disk / "PALVORITENDA.PAR"), knownBytes());
 }
 
 TEST(DataFolder, PathEndsWithOneNativeSeparator) {

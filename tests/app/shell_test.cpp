@@ -185,11 +185,11 @@ TEST_F(Shell, ApplyIgnoresBoxesThatAreNotNumbers) {
     app::TFprincip* w = start();
     retype("texEnvposX", "abc");
     retype("texEnvposy", "3,25");
-    retype("texprixtimbre", "1,2,3");
+    retype("texprixtimbre", "0,6");
     click("Sappliquemodifpara");
     EXPECT_EQ(w->settings().envelopeX, 5.0);
     EXPECT_EQ(w->settings().envelopeY, 3.25);
-    EXPECT_DOUBLE_EQ(w->stampPrice(), 0.45);
+    EXPECT_DOUBLE_EQ(w->stampPrice(), 0.6);
     EXPECT_EQ(text("texEnvposX"), QString("abc")) << "the box keeps what was typed";
     EXPECT_TRUE(prompts.calls().isEmpty());
     quit();
@@ -197,7 +197,37 @@ TEST_F(Shell, ApplyIgnoresBoxesThatAreNotNumbers) {
     start();
     EXPECT_EQ(text("texEnvposX"), QString("5"));
     EXPECT_EQ(text("texEnvposy"), QString("3,25"));
-    EXPECT_EQ(text("texprixtimbre"), QString("0,45"));
+    EXPECT_EQ(text("texprixtimbre"), QString("0,6"));
+}
+
+// The stamp price goes into expected refunds: one that is no plain amount is
+// said, and nothing of the page is applied.
+TEST_F(Shell, AStampPriceThatIsNoAmountIsRefused) {
+    app::TFprincip* w = start();
+    struct Case {
+        const char* typed;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"1,2,3", "Le prix du timbre est incorrect"},
+        {"1e9", "Le prix du timbre est incorrect"},
+        {"0,455", "Le prix du timbre est incorrect"},
+        {"-0,5", "Le prix du timbre ne peut pas être négatif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompts.clear();
+        retype("texprixtimbre", c.typed);
+        retype("texEnvposy", "3,25");
+        click("Sappliquemodifpara");
+        ASSERT_EQ(prompts.calls().size(), 1);
+        EXPECT_EQ(prompts.calls()[0].kind, ui::ScriptedPrompts::Kind::Warning);
+        EXPECT_EQ(prompts.calls()[0].caption, QString::fromUtf8("Opération Impossible"));
+        EXPECT_EQ(prompts.calls()[0].text, QString::fromUtf8(c.refusal));
+        EXPECT_DOUBLE_EQ(w->stampPrice(), 0.45);
+        EXPECT_EQ(w->settings().envelopeY, 10.0) << "nothing applied";
+        EXPECT_EQ(text("texprixtimbre"), QString(c.typed));
+    }
 }
 
 TEST_F(Shell, LeavingThePortBoxWithANonIntegerPuts25AndWarns) {
@@ -345,6 +375,72 @@ TEST_F(Shell, TablesThatCannotBeOpenedAreReportedAndLeftAsTheyWere) {
     quit();
     EXPECT_EQ(testsupport::readFile(dir / "compte.dbf"), damaged);
     EXPECT_TRUE(QFile::exists(parPath)) << "the settings are still saved";
+}
+
+// Offers stored, then the offers table damaged by `damage` (its bytes) while
+// the application is not running.
+class DamagedOffers : public Shell {
+protected:
+    void storeOffersThenDamage(const std::function<void(std::string&)>& damage) {
+        start();
+        for (int i = 1; i <= 5; ++i)
+            run(QString(R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit) VALUES )"
+                        R"((%1,"ODR","LU","BN%1"))")
+                    .arg(i));
+        quit();
+        std::string bytes = testsupport::readFile(dir / "offre.dbf");
+        damage(bytes);
+        testsupport::writeFile(dir / "offre.dbf", bytes);
+        prompts.clear();
+    }
+    static std::uint32_t word(const std::string& b, size_t at, int size) {
+        std::uint32_t v = 0;
+        for (int i = size - 1; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(b[at + i]);
+        return v;
+    }
+};
+
+// A file shorter than its header says opens with what is there, is said to be
+// damaged with where to learn more, and is not touched.
+TEST_F(DamagedOffers, AShortTableIsSaidDamagedAndLeftAsItIs) {
+    storeOffersThenDamage([](std::string& b) {
+        b.resize(word(b, 8, 2) + 3 * word(b, 10, 2)); // three records of five
+    });
+    const std::string damaged = testsupport::readFile(dir / "offre.dbf");
+    app::TFprincip* w = start();
+    ASSERT_EQ(prompts.calls().size(), 1);
+    EXPECT_EQ(prompts.calls()[0].kind, ui::ScriptedPrompts::Kind::Warning);
+    EXPECT_EQ(prompts.calls()[0].caption, QString::fromUtf8("Table endommagée"));
+    const QString said = prompts.calls()[0].text;
+    EXPECT_TRUE(said.startsWith(QString::fromUtf8(
+        "La table offre.dbf est endommagée : son en-tête annonce 5 fiches, mais le fichier "
+        "n'en contient que 3.")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromUtf8("rien n'a été modifié")));
+    EXPECT_TRUE(said.contains("palvoritenda-db check"));
+    EXPECT_TRUE(said.contains(QString::fromUtf8("Opérations Diverses")));
+    EXPECT_EQ(w->offersPage()->grid()->model()->rowCount(), 3);
+    quit();
+    EXPECT_EQ(testsupport::readFile(dir / "offre.dbf"), damaged);
+}
+
+// A field description damaged so that the list's statement fails: the reason
+// in a French box, and no count beside the empty list.
+TEST_F(DamagedOffers, AListThatCannotBeReadIsSaidWithAnEmptyCounter) {
+    storeOffersThenDamage([](std::string& b) {
+        b[32 + 32 * 3] = '\x01'; // the first letter of O_PRODUIT's name
+    });
+    app::TFprincip* w = start();
+    ASSERT_EQ(prompts.calls().size(), 1);
+    EXPECT_EQ(prompts.calls()[0].kind, ui::ScriptedPrompts::Kind::Error);
+    const QString said = prompts.calls()[0].text;
+    EXPECT_TRUE(said.startsWith(QString::fromUtf8("La liste des offres n'a pas pu être lue :\n")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("o_produit")) << "the engine's reason";
+    EXPECT_TRUE(said.contains("palvoritenda-db check"));
+    EXPECT_EQ(w->offersPage()->grid()->model()->rowCount(), 0);
+    EXPECT_EQ(find<QLabel>("labnboffre")->text(), QString());
 }
 
 TEST_F(Shell, ClearingARememberedListAsksThenEmptiesThatListOnly) {

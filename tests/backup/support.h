@@ -2,12 +2,12 @@
 // Helpers for the archive tests: temporary folders, file bytes, a byte builder for
 // archives written by hand, and a reader of the layout independent of the library's.
 
+#include "support/smalldisk.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,38 +27,7 @@
 namespace fs = std::filesystem;
 using Bytes = std::string;
 
-// A tmpfs of a few bytes mounted on a fresh folder, for the full-disk cases. Mounting
-// needs root (as CI runs); elsewhere the test is skipped with the reason.
-class SmallDisk {
-public:
-    explicit SmallDisk(std::size_t bytes) {
-        std::string tmpl = (fs::temp_directory_path() / "pvd-disk-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-        auto options = "size=" + std::to_string(bytes);
-        if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0)
-            mounted_ = true;
-        else
-            why_ = std::strerror(errno);
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-        ::rmdir(path_.c_str());
-    }
-    bool mounted() const { return mounted_; }
-    const std::string& why() const { return why_; }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-    bool mounted_ = false;
-    std::string why_;
-};
-
-#define REQUIRE_MOUNTED(disk)                                                                      \
-    if (!(disk).mounted())                                                                         \
-    GTEST_SKIP() << "cannot mount a small tmpfs here (" << (disk).why()                            \
-                 << "); the full-disk case needs root"
+using SmallDisk = testsupport::SmallDisk;
 
 using TempDir = testsupport::TempDir;
 

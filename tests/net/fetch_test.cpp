@@ -3,6 +3,7 @@
 #include "net/background.h"
 #include "net/fetch.h"
 #include "netfixture.h"
+#include "support/smalldisk.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -113,6 +114,21 @@ TEST_F(FetchTest, AFolderThatCannotBeWrittenIsTheFilesFault) {
                                    QString::fromStdString((dir_ / "none" / "F.txt").string()));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.fileError);
+}
+
+// A record that cannot be written whole (a full disk) is the file's fault and
+// leaves the old one, not an empty file in its place.
+TEST_F(FetchTest, AFullDiskLeavesTheTargetAsItWas) {
+    testsupport::SmallDisk disk(64 * 1024);
+    REQUIRE_MOUNTED(disk);
+    writeFile(disk / "F1234.txt", "old record");
+    disk.fill();
+    net::Result r = net::fetchFile(url("/files/F1234.txt"),
+                                   QString::fromStdString((disk / "F1234.txt").string()));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.fileError);
+    EXPECT_TRUE(r.error.contains("No space left on device")) << r.error.toStdString();
+    EXPECT_EQ(readFile(disk / "F1234.txt"), "old record");
 }
 
 // The window's form: events keep flowing while the body trickles in, and a

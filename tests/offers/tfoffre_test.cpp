@@ -134,6 +134,69 @@ TEST_F(OfferWindow, ANewOfferIsStoredListedAndItsValuesRemembered) {
     EXPECT_EQ(offers({"o_datefin"}), QStringList{"20240630"});
 }
 
+// A date typed over the one shown, the box first clicked anywhere in it: a
+// whole date is taken, an impossible one is said and the date shown stays.
+TEST_F(OfferWindow, ADateTypedOverIsStoredAsShown) {
+    storeOffer(""); // ending 30/06/2024
+    struct Case {
+        const char* typed;
+        const char* stored;
+        const char* refusal; // nullptr when taken
+    };
+    const Case cases[] = {
+        {"29/02/2027", "20240630", "La date 29/02/2027 n'existe pas.\nLa date reste 30/06/2024."},
+        {"15/06/2150", "20240630",
+         "La date 15/06/2150 n'est pas entre 1900 et 2099.\nLa date reste 30/06/2024."},
+        {"29022028", "20280229", nullptr},
+        {"5/3/2026", "20260305", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        run("update offre set o_datefin=#30/06/2024#");
+        page->startUp();
+        page->list().setCurrentRow(0);
+        prompts.clear();
+        QString shown;
+        inWindow("svisumodifoffre", [&](QDialog* w) {
+            auto* end = child<QDateEdit>(w, "edatefin");
+            // Clicked in its text, as a user does, on the month.
+            auto* text = end->findChild<QLineEdit*>();
+            QTest::mouseClick(text, Qt::LeftButton, {},
+                              QPoint(text->width() / 2, text->height() / 2));
+            testsupport::typeText(end, c.typed);
+            press(w, "SOK");
+            shown = end->text();
+            if (w->isVisible()) press(w, "SOK");
+        });
+        EXPECT_EQ(offers({"o_datefin"}), QStringList{c.stored});
+        EXPECT_EQ(QDate::fromString(shown, "dd/MM/yyyy").toString("yyyyMMdd"), c.stored)
+            << shown.toStdString();
+        if (!c.refusal) {
+            EXPECT_TRUE(prompts.calls().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(prompts.calls().size(), 1);
+        EXPECT_EQ(prompts.calls()[0].caption, QString::fromUtf8("Opération Impossible"));
+        EXPECT_EQ(prompts.calls()[0].text, QString::fromUtf8(c.refusal));
+    }
+}
+
+// The offer keeps "Œ" and "€"; the value lists, in code page 850, keep their
+// usual spelling and find it again at the next save.
+TEST_F(OfferWindow, ABrandCodePage850LacksIsRememberedOnce) {
+    for (int i = 0; i < 2; ++i)
+        inWindow("sajoutoffre", [](QDialog* w) {
+            type(w, "emarque", QString::fromUtf8("cœur de lion"));
+            type(w, "eproduit", "camembert");
+            type(w, "egestionnaire", QString::fromUtf8("prix 5 €"));
+            press(w, "SOK");
+        });
+    EXPECT_EQ(offers({"o_marque"}),
+              (QStringList{QString::fromUtf8("CŒUR DE LION"), QString::fromUtf8("CŒUR DE LION")}));
+    EXPECT_EQ(store::valueList(db(), store::ValueList::Brands), QStringList{"COEUR DE LION"});
+    EXPECT_EQ(store::valueList(db(), store::ValueList::Handlers), QStringList{"PRIX 5 EUR"});
+}
+
 TEST_F(OfferWindow, StoredLineBreaksOfEveryKindShowOneBreakEach) {
     for (const char* stored : {"a\nb\n", "a\r\nb", "a\rb"}) {
         db().runStatement("delete from offre");

@@ -7,6 +7,7 @@
 #include "output/export.h"
 #include "output/offercommands.h"
 #include "store/helpers.h"
+#include "support/smalldisk.h"
 #include "support/windowfixture.h"
 
 #include <QAction>
@@ -284,6 +285,25 @@ TEST_F(ExportTest, NothingIsLeftHalfWrittenUnderTheChosenName) {
     exportTo(target("offres.txt"));
     expectCompleted();
     EXPECT_EQ(linesOf(read(target("offres.txt"))).size(), 6);
+}
+
+// On a full disk the message says so, with the system's reason (the file's
+// own text would be "Unknown error"), and the file there stays as it was
+// (not replaced by an empty one, as a commit without a flush would).
+TEST_F(ExportTest, AFullDiskIsSaidAsSuch) {
+    testsupport::SmallDisk disk(64 * 1024);
+    REQUIRE_MOUNTED(disk);
+    const QString path = QString::fromStdString((disk / "offres.txt").string());
+    testsupport::writeFile(disk / "offres.txt", "ancien contenu\r\n");
+    disk.fill();
+    exportTo(path);
+    ASSERT_EQ(prompts.calls().size(), 2);
+    EXPECT_EQ(prompts.calls()[1].kind, Kind::Error);
+    EXPECT_EQ(
+        prompts.calls()[1].text,
+        QString::fromUtf8("Le fichier %1 n'a pas pu être écrit :\nLe disque est plein (%2).")
+            .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    EXPECT_EQ(read(path), "ancien contenu\r\n");
 }
 
 } // namespace

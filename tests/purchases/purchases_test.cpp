@@ -79,8 +79,8 @@ TEST_F(Purchases, EachCriterionRestrictsTheList) {
         {"ecrachcompte", " ", {}},
         {"ecrachmtp1", "10", {3, 1}},
         {"ecrachmtp2", "10", {2, 3}},
-        {"ecrachmtp1", "abc", {2, 3, 1}},
         {"ecrachmtp2", "3.45", {2}},
+        {"ecrachmtp1", "-5", {2, 3, 1}},
         {"dtdateachatdeb", "01/01/2004", {2, 3, 1}},
         {"dtdateachatdeb", "02/01/2004", {3, 1}},
         {"dtdateachatfin", "15/06/2023", {2, 3}},
@@ -110,6 +110,37 @@ TEST_F(Purchases, EachCriterionRestrictsTheList) {
     retype("ecrachmtp2", "10");
     click("spafficheachat");
     EXPECT_EQ(numbers(), QList<qint64>{3});
+}
+
+// A bound that is no amount is said; the criteria last applied stay.
+TEST_F(Purchases, AnAmountBoundThatIsNoAmountIsRefused) {
+    start();
+    retype("ecrachmtp2", "10");
+    click("spafficheachat");
+    ASSERT_EQ(numbers(), (QList<qint64>{2, 3}));
+    const QString applied = page->storedCondition();
+    struct Case {
+        const char* box;
+        QString typed;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"ecrachmtp1", "abc", "Le montant minimum est incorrect"},
+        {"ecrachmtp1", "1e3", "Le montant minimum est incorrect"},
+        {"ecrachmtp2", "12,345", "Le montant maximum est incorrect"},
+        {"ecrachmtp2", "100000000",
+         "Le montant maximum doit être compris entre -9 999 999,99 et 99 999 999,99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        prompts.clear();
+        retype(c.box, c.typed);
+        QTest::keyClick(find<QLineEdit>(c.box), Qt::Key_Return);
+        expectRefusal(QString::fromUtf8(c.refusal));
+        EXPECT_EQ(page->storedCondition(), applied);
+        EXPECT_EQ(numbers(), (QList<qint64>{2, 3}));
+        retype(c.box, c.box == QString("ecrachmtp2") ? "10" : "");
+    }
 }
 
 TEST_F(Purchases, AddingAPurchaseThroughBothPickersProposesTheRefundAndRecountsItsOffer) {
@@ -162,6 +193,8 @@ TEST_F(Purchases, TheRefundProposedOnLeavingTheAmountPaid) {
         {ui::Mode::CreateForOffer, 2, false, "12.5", "12,95"},
         {ui::Mode::CreateForOffer, 1, false, "0,1", "0,1"},
         {ui::Mode::CreateForOffer, 1, false, "abc", "0"},
+        {ui::Mode::CreateForOffer, 2, false, "1e9", "0"}, // no amount: nothing to propose
+        {ui::Mode::CreateForOffer, 2, false, "-3", "0"},
         {ui::Mode::CreateForOffer, 2, false, "", "0"},
         {ui::Mode::Create, 0, false, "10", "7"}, // no offer chosen: left as typed
     };
@@ -188,19 +221,25 @@ TEST_F(Purchases, AmountsTypedAreStoredAsCents) {
         QString typed;
         QString shown;
         std::optional<qint64> cents; // nothing: refused
+        const char* refusal = "Le montant payé est incorrect";
     };
     const Case cases[] = {
         {"12.5", "12,5", 1250},
         {"12,5", "12,5", 1250},
-        {"12,345", "12,345", 1234},
-        {"-3", "-3", -300},
         {"0.05", "0,05", 5},
         {"7", "7", 700},
         {"1000000", "1000000", 100000000},
+        {"1 000,50", "1 000,50", 100050},
+        {"99999999,99", "99999999,99", 9999999999},
         {"", "", std::nullopt},
         {"abc", "abc", std::nullopt},
         {"12.5.3", "12,5,3", std::nullopt},
         {"12a", "12a", std::nullopt},
+        {"12,345", "12,345", std::nullopt}, // three decimals: not stored as 12,34
+        {"1e9", "1e9", std::nullopt},       // not stored as 0
+        {"-3", "-3", std::nullopt, "Le montant payé ne peut pas être négatif"},
+        {"100000000", "100000000", std::nullopt,
+         "Le montant payé ne peut pas dépasser 99 999 999,99"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -212,7 +251,7 @@ TEST_F(Purchases, AmountsTypedAreStoredAsCents) {
                 type(w, "emtpaye", c.typed);
                 EXPECT_EQ(box(w, "emtpaye")->text(), c.shown);
                 press(w, "SOK");
-                expectRefusal(QString::fromUtf8("Le montant payé est incorrect"));
+                expectRefusal(QString::fromUtf8(c.refusal));
                 EXPECT_TRUE(w->isVisible());
                 EXPECT_EQ(box(w, "emtpaye")->text(), c.shown) << "kept as typed";
                 leave(w);
@@ -255,6 +294,8 @@ TEST_F(Purchases, OnlyTheLastFailingCheckIsShown) {
         {5, "1", "1", "z", "Le montant remboursé est incorrect"},
         {5, "x", "1", "", "Le montant remboursé est incorrect"},
         {5, "1", "1", {}, "La date de remboursement n'est pas précisée"},
+        {5, "1", "-1", {}, "Le montant du remboursement prévu ne peut pas être négatif"},
+        {5, "-1", "1", "1e2", "Le montant remboursé est incorrect"},
         {6, "x", "y", "z", "Le compte est incorrect"},
         {6, "1", "1", {}, "Le compte est incorrect"},
     };

@@ -80,10 +80,13 @@ TEST_F(Refunds, AmountsOfTheRefundEntry) {
     const Case cases[] = {
         {"", "", std::nullopt},
         {"a", "a", std::nullopt},
+        {"3,456", "3,456", std::nullopt}, // not stored as 3,45
+        {"1e3", "1e3", std::nullopt},
         {"0", "0", 0}, // accepted, and the purchase still counts as refunded
         {"1234567", "123456", 12345600},
         {"3,45", "3,45", 345},
         {"-1", "-1", -100},
+        {"1 000", "1 000", 100000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());

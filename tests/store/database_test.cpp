@@ -147,3 +147,44 @@ TEST_F(Db, ValueLists) {
     auto t = dbase::Table::open(dir / "bdvaleur.dbf", {.readOnly = true});
     EXPECT_EQ(t->codePage(), dbase::CodePage::Cp850);
 }
+
+// Code page 850 lacks some letters of the tables in Windows-1252: the value
+// list spells them out, and looks a value up spelt the same way, so it is
+// never added twice; forgetting it finds it too.
+TEST_F(Db, ValuesSpeltForCodePage850AreRememberedOnce) {
+    struct Case {
+        QString typed;
+        QString kept;
+    };
+    const Case cases[] = {
+        {QString::fromUtf8("CŒUR DE LION"), "COEUR DE LION"},
+        {QString::fromUtf8("bœuf"), "boeuf"},
+        {QString::fromUtf8("PRIX 5 € ‰"), "PRIX 5 EUR o/oo"},
+        {QString::fromUtf8("ŸVES – “LE” ™"), "YVES - \"LE\" TM"},
+        {QString::fromUtf8("ÉCLAIR ß"), QString::fromUtf8("ÉCLAIR ß")}, // 850 has both
+        {QString::fromUtf8("ABCDEFGHIJKLMNOPQRSTUVWXYZABCŒ"), "ABCDEFGHIJKLMNOPQRSTUVWXYZABCO"},
+        {QString::fromUtf8("日本"), "??"}, // no usual spelling: the field's "?"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        clearValues(*db, ValueList::Brands);
+        EXPECT_TRUE(rememberValue(*db, ValueList::Brands, c.typed));
+        EXPECT_TRUE(rememberValue(*db, ValueList::Brands, c.typed));
+        EXPECT_EQ(valueList(*db, ValueList::Brands), QStringList{c.kept});
+        forgetValue(*db, ValueList::Brands, c.typed);
+        EXPECT_TRUE(valueList(*db, ValueList::Brands).isEmpty());
+    }
+
+    // A value list kept in Windows-1252 (its file's mark) holds them as typed.
+    db->closeTables();
+    fs::remove(dir / "bdvaleur.dbf");
+    fs::remove(dir / "bdvaleur.mdx");
+    dbase::Table::create(
+        dir / "bdvaleur.dbf",
+        {{"B_TYPE", 'N', 1, 0}, {"B_NUORDRE", 'N', 1, 0}, {"B_LIBELLE", 'C', 30, 0}},
+        dbase::CodePage::Windows1252);
+    db->reopenTables();
+    rememberValue(*db, ValueList::Brands, QString::fromUtf8("CŒUR"));
+    rememberValue(*db, ValueList::Brands, QString::fromUtf8("CŒUR"));
+    EXPECT_EQ(valueList(*db, ValueList::Brands), QStringList{QString::fromUtf8("CŒUR")});
+}

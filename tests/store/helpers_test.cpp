@@ -44,6 +44,63 @@ TEST_F(French, Amounts) {
     EXPECT_EQ(decimalSeparator(), QChar(','));
 }
 
+// What an amount box takes: the cents shown, or what is wrong with it.
+TEST_F(French, TypedAmounts) {
+    using P = AmountProblem;
+    struct Case {
+        QString text;
+        bool negativeAllowed;
+        P problem;
+        qint64 cents;
+    };
+    const Case cases[] = {
+        {"12,5", false, P::None, 1250},
+        {" 4,2 ", false, P::None, 420},
+        {"0,05", false, P::None, 5},
+        {"12,", false, P::None, 1200},
+        {",5", false, P::None, 50},
+        {"007", false, P::None, 700},
+        {"99999999,99", false, P::None, 9999999999},
+        {"1 000,00", false, P::None, 100000},               // a typed blank groups as the locale
+        {"1\u202F000\u202F000", false, P::None, 100000000}, // the locale's own group mark
+        {"99 999 999,99", false, P::None, 9999999999},
+        {"-0", false, P::None, 0},
+        {"-3", true, P::None, -300},
+        {"-9999999,99", true, P::None, -999999999},
+        {"100000000", false, P::OutOfRange, 10000000000},
+        {"99999999,999", false, P::NotAnAmount, 0},
+        {"123456789012345678901234", false, P::OutOfRange, 0},
+        {"-10000000", true, P::OutOfRange, -1000000000},
+        {"-3", false, P::Negative, -300},
+        {"1e9", false, P::NotAnAmount, 0},
+        {"12,345", false, P::NotAnAmount, 0},
+        {"12.5", false, P::NotAnAmount, 0},
+        {"1 0000", false, P::NotAnAmount, 0},
+        {"10 00", false, P::NotAnAmount, 0},
+        {"1  000", false, P::NotAnAmount, 0},
+        {" 000", false, P::None, 0},
+        {"+3", false, P::NotAnAmount, 0},
+        {"--3", true, P::NotAnAmount, 0},
+        {"-", true, P::NotAnAmount, 0},
+        {",", false, P::NotAnAmount, 0},
+        {"", false, P::NotAnAmount, 0},
+        {"inf", false, P::NotAnAmount, 0},
+        {"0x10", false, P::NotAnAmount, 0},
+        {"\u0663", false, P::NotAnAmount, 0}, // a digit, but not one of ours
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const TypedAmount a = readAmount(c.text, c.negativeAllowed);
+        EXPECT_EQ(int(a.problem), int(c.problem));
+        if (a.problem != P::NotAnAmount) EXPECT_EQ(a.cents, c.cents);
+    }
+    // In English the comma groups and the point separates.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(readAmount("1,000.5", false).cents, 100050);
+    EXPECT_EQ(int(readAmount("12,5", false).problem), int(P::NotAnAmount));
+    EXPECT_EQ(int(readAmount("12,50.5", false).problem), int(P::NotAnAmount));
+}
+
 TEST_F(French, Numbers) {
     EXPECT_TRUE(isNumber("12,5"));
     EXPECT_FALSE(isNumber(""));

@@ -12,11 +12,14 @@ using store::Literal;
 
 QString offerCondition(const OfferCriteria& c, const QDate& today) {
     QStringList pieces;
-    auto prefix = [](const QString& text) { return store::textLiteral(text + '%'); };
-    if (!c.type.isEmpty()) pieces << " o_type like " + prefix(c.type);
-    if (!c.brand.isEmpty()) pieces << " upper(o_marque) like " + prefix(c.brand);
-    if (!c.product.isEmpty()) pieces << " upper(o_produit) like " + prefix(c.product);
-    if (!c.handler.isEmpty()) pieces << " o_gestion like " + prefix(c.handler);
+    // "Begins with", whatever the accents and case.
+    auto begins = [](const char* column, const QString& text) {
+        return ' ' + store::beginsWith(column, text);
+    };
+    if (!c.type.isEmpty()) pieces << begins("o_type", c.type);
+    if (!c.brand.isEmpty()) pieces << begins("o_marque", c.brand);
+    if (!c.product.isEmpty()) pieces << begins("o_produit", c.product);
+    if (!c.handler.isEmpty()) pieces << begins("o_gestion", c.handler);
     if (!c.siteNumber.isEmpty() && store::isInteger(c.siteNumber))
         pieces << " o_numzelt =  " + c.siteNumber;
     if (!c.purchasesBelow.isEmpty() && store::isInteger(c.purchasesBelow))

@@ -1,5 +1,6 @@
 #include "purchases/statements.h"
 
+#include "store/helpers.h"
 #include "store/statement.h"
 
 #include <QStringList>
@@ -17,24 +18,20 @@ QString clause(const QString& piece, const Literal& value) {
     return store::statementText(QString(), {{piece, value}});
 }
 
-QString prefix(const QString& text) {
-    return text + QLatin1Char('%');
-}
-
 } // namespace
 
 QString purchaseCondition(const PurchaseCriteria& c) {
     QStringList clauses;
     // A box counts as soon as it holds a character, blanks included.
-    if (!c.type.isEmpty()) clauses << clause(" o_type like ", Literal::text(prefix(c.type)));
-    if (!c.brand.isEmpty())
-        clauses << clause(" upper(o_marque) like ", Literal::text(prefix(c.brand)));
-    if (!c.product.isEmpty())
-        clauses << clause(" upper(o_produit) like ", Literal::text(prefix(c.product)));
-    if (!c.handler.isEmpty())
-        clauses << clause(" o_gestion like ", Literal::text(prefix(c.handler)));
-    if (!c.account.isEmpty())
-        clauses << clause(" co_intit like ", Literal::text(prefix(c.account)));
+    // The texts: "begins with", whatever the accents and case.
+    auto begins = [](const char* column, const QString& text) {
+        return ' ' + store::beginsWith(column, text);
+    };
+    if (!c.type.isEmpty()) clauses << begins("o_type", c.type);
+    if (!c.brand.isEmpty()) clauses << begins("o_marque", c.brand);
+    if (!c.product.isEmpty()) clauses << begins("o_produit", c.product);
+    if (!c.handler.isEmpty()) clauses << begins("o_gestion", c.handler);
+    if (!c.account.isEmpty()) clauses << begins("co_intit", c.account);
     if (c.minimumCents) clauses << clause(" oc_mtrb>=", Literal::number(*c.minimumCents));
     if (c.maximumCents) clauses << clause(" oc_mtrb<=", Literal::number(*c.maximumCents));
     if (c.from) clauses << clause(" oc_datea >= ", Literal::date(*c.from));

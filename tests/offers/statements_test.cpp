@@ -30,7 +30,7 @@ TEST(OfferStatements, ConditionOfTheCriteria) {
              c.brand = "NES";
              c.notExpired = true;
          }),
-         R"( o_type like "ODR%" and  upper(o_marque) like "NES%" and  (  o_datefin  >= #12/05/2004# or o_datefin =#01/01/1990# ) )"},
+         R"( fold(o_type) like "ODR%" and  fold(o_marque) like "NES%" and  (  o_datefin  >= #12/05/2004# or o_datefin =#01/01/1990# ) )"},
         {with([](OfferCriteria& c) { c.withProof = false; }), R"( o_preuve="N")"},
         {with([](OfferCriteria& c) {
              c.withoutProof = false;
@@ -52,9 +52,9 @@ TEST(OfferStatements, ConditionOfTheCriteria) {
              c.product = "PATE";
              c.handler = "SOGEC";
          }),
-         R"( upper(o_produit) like "PATE%" and  o_gestion like "SOGEC%" and  o_nbachat <  2)"},
+         R"( fold(o_produit) like "PATE%" and  fold(o_gestion) like "SOGEC%" and  o_nbachat <  2)"},
         // Typed text never changes the statement: a quote is doubled.
-        {with([](OfferCriteria& c) { c.brand = R"(L"OR)"; }), R"( upper(o_marque) like "L""OR%")"},
+        {with([](OfferCriteria& c) { c.brand = R"(L"OR)"; }), R"( fold(o_marque) like "L""OR%")"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(offers::offerCondition(c.criteria, today).toStdString(), c.expected);

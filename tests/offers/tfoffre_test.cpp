@@ -66,6 +66,21 @@ TEST_F(OfferWindow, OkWithoutAChangeStoresNothing) {
     EXPECT_FALSE(page->offerWindow()->saved());
 }
 
+TEST_F(OfferWindow, TheBrandsDropDownIsInDictionaryOrder) {
+    for (const char* brand :
+         {"ZETA", "Ôde", "ÉCO", "abc", "ÉPICERIE", "Eau", "ecolo", "ÉTÉ", "CÔTE D'OR", "COTE"})
+        ASSERT_TRUE(store::rememberValue(db(), store::ValueList::Brands, brand));
+    QStringList items;
+    inWindow("sajoutoffre", [&](QDialog* w) {
+        auto* box = child<QComboBox>(w, "emarque");
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        press(w, "SOK");
+    });
+    EXPECT_EQ(items, (QStringList{"abc", "COTE", "CÔTE D'OR", "Eau", "ÉCO", "ecolo", "ÉPICERIE",
+                                  "ÉTÉ", "Ôde", "ZETA"}));
+}
+
 TEST_F(OfferWindow, ValidationShowsOneMessageAtATime) {
     struct Case {
         const char* brand;

@@ -223,9 +223,11 @@ Tables buildTables() {
     return t;
 }
 
+// Built once, before any statement can run.
+const Tables kTables = buildTables();
+
 const Tables& tables() {
-    static const Tables t = buildTables();
-    return t;
+    return kTables;
 }
 
 // What a character above the table weighs.
@@ -257,9 +259,8 @@ Element elementAbove(uint32_t c) {
 
 // Reads one character; a byte that starts no well-formed character stands
 // for itself, above every character.
-inline uint32_t decode(const unsigned char*& p, const unsigned char* e) {
+uint32_t decodeWide(const unsigned char*& p, const unsigned char* e) {
     const uint32_t c = *p++;
-    if (c < 0x80) return c;
     if (c >= 0xC2 && c < 0xE0) {
         if (p < e && (p[0] & 0xC0) == 0x80) return ((c & 0x1F) << 6) | (*p++ & 0x3F);
     } else if (c >= 0xE0 && c < 0xF0) {
@@ -279,6 +280,11 @@ inline uint32_t decode(const unsigned char*& p, const unsigned char* e) {
     return 0x110000 + c;
 }
 
+inline uint32_t decode(const unsigned char*& p, const unsigned char* e) {
+    if (*p < 0x80) return *p++;
+    return decodeWide(p, e);
+}
+
 // The weights of one text at one level, element after element; 0 at the end.
 template <int Level> class Walker {
 public:
@@ -294,7 +300,11 @@ public:
         while (p_ < e_) {
             const uint32_t c = decode(p_, e_);
             Element above;
-            const Element* el = c < TableSize ? &t_.elements[c] : &(above = elementAbove(c));
+            const Element* el = &above;
+            if (c < TableSize) [[likely]]
+                el = &t_.elements[c];
+            else
+                above = elementAbove(c);
             if constexpr (Level == 4) {
                 if (el->kind == Ignored) continue;
                 return el->kind == Variable ? el->rank : WeighedRank;

@@ -9,6 +9,7 @@
 #include "ui/grid.h"
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
+#include "ui/sortedlist.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -19,6 +20,30 @@
 
 namespace offers {
 
+namespace {
+
+// The grid's columns, each with the order its title selects.
+const QList<ui::SortedColumn<OfferPurchaseSort>>& purchaseColumns() {
+    using ui::CellFormat;
+    static const QList<ui::SortedColumn<OfferPurchaseSort>> columns = {
+        {{"D. Achat", 74, "oc_datea", QColor(0xFFFBF0), CellFormat::Date},
+         OfferPurchaseSort::BoughtOn},
+        {{"Compte", 150, "co_intit", QColor(0xA6CAF0)}, OfferPurchaseSort::Account},
+        {{QString::fromUtf8("Mt Payé"), 64, "oc_mtp", QColor(0xC0DCC0), CellFormat::Cents,
+          ui::AmountBlue},
+         OfferPurchaseSort::Paid},
+        {{"Mt Remb P.", 70, "oc_mtrb", QColor(0xCDF3D7), CellFormat::Cents, ui::AmountBlue},
+         OfferPurchaseSort::Expected},
+        {{"Mt Remb", 64, "oc_mtremb", QColor(0xEBDA98), CellFormat::Cents, ui::AmountBlue,
+          ui::NothingReceivedRed},
+         OfferPurchaseSort::Received},
+        {{"D. Remb", 74, "oc_dater", QColor(0xF4D293), CellFormat::Date},
+         OfferPurchaseSort::RefundedOn}};
+    return columns;
+}
+
+} // namespace
+
 OfferPurchases::OfferPurchases(const ui::Services& services, std::function<OfferShown()> offer,
                                QWidget* parent)
     : QWidget(parent), services_(services), offer_(std::move(offer)),
@@ -27,19 +52,9 @@ OfferPurchases::OfferPurchases(const ui::Services& services, std::function<Offer
     purchaseWindow_ = new purchases::TFachat(services, this);
     refundWindow_ = new purchases::Tfsaisieremb(services, this);
 
-    using ui::CellFormat;
     grid_ = new QTableView(this);
     grid_->setObjectName("dbGridachat");
-    ui::bindGrid(
-        grid_, *xQueryoffcpt2_,
-        {{"D. Achat", 74, "oc_datea", QColor(0xFFFBF0), CellFormat::Date},
-         {"Compte", 150, "co_intit", QColor(0xA6CAF0)},
-         {QString::fromUtf8("Mt Payé"), 64, "oc_mtp", QColor(0xC0DCC0), CellFormat::Cents,
-          ui::AmountBlue},
-         {"Mt Remb P.", 70, "oc_mtrb", QColor(0xCDF3D7), CellFormat::Cents, ui::AmountBlue},
-         {"Mt Remb", 64, "oc_mtremb", QColor(0xEBDA98), CellFormat::Cents, ui::AmountBlue,
-          ui::NothingReceivedRed},
-         {"D. Remb", 74, "oc_dater", QColor(0xF4D293), CellFormat::Date}});
+    ui::bindGrid(grid_, *xQueryoffcpt2_, ui::shownColumns(purchaseColumns()));
     QHeaderView* titles = grid_->horizontalHeader();
     titles->setSectionsClickable(true);
     connect(titles, &QHeaderView::sectionClicked, this, &OfferPurchases::dbGridachatTitleClick);
@@ -72,8 +87,7 @@ OfferPurchases::OfferPurchases(const ui::Services& services, std::function<Offer
 }
 
 void OfferPurchases::resetSort() {
-    sortIndex_ = FirstOfferPurchaseSort;
-    descending_ = false;
+    sort_ = {OfferPurchaseSort::BoughtOn, false};
 }
 
 void OfferPurchases::setStampPrice(double euros) {
@@ -82,8 +96,8 @@ void OfferPurchases::setStampPrice(double euros) {
 
 void OfferPurchases::loadPurchases() {
     const OfferShown offer = offer_();
-    store::fillList(*xQueryoffcpt2_,
-                    offerPurchasesStatement(offer.number, offer.stored, sortIndex_, descending_));
+    store::fillList(*xQueryoffcpt2_, offerPurchasesStatement(offer.number, offer.stored, sort_.by,
+                                                             sort_.descending));
 }
 
 qint64 OfferPurchases::currentPurchase() const {
@@ -92,13 +106,7 @@ qint64 OfferPurchases::currentPurchase() const {
 }
 
 void OfferPurchases::dbGridachatTitleClick(int column) {
-    const auto* model = qobject_cast<const ui::QueryModel*>(grid_->model());
-    if (!model || column < 0 || column >= model->columns().size()) return;
-    const int index = offerPurchaseSortIndexOf(model->columns()[column].field);
-    if (index == 0) return;
-    descending_ = index == sortIndex_ ? !descending_ : false;
-    sortIndex_ = index;
-    loadPurchases();
+    if (sort_.clickTitle(purchaseColumns(), column)) loadPurchases();
 }
 
 void OfferPurchases::acajouteachatoffreExecute() {

@@ -4,6 +4,7 @@
 
 #include "offers/statements.h"
 #include "ui/services.h"
+#include "ui/sortedlist.h"
 
 #include <QDate>
 #include <QList>
@@ -37,10 +38,10 @@ public:
     OfferCriteria criteria() const;
     QString offerCondition() const;
     QString offerOrder() const;
-    // The condition last applied, the sort index (1..10) and its direction.
+    // The condition last applied, the order and its direction.
     QString storedCondition() const { return condition_; }
-    int sortIndex() const { return sortIndex_; }
-    bool sortDescending() const { return descending_; }
+    OfferSort sort() const { return sort_.by; }
+    bool sortDescending() const { return sort_.descending; }
 
     static constexpr int ColumnCount = 8;
     QList<int> columnWidths() const;
@@ -101,8 +102,7 @@ private:
     QCheckBox* selectedOnly_;
 
     QString condition_;
-    int sortIndex_ = FirstOfferSort;
-    bool descending_ = false;
+    ui::ListSort<OfferSort> sort_{OfferSort::Type};
     std::function<QDate()> today_;
 };
 

@@ -13,6 +13,7 @@
 #include "ui/grid.h"
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
+#include "ui/sortedlist.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -43,6 +44,29 @@ ui::AmountEdit* boundBox(QWidget* parent, const char* name, const QString& hint)
     // Purchases stored negative by earlier versions can still be looked for.
     e->setNegativeAllowed(true);
     return e;
+}
+
+// The list's columns, each with the order its title selects.
+const QList<ui::SortedColumn<PurchaseSort>>& purchaseColumns() {
+    using ui::CellFormat;
+    static const QList<ui::SortedColumn<PurchaseSort>> columns = {
+        {{"Date Achat", 74, "oc_datea", QColor(0xFFFBF0), CellFormat::Date},
+         PurchaseSort::BoughtOn},
+        {{"Compte", 110, "co_intit", QColor(0xEAECAA)}, PurchaseSort::Account},
+        {{"Marque", 110, "o_marque", QColor(0xE6DE7D)}, PurchaseSort::Brand},
+        {{"Produit", 150, "o_produit", QColor(0xF8E789)}, PurchaseSort::Product},
+        {{QString::fromUtf8("Mt Payé"), 64, "oc_mtp", QColor(0xECEEB9), CellFormat::Cents,
+          ui::AmountBlue},
+         PurchaseSort::Paid},
+        {{QString::fromUtf8("Rb Prévu"), 64, "oc_mtrb", QColor(0xEEDC5B), CellFormat::Cents,
+          ui::AmountBlue},
+         PurchaseSort::Expected},
+        {{"Mt Remb", 64, "oc_mtremb", QColor(0xF0E699), CellFormat::Cents, ui::AmountBlue,
+          ui::NothingReceivedRed},
+         PurchaseSort::Received},
+        {{"Date Remb", 74, "oc_dater", QColor(0xF8EB49), CellFormat::Date},
+         PurchaseSort::RefundedOn}};
+    return columns;
 }
 
 } // namespace
@@ -126,21 +150,9 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     criteriaRows->addLayout(texts);
     criteriaRows->addLayout(bounds);
 
-    using ui::CellFormat;
     grid_ = new QTableView(this);
     grid_->setObjectName("DBGridachat");
-    ui::bindGrid(grid_, *xQueryoffcpt_,
-                 {{"Date Achat", 74, "oc_datea", QColor(0xFFFBF0), CellFormat::Date},
-                  {"Compte", 110, "co_intit", QColor(0xEAECAA)},
-                  {"Marque", 110, "o_marque", QColor(0xE6DE7D)},
-                  {"Produit", 150, "o_produit", QColor(0xF8E789)},
-                  {QString::fromUtf8("Mt Payé"), 64, "oc_mtp", QColor(0xECEEB9), CellFormat::Cents,
-                   ui::AmountBlue},
-                  {QString::fromUtf8("Rb Prévu"), 64, "oc_mtrb", QColor(0xEEDC5B),
-                   CellFormat::Cents, ui::AmountBlue},
-                  {"Mt Remb", 64, "oc_mtremb", QColor(0xF0E699), CellFormat::Cents, ui::AmountBlue,
-                   ui::NothingReceivedRed},
-                  {"Date Remb", 74, "oc_dater", QColor(0xF8EB49), CellFormat::Date}});
+    ui::bindGrid(grid_, *xQueryoffcpt_, ui::shownColumns(purchaseColumns()));
     grid_->setToolTip(ui::sortHint());
     QHeaderView* titles = grid_->horizontalHeader();
     QFont bold = titles->font();
@@ -232,18 +244,12 @@ void PurchasesPage::applyPurchaseCriteria() {
 void PurchasesPage::reloadPurchaseList() {
     // The old rows go before the new ones come: a refill never holds both.
     xQueryoffcpt_->close();
-    store::fillList(*xQueryoffcpt_, purchaseListStatement(sort_, descending_, condition_));
+    store::fillList(*xQueryoffcpt_, purchaseListStatement(sort_.by, sort_.descending, condition_));
 }
 
 void PurchasesPage::titleClicked(int column) {
-    const auto* model = qobject_cast<const ui::QueryModel*>(grid_->model());
-    if (!model || column < 0 || column >= model->columns().size()) return;
-    const auto sort = purchaseSortOf(model->columns()[column].field);
-    if (!sort) return;
-    descending_ = *sort == sort_ ? !descending_ : false;
-    sort_ = *sort;
     // Criteria typed since the last apply wait for Enter or the button.
-    reloadPurchaseList();
+    if (sort_.clickTitle(purchaseColumns(), column)) reloadPurchaseList();
 }
 
 bool PurchasesPage::deletePurchase(qint64 purchase) {

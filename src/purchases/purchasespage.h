@@ -6,6 +6,7 @@
 
 #include "purchases/statements.h"
 #include "ui/services.h"
+#include "ui/sortedlist.h"
 
 #include <QDate>
 #include <QList>
@@ -52,8 +53,8 @@ public:
     QString criteriaRefusal() const;
     // The condition every reload uses, and the sort.
     QString storedCondition() const { return condition_; }
-    PurchaseSort sort() const { return sort_; }
-    bool descending() const { return descending_; }
+    PurchaseSort sort() const { return sort_.by; }
+    bool descending() const { return sort_.descending; }
 
     static constexpr int ColumnCount = 8;
     QList<int> columnWidths() const;
@@ -89,8 +90,7 @@ private:
     Tfsaisieremb* refundWindow_;
 
     QString condition_;
-    PurchaseSort sort_ = PurchaseSort::BoughtOn;
-    bool descending_ = false;
+    ui::ListSort<PurchaseSort> sort_{PurchaseSort::BoughtOn};
 
     QLineEdit* ecrachtype_;
     QLineEdit* ecrachmarque_;

@@ -8,6 +8,7 @@
 #include "ui/grid.h"
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
+#include "ui/sortedlist.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -35,11 +36,12 @@ namespace stats {
 
 namespace {
 
-const QList<ui::GridColumn> AccountColumns = {
-    {"Comptes", 200, "co_intit", QColor(0xFFFBF0)},
-    {"Nbre Achats", 95, "nbachat", QColor(0xECCCDE)},
-    {"Mt Achat", 80, "mtachat", QColor(0xC0DCC0), ui::CellFormat::Cents},
-    {"Mt Remb", 80, "mtremb", QColor(0xECEEB9), ui::CellFormat::Cents}};
+// The per-account list's columns, each with the order its title selects.
+const QList<ui::SortedColumn<AccountSort>> AccountColumns = {
+    {{"Comptes", 200, "co_intit", QColor(0xFFFBF0)}, AccountSort::Title},
+    {{"Nbre Achats", 95, "nbachat", QColor(0xECCCDE)}, AccountSort::Purchases},
+    {{"Mt Achat", 80, "mtachat", QColor(0xC0DCC0), ui::CellFormat::Cents}, AccountSort::Paid},
+    {{"Mt Remb", 80, "mtremb", QColor(0xECEEB9), ui::CellFormat::Cents}, AccountSort::Received}};
 
 struct Bar {
     const char* label;
@@ -158,7 +160,7 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     ui::mainPage(perAccount, "tabstatcomptes");
     grid_ = new QTableView(perAccount);
     grid_->setObjectName("dbgridstatcomptes");
-    ui::bindGrid(grid_, *xQuerystatcomptes_, AccountColumns);
+    ui::bindGrid(grid_, *xQuerystatcomptes_, ui::shownColumns(AccountColumns));
     grid_->setToolTip(ui::sortHint());
     QFont bold = grid_->horizontalHeader()->font();
     bold.setBold(true);
@@ -178,8 +180,7 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
 void StatsPage::resetCriteria(const QDate& first, const QDate& last) {
     fromDate_->setDate(first);
     toDate_->setDate(last);
-    sortIndex_ = FirstSortIndex;
-    sortDescending_ = false;
+    sort_ = {AccountSort::Title, false};
 }
 
 Interval StatsPage::criteria() const {
@@ -191,8 +192,7 @@ Interval StatsPage::criteria() const {
 void StatsPage::showStatistics() {
     const Interval period = criteria();
     if (!showGeneralStatistics(period.column, period.start, period.end)) return;
-    sortIndex_ = FirstSortIndex;
-    sortDescending_ = false;
+    sort_ = {AccountSort::Title, false};
     showAccountStatistics(period.column, period.start, period.end);
 }
 
@@ -261,7 +261,7 @@ bool StatsPage::showAccountStatistics(DateColumn column, const QDate& start, con
     xQuerystatcomptes_->close();
     try {
         store::openQuery(*xQuerystatcomptes_,
-                         accountStatement({column, start, end}, sortIndex_, sortDescending_));
+                         accountStatement({column, start, end}, sort_.by, sort_.descending));
     } catch (const std::exception& e) {
         refused(QString::fromUtf8("Les statistiques par compte n'ont pas pu être calculées."),
                 e.what());
@@ -271,11 +271,7 @@ bool StatsPage::showAccountStatistics(DateColumn column, const QDate& start, con
 }
 
 void StatsPage::dbgridstatcomptesTitleClick(int column) {
-    if (column < 0 || column >= AccountColumns.size()) return;
-    const int index = sortIndexOfField(AccountColumns[column].field);
-    if (index == 0) return;
-    sortDescending_ = index == sortIndex_ ? !sortDescending_ : false;
-    sortIndex_ = index;
+    if (!sort_.clickTitle(AccountColumns, column)) return;
     const Interval period = criteria();
     showAccountStatistics(period.column, period.start, period.end);
 }

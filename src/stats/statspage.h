@@ -5,6 +5,7 @@
 
 #include "stats/statements.h"
 #include "ui/services.h"
+#include "ui/sortedlist.h"
 
 #include <QDate>
 #include <QWidget>
@@ -46,8 +47,8 @@ public:
     // left empty) when its statement failed.
     bool showAccountStatistics(DateColumn column, const QDate& start, const QDate& end);
 
-    int sortIndex() const { return sortIndex_; }
-    bool sortDescending() const { return sortDescending_; }
+    AccountSort sort() const { return sort_.by; }
+    bool sortDescending() const { return sort_.descending; }
     store::Query& accountList() const { return *xQuerystatcomptes_; }
     QTableView* accountGrid() const { return grid_; }
     QChart* chart() const { return chart_; }
@@ -76,8 +77,7 @@ private:
     QAbstractBarSeries* series_;
     QBarCategoryAxis* bars_;
     QValueAxis* amounts_;
-    int sortIndex_ = FirstSortIndex;
-    bool sortDescending_ = false;
+    ui::ListSort<AccountSort> sort_{AccountSort::Title};
 };
 
 } // namespace stats

@@ -71,7 +71,18 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
       today_([] { return QDate::currentDate(); }) {
     ui::mainPage(this, "taboffres");
     offerWindow_ = new Tfoffre(services, this);
+    QGroupBox* criteria = buildCriteria();
+    buildGrid();
+    const ListCommands commands = buildListMenu();
+    QLayout* bottom = buildBottomRow(commands);
 
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(criteria);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(bottom);
+}
+
+QGroupBox* OffersPage::buildCriteria() {
     auto* criteria = new QGroupBox(QString::fromUtf8("Restreindre l'affichage aux offres  "
                                                      "correspondants aux critères suivants"),
                                    this);
@@ -127,14 +138,19 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
     type_->setMaximumWidth(50);
     siteNumber_->setMaximumWidth(70);
     purchasesBelow_->setMaximumWidth(70);
+    return criteria;
+}
 
+void OffersPage::buildGrid() {
     grid_ = new QTableView(this);
     grid_->setObjectName("dbgridoffre");
     ui::bindGrid(grid_, *xQueryoffre_, ui::shownColumns(offerColumns()));
     grid_->setToolTip(ui::sortHint());
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &OffersPage::sortByColumn);
+}
 
+OffersPage::ListCommands OffersPage::buildListMenu() {
     auto* add = ui::action(grid_, "acajoutoffre", "Ajouter une offre");
     auto* change = ui::action(grid_, "acvisumodifoffre", "Visu / Modif offre");
     auto* remove = ui::action(grid_, "acsupprimeoffre", "Supprimer offre");
@@ -174,20 +190,23 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
         if (qint64 offer = currentOffer(); offer > 0)
             import::openOfferPicture(services_, offer, import::Picture::Terms);
     });
+    return {add, change, remove};
+}
 
+QLayout* OffersPage::buildBottomRow(const ListCommands& commands) {
     counter_ = new QLabel(this);
     counter_->setObjectName("labnboffre");
     auto* types = new QLabel(
         QString::fromUtf8("TYPE: SOR : Satisfait ou Remboursé , ODR : 100% remboursé"), this);
     types->setObjectName("labtypes");
 
-    auto* buttons =
-        ui::buttonRow({ui::actionButton(this, "sajoutoffre", "Ajouter ", add, "Ajouter une offre"),
-                       ui::actionButton(this, "svisumodifoffre", "Voir/Modifier", change,
-                                        QString::fromUtf8("Voir / Modifier l'offre sélectionnée")),
-                       ui::actionButton(this, "ssupprimeoffre", "Supprimer", remove,
-                                        QString::fromUtf8("Supprimer l'offre sélectionnée"))},
-                      false);
+    auto* buttons = ui::buttonRow(
+        {ui::actionButton(this, "sajoutoffre", "Ajouter ", commands.add, "Ajouter une offre"),
+         ui::actionButton(this, "svisumodifoffre", "Voir/Modifier", commands.change,
+                          QString::fromUtf8("Voir / Modifier l'offre sélectionnée")),
+         ui::actionButton(this, "ssupprimeoffre", "Supprimer", commands.remove,
+                          QString::fromUtf8("Supprimer l'offre sélectionnée"))},
+        false);
     auto* output = new QGroupBox("Imprimer - Exporter les offres", this);
     auto* print = ui::button(output, "simpressionoffres", "Impression");
     auto* exportButton = ui::button(output, "sexportoffres", "Exportation");
@@ -206,11 +225,7 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
     bottom->addWidget(output);
     counter_->setMinimumWidth(40);
     types->setMinimumWidth(40);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(criteria);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(bottom);
+    return bottom;
 }
 
 OfferCriteria OffersPage::criteria() const {

@@ -12,7 +12,10 @@
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
+class QGroupBox;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -76,6 +79,18 @@ signals:
     void envelopeRequested(qint64 offer);
 
 private:
+    // The list's commands that also have a button below it.
+    struct ListCommands {
+        QAction* add;
+        QAction* change;
+        QAction* remove;
+    };
+    // The constructor's steps, in the order the controls are made.
+    QGroupBox* buildCriteria();
+    void buildGrid();
+    ListCommands buildListMenu();
+    QLayout* buildBottomRow(const ListCommands& commands);
+
     void sortByColumn(int column);
     void addOffer();
     void changeOffer();

@@ -77,7 +77,23 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     ui::mainPage(this, "tabachats");
     purchaseWindow_ = new TFachat(services, this);
     refundWindow_ = new Tfsaisieremb(services, this);
+    QGroupBox* criteria = buildCriteria();
+    buildGrid();
+    const ListCommands commands = buildListMenu();
+    auto* buttons = ui::buttonRow(
+        {ui::actionButton(this, "sajoutachat", "Ajouter", commands.add, "Ajouter un achat"),
+         ui::actionButton(this, "svimodifachat", "Voir/Modifier", commands.change,
+                          "Voir modifier un achat / remboursement"),
+         ui::actionButton(this, "ssuppachat", "Supprimer", commands.remove, "Supprimer un achat")});
 
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(criteria);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(buttons);
+    ui::reportRefusedDates(this, services_.prompts);
+}
+
+QGroupBox* PurchasesPage::buildCriteria() {
     auto* criteria = new QGroupBox(QString::fromUtf8("Restreindre l'affichage aux "
                                                      "achats/remboursements correspondants aux "
                                                      "critères suivants"),
@@ -149,7 +165,10 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     auto* criteriaRows = new QVBoxLayout(criteria);
     criteriaRows->addLayout(texts);
     criteriaRows->addLayout(bounds);
+    return criteria;
+}
 
+void PurchasesPage::buildGrid() {
     grid_ = new QTableView(this);
     grid_->setObjectName("DBGridachat");
     ui::bindGrid(grid_, *xQueryoffcpt_, ui::shownColumns(purchaseColumns()));
@@ -160,7 +179,9 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     titles->setFont(bold);
     titles->setSectionsClickable(true);
     connect(titles, &QHeaderView::sectionClicked, this, &PurchasesPage::titleClicked);
+}
 
+PurchasesPage::ListCommands PurchasesPage::buildListMenu() {
     auto* add = ui::action(grid_, "macajoutachat", "Ajouter Achat");
     auto* change = ui::action(grid_, "macvimodifachat", "Voir/Modifier Achat");
     auto* remove = ui::action(grid_, "macsuppachat", "Supprimer Achat");
@@ -177,18 +198,7 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     connect(document1, &QAction::triggered, this, [this] { openAccountDocument(1); });
     connect(document2, &QAction::triggered, this, [this] { openAccountDocument(2); });
     ui::onDoubleClick(grid_, [change] { change->trigger(); });
-
-    auto* buttons = ui::buttonRow(
-        {ui::actionButton(this, "sajoutachat", "Ajouter", add, "Ajouter un achat"),
-         ui::actionButton(this, "svimodifachat", "Voir/Modifier", change,
-                          "Voir modifier un achat / remboursement"),
-         ui::actionButton(this, "ssuppachat", "Supprimer", remove, "Supprimer un achat")});
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(criteria);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(buttons);
-    ui::reportRefusedDates(this, services_.prompts);
+    return {add, change, remove};
 }
 
 void PurchasesPage::resetCriteria(const QDate& first, const QDate& last) {

@@ -12,7 +12,9 @@
 #include <QList>
 #include <QWidget>
 
+class QAction;
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QTableView;
 
@@ -76,6 +78,17 @@ signals:
     void offersChanged();
 
 private:
+    // The list's commands that also have a button below it.
+    struct ListCommands {
+        QAction* add;
+        QAction* change;
+        QAction* remove;
+    };
+    // The constructor's steps, in the order the controls are made.
+    QGroupBox* buildCriteria();
+    void buildGrid();
+    ListCommands buildListMenu();
+
     void addPurchase();
     void changePurchase();
     void removeCurrentPurchase();

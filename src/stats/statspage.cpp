@@ -69,6 +69,19 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     : QWidget(parent), services_(services),
       xQuerystatcomptes_(new store::Query("xQuerystatcomptes", services.db, this)) {
     ui::mainPage(this, "tabstatistiques");
+    QGroupBox* criteria = buildCriteria();
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName("pagestat");
+    tabs->addTab(buildGeneralTab(), "Statistiques Generales");
+    tabs->addTab(buildAccountTab(), "Statistiques par compte");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(criteria);
+    layout->addWidget(tabs, 1);
+    ui::reportRefusedDates(this, services_.prompts);
+}
+
+QGroupBox* StatsPage::buildCriteria() {
     auto* criteria = new QGroupBox(QString::fromUtf8("Critères d'affichage"), this);
     criteria->setObjectName("grcriteresstat");
 
@@ -102,10 +115,10 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     criteriaRow->addWidget(to.group);
     criteriaRow->addWidget(show);
     criteriaRow->addStretch();
+    return criteria;
+}
 
-    auto* tabs = new QTabWidget(this);
-    tabs->setObjectName("pagestat");
-
+QWidget* StatsPage::buildGeneralTab() {
     auto* general = new QWidget;
     ui::mainPage(general, "tabstatgene");
     auto* boxes = new QGridLayout;
@@ -117,7 +130,15 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     purchases_ = figureBox(general, boxes, "labnbachat", "Nombre d'achats");
     refunds_ = figureBox(general, boxes, "labnbremb", "Nbre de Remb.");
     boxes->setRowStretch(boxes->rowCount(), 1);
+    QChartView* chartView = buildChart(general);
 
+    auto* generalRow = new QHBoxLayout(general);
+    generalRow->addLayout(boxes);
+    generalRow->addWidget(chartView, 1);
+    return general;
+}
+
+QChartView* StatsPage::buildChart(QWidget* general) {
     chart_ = new QChart;
     chart_->setTitle("Montants");
     chart_->legend()->hide();
@@ -150,12 +171,10 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     chartView->setObjectName("chstatgene");
     chartView->setRenderHint(QPainter::Antialiasing);
     chartView->setMinimumSize(300, 220);
+    return chartView;
+}
 
-    auto* generalRow = new QHBoxLayout(general);
-    generalRow->addLayout(boxes);
-    generalRow->addWidget(chartView, 1);
-    tabs->addTab(general, "Statistiques Generales");
-
+QWidget* StatsPage::buildAccountTab() {
     auto* perAccount = new QWidget;
     ui::mainPage(perAccount, "tabstatcomptes");
     grid_ = new QTableView(perAccount);
@@ -167,14 +186,9 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     grid_->horizontalHeader()->setFont(bold);
     grid_->horizontalHeader()->setSectionsClickable(true);
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            &StatsPage::dbgridstatcomptesTitleClick);
+            &StatsPage::titleClicked);
     (new QVBoxLayout(perAccount))->addWidget(grid_);
-    tabs->addTab(perAccount, "Statistiques par compte");
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(criteria);
-    layout->addWidget(tabs, 1);
-    ui::reportRefusedDates(this, services_.prompts);
+    return perAccount;
 }
 
 void StatsPage::resetCriteria(const QDate& first, const QDate& last) {
@@ -270,7 +284,7 @@ bool StatsPage::showAccountStatistics(DateColumn column, const QDate& start, con
     return true;
 }
 
-void StatsPage::dbgridstatcomptesTitleClick(int column) {
+void StatsPage::titleClicked(int column) {
     if (!sort_.clickTitle(AccountColumns, column)) return;
     const Interval period = criteria();
     showAccountStatistics(period.column, period.start, period.end);

@@ -13,6 +13,8 @@
 class QAbstractBarSeries;
 class QBarCategoryAxis;
 class QChart;
+class QChartView;
+class QGroupBox;
 class QLineEdit;
 class QRadioButton;
 class QCheckBox;
@@ -55,8 +57,14 @@ public:
     QAbstractBarSeries* series() const { return series_; }
 
 private:
+    // The constructor's steps, in the order the controls are made.
+    QGroupBox* buildCriteria();
+    QWidget* buildGeneralTab();
+    QChartView* buildChart(QWidget* general);
+    QWidget* buildAccountTab();
+
     // A click on a title of the per-account list.
-    void dbgridstatcomptesTitleClick(int column);
+    void titleClicked(int column);
     void showChart(qint64 paid, qint64 expected, qint64 received);
     void refused(const QString& what, const char* engineMessage);
 

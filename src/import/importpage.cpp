@@ -69,14 +69,37 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     bold.setBold(true);
     title->setFont(bold);
     auto* note = italicLabel(this, "Les offres de type 'bon plan' ne sont pas importées");
+    QGroupBox* origin = buildOriginChoice();
+    QGroupBox* types = buildTypeChoice();
+    buildNumberPages();
+    QPushButton* importButton = buildImportCommand();
 
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+    layout->addWidget(note);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(origin);
+    choices->addWidget(types);
+    choices->addStretch();
+    layout->addLayout(choices);
+    layout->addWidget(pages_, 1);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(importButton);
+    layout->addLayout(buttonRow);
+}
+
+QGroupBox* ImportPage::buildOriginChoice() {
     auto [origin, france, belgium] =
         ui::radioPair(this, "ORIGINE DES OFFRES", "raoffrefrance", "Offres Francaises",
                       "raoffrebelgique", "Offres Belges");
     origin->setObjectName("grorigine");
     france_ = france;
     belgium_ = belgium;
+    return origin;
+}
 
+QGroupBox* ImportPage::buildTypeChoice() {
     auto* types = new QGroupBox(QString::fromUtf8("Types d'offres à importer"), this);
     types->setObjectName("grtypeoffre");
     chOdr_ = new QCheckBox("100%", types);
@@ -90,14 +113,22 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
         c->setChecked(true);
         typeColumn->addWidget(c);
     }
+    return types;
+}
 
+void ImportPage::buildNumberPages() {
     pages_ = new QTabWidget(this);
     pages_->setObjectName("pageimport");
     // The four long captions fit the page without scroll arrows.
     pages_->setUsesScrollButtons(false);
     pages_->tabBar()->setStyle(compactTabs(pages_));
+    buildOneOfferTab(tab(pages_, "tabuneoffre", "Import d'une offre"));
+    buildSelectionTab(tab(pages_, "tabselection", "Import d'une sélection d'offre"));
+    buildRangeTab(tab(pages_, "tabintervalle", "Import d'un intervalle de numero d'offre"));
+    buildUpdateTab(tab(pages_, "tabmajoffre", "Mise à jour des offres"));
+}
 
-    QWidget* one = tab(pages_, "tabuneoffre", "Import d'une offre");
+void ImportPage::buildOneOfferTab(QWidget* one) {
     eNuoffre_ = ui::lineEdit(one, "eNuoffre", 10);
     auto* oneGrid = new QGridLayout(one);
     oneGrid->addWidget(new QLabel("Numero offre", one), 0, 0);
@@ -108,8 +139,9 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     oneGrid->setColumnStretch(2, 1);
     oneGrid->setRowStretch(2, 1);
     connect(eNuoffre_, &QLineEdit::returnPressed, this, &ImportPage::eNuoffreKeyPress);
+}
 
-    QWidget* selection = tab(pages_, "tabselection", "Import d'une sélection d'offre");
+void ImportPage::buildSelectionTab(QWidget* selection) {
     listBox1_ = new QListWidget(selection);
     listBox1_->setObjectName("ListBox1");
     enumero_ = ui::lineEdit(selection, "enumero", 10);
@@ -126,8 +158,9 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     selGrid->addWidget(add, 2, 1);
     selGrid->addWidget(empty, 3, 1);
     selGrid->setRowStretch(4, 1);
+}
 
-    QWidget* range = tab(pages_, "tabintervalle", "Import d'un intervalle de numero d'offre");
+void ImportPage::buildRangeTab(QWidget* range) {
     first_ = ui::lineEdit(range, "eimpnumerodeb", 10);
     last_ = ui::lineEdit(range, "eimpnumerofin", 10);
     auto* rangeGrid = new QGridLayout(range);
@@ -137,8 +170,9 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     rangeGrid->addWidget(last_, 1, 1);
     rangeGrid->setColumnStretch(2, 1);
     rangeGrid->setRowStretch(2, 1);
+}
 
-    QWidget* update = tab(pages_, "tabmajoffre", "Mise à jour des offres");
+void ImportPage::buildUpdateTab(QWidget* update) {
     auto* updateColumn = new QVBoxLayout(update);
     updateColumn->addWidget(italicLabel(
         update, "Cette option télécharge sur le site quozelt , toutes les offres plus recentes "
@@ -148,25 +182,14 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
                 "importées depuis le site , toutes les offres du site vont être "));
     updateColumn->addWidget(italicLabel(update, "importées."));
     updateColumn->addStretch();
+}
 
+QPushButton* ImportPage::buildImportCommand() {
     auto* importButton = ui::button(this, "bimporter", "Importer");
     connect(importButton, &QPushButton::clicked, this, &ImportPage::bimporterClick);
 
     progressWindow_ = new Tfimpquozelt(services_, hosts_, bases_, this);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(title);
-    layout->addWidget(note);
-    auto* choices = new QHBoxLayout;
-    choices->addWidget(origin);
-    choices->addWidget(types);
-    choices->addStretch();
-    layout->addLayout(choices);
-    layout->addWidget(pages_, 1);
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->addStretch();
-    buttonRow->addWidget(importButton);
-    layout->addLayout(buttonRow);
+    return importButton;
 }
 
 bool ImportPage::belgianOrigin() const {

@@ -11,8 +11,10 @@
 #include <QWidget>
 
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
@@ -45,6 +47,16 @@ signals:
     void originChosen(bool belgian);
 
 private:
+    // The constructor's steps, in the order the controls are made.
+    QGroupBox* buildOriginChoice();
+    QGroupBox* buildTypeChoice();
+    void buildNumberPages();
+    void buildOneOfferTab(QWidget* one);
+    void buildSelectionTab(QWidget* selection);
+    void buildRangeTab(QWidget* range);
+    void buildUpdateTab(QWidget* update);
+    QPushButton* buildImportCommand();
+
     void bimporterClick();
     void eNuoffreKeyPress();
     void bajoutenumeroClick();

@@ -58,7 +58,15 @@ TFachat::TFachat(const ui::Services& services, QWidget* parent)
     : QDialog(parent), services_(services) {
     ui::modalWindow(this, "TFachat", "Gestion des Achats/Remboursements");
     picker_ = new accounts::TFliste(services, this);
+    QWidget* panel = buildPanel();
+    buildCommands();
+    ui::panelAboveButtons(this, panel, {SOK_, sretour_});
+    ui::reportRefusedDates(this, services_.prompts);
 
+    resize(DesignWidth, DesignHeight);
+}
+
+QWidget* TFachat::buildPanel() {
     auto* panel = new QFrame(this);
     panel->setObjectName("Panel1");
     panel->setFrameShape(QFrame::StyledPanel);
@@ -93,27 +101,7 @@ TFachat::TFachat(const ui::Services& services, QWidget* parent)
     labtopremb_ = new QLabel("REMBOURSEMENT EFFECTUE", panel);
     labtopremb_->setObjectName("labtopremb");
     labtopremb_->setStyleSheet("color: #FF0000; font-weight: bold;");
-
-    refundGroup_ = new QGroupBox(QString::fromUtf8("Si remboursement effectué"), panel);
-    refundGroup_->setObjectName("grremb");
-    edateremb_ = new ui::CheckedDateEdit(refundGroup_);
-    edateremb_->setObjectName("edateremb");
-    edateremb_->setToolTip("Saisir la date du remboursement");
-    erembreel_ =
-        amountEdit(refundGroup_, "erembreel", 50, "Saisir ici le montant du remboursement");
-    // Only the amounts paid and expected are never negative.
-    erembreel_->setNegativeAllowed(true);
-    ecommentaire_ = ui::lineEdit(refundGroup_, "ecommentaire", 30);
-    ecommentaire_->setToolTip("Saisir eventuellement ici un commentaire");
-    auto* r = new QGridLayout(refundGroup_);
-    r->addWidget(new QLabel("Date de remboursement", refundGroup_), 0, 0);
-    r->addWidget(edateremb_, 0, 1, Qt::AlignLeft);
-    r->addWidget(new QLabel(QString::fromUtf8("Montant de \nremboursement réel"), refundGroup_), 1,
-                 0);
-    r->addWidget(erembreel_, 1, 1, Qt::AlignLeft);
-    r->addWidget(new QLabel("Commentaire", refundGroup_), 2, 0);
-    r->addWidget(ecommentaire_, 2, 1);
-    r->setColumnStretch(1, 1);
+    buildRefundGroup(panel);
 
     ecomgene_ = ui::lineEdit(panel, "ecomgene", 100);
 
@@ -145,7 +133,33 @@ TFachat::TFachat(const ui::Services& services, QWidget* parent)
     g->addWidget(refundGroup_, row++, 0, 1, 5);
     g->setColumnStretch(3, 1);
     g->setRowStretch(row, 1);
+    return panel;
+}
 
+void TFachat::buildRefundGroup(QWidget* panel) {
+    refundGroup_ = new QGroupBox(QString::fromUtf8("Si remboursement effectué"), panel);
+    refundGroup_->setObjectName("grremb");
+    edateremb_ = new ui::CheckedDateEdit(refundGroup_);
+    edateremb_->setObjectName("edateremb");
+    edateremb_->setToolTip("Saisir la date du remboursement");
+    erembreel_ =
+        amountEdit(refundGroup_, "erembreel", 50, "Saisir ici le montant du remboursement");
+    // Only the amounts paid and expected are never negative.
+    erembreel_->setNegativeAllowed(true);
+    ecommentaire_ = ui::lineEdit(refundGroup_, "ecommentaire", 30);
+    ecommentaire_->setToolTip("Saisir eventuellement ici un commentaire");
+    auto* r = new QGridLayout(refundGroup_);
+    r->addWidget(new QLabel("Date de remboursement", refundGroup_), 0, 0);
+    r->addWidget(edateremb_, 0, 1, Qt::AlignLeft);
+    r->addWidget(new QLabel(QString::fromUtf8("Montant de \nremboursement réel"), refundGroup_), 1,
+                 0);
+    r->addWidget(erembreel_, 1, 1, Qt::AlignLeft);
+    r->addWidget(new QLabel("Commentaire", refundGroup_), 2, 0);
+    r->addWidget(ecommentaire_, 2, 1);
+    r->setColumnStretch(1, 1);
+}
+
+void TFachat::buildCommands() {
     SOK_ = ui::button(this, "SOK", "Valider",
                       QString::fromUtf8("Valider la création ou la modification"));
     SOK_->setDefault(true);
@@ -153,10 +167,6 @@ TFachat::TFachat(const ui::Services& services, QWidget* parent)
     sretour_->setAutoDefault(false);
     connect(SOK_, &QPushButton::clicked, this, &TFachat::SOKClick);
     connect(sretour_, &QPushButton::clicked, this, &TFachat::reject);
-    ui::panelAboveButtons(this, panel, {SOK_, sretour_});
-    ui::reportRefusedDates(this, services_.prompts);
-
-    resize(DesignWidth, DesignHeight);
 }
 
 void TFachat::setMode(ui::Mode mode) {

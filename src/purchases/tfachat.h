@@ -76,6 +76,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's steps, in the order the controls are made.
+    QWidget* buildPanel();
+    void buildRefundGroup(QWidget* panel);
+    void buildCommands();
+
     void FormShow();
     void loadPurchase();
     void showRefundGroup(bool shown);

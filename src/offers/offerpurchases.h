@@ -47,7 +47,7 @@ public:
 
     void setStampPrice(double euros);
 
-    store::Query& list() const { return *xQueryoffcpt2_; }
+    store::Query& list() const { return *list_; }
     QTableView* grid() const { return grid_; }
     purchases::TFachat* purchaseWindow() const { return purchaseWindow_; }
     purchases::Tfsaisieremb* refundWindow() const { return refundWindow_; }
@@ -64,15 +64,15 @@ signals:
     void purchaseMoved();
 
 private:
-    void acajouteachatoffreExecute();
-    void acmodifvisuachatExecute();
-    void acsupprimeachatoffreExecute();
-    void acsaisierembachatoffreExecute();
-    void dbGridachatTitleClick(int column);
+    void addPurchase();
+    void changePurchase();
+    void deletePurchase();
+    void enterRefund();
+    void titleClicked(int column);
 
     const ui::Services& services_;
     std::function<OfferShown()> offer_;
-    store::Query* xQueryoffcpt2_;
+    store::Query* list_;
     QTableView* grid_;
     purchases::TFachat* purchaseWindow_;
     purchases::Tfsaisieremb* refundWindow_;

@@ -73,7 +73,7 @@ const QList<ui::SortedColumn<PurchaseSort>>& purchaseColumns() {
 
 PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     : QWidget(parent), services_(services),
-      xQueryoffcpt_(new store::Query("xQueryoffcpt", services.db, this)) {
+      list_(new store::Query("xQueryoffcpt", services.db, this)) {
     ui::mainPage(this, "tabachats");
     purchaseWindow_ = new TFachat(services, this);
     refundWindow_ = new Tfsaisieremb(services, this);
@@ -99,30 +99,29 @@ QGroupBox* PurchasesPage::buildCriteria() {
                                                      "critères suivants"),
                                    this);
     criteria->setObjectName("grcriteresachat");
-    ecrachtype_ = criterionBox(criteria, "ecrachtype", "Saisir ici le type d'offres ");
-    ecrachmarque_ = criterionBox(criteria, "ecrachmarque",
-                                 "Saisir ici le debut du nom de la marque des produits");
-    ecrachproduit_ = criterionBox(criteria, "ecrachproduit",
-                                  QString::fromUtf8("Saisir ici le début du nom des produits"));
-    ecrachgestionnaire_ =
-        criterionBox(criteria, "ecrachgestionnaire",
-                     QString::fromUtf8("Saisir ici le début du nom du gestionnaire"));
-    ecrachcompte_ = criterionBox(criteria, "ecrachcompte",
-                                 QString::fromUtf8("Saisir ici le début du libellé du compte"));
-    ecrachtype_->setFixedWidth(ecrachtype_->fontMetrics().horizontalAdvance("MMMMM") + 12);
+    type_ = criterionBox(criteria, "ecrachtype", "Saisir ici le type d'offres ");
+    brand_ = criterionBox(criteria, "ecrachmarque",
+                          "Saisir ici le debut du nom de la marque des produits");
+    product_ = criterionBox(criteria, "ecrachproduit",
+                            QString::fromUtf8("Saisir ici le début du nom des produits"));
+    handler_ = criterionBox(criteria, "ecrachgestionnaire",
+                            QString::fromUtf8("Saisir ici le début du nom du gestionnaire"));
+    account_ = criterionBox(criteria, "ecrachcompte",
+                            QString::fromUtf8("Saisir ici le début du libellé du compte"));
+    type_->setFixedWidth(type_->fontMetrics().horizontalAdvance("MMMMM") + 12);
 
     auto* amounts = new QGroupBox(QString::fromUtf8("Montant Prévu"), criteria);
     amounts->setObjectName("grmontantprevu");
-    ecrachmtp1_ = boundBox(amounts, "ecrachmtp1", "Saisir ici le montant minimum");
-    ecrachmtp2_ = boundBox(amounts, "ecrachmtp2", "Saisir ici le montant maximum");
+    minimum_ = boundBox(amounts, "ecrachmtp1", "Saisir ici le montant minimum");
+    maximum_ = boundBox(amounts, "ecrachmtp2", "Saisir ici le montant maximum");
     auto* amountRows = new QGridLayout(amounts);
     amountRows->addWidget(new QLabel("Minimum", amounts), 0, 0);
-    amountRows->addWidget(ecrachmtp1_, 0, 1);
+    amountRows->addWidget(minimum_, 0, 1);
     amountRows->addWidget(new QLabel("Maximum", amounts), 1, 0);
-    amountRows->addWidget(ecrachmtp2_, 1, 1);
+    amountRows->addWidget(maximum_, 1, 1);
     const int digit = fontMetrics().horizontalAdvance('0');
-    ecrachmtp1_->setFixedWidth(8 * digit + 12);
-    ecrachmtp2_->setFixedWidth(8 * digit + 12);
+    minimum_->setFixedWidth(8 * digit + 12);
+    maximum_->setFixedWidth(8 * digit + 12);
 
     auto from = ui::ignorableDate(criteria, QString::fromUtf8("Date d'achat de début"),
                                   "dtdateachatdeb", "chdateachatdeb",
@@ -138,21 +137,18 @@ QGroupBox* PurchasesPage::buildCriteria() {
     ignoreFrom_->setChecked(true);
     ignoreTo_->setChecked(true);
 
-    auto* spafficheachat =
-        ui::button(criteria, "spafficheachat", "Afficher",
-                   QString::fromUtf8("Réafficher la liste suivant les critères"));
-    connect(spafficheachat, &QPushButton::clicked, this, &PurchasesPage::applyPurchaseCriteria);
-    for (QLineEdit* e :
-         {ecrachtype_, ecrachmarque_, ecrachproduit_, ecrachgestionnaire_, ecrachcompte_,
-          static_cast<QLineEdit*>(ecrachmtp1_), static_cast<QLineEdit*>(ecrachmtp2_)})
+    auto* show = ui::button(criteria, "spafficheachat", "Afficher",
+                            QString::fromUtf8("Réafficher la liste suivant les critères"));
+    connect(show, &QPushButton::clicked, this, &PurchasesPage::applyPurchaseCriteria);
+    for (QLineEdit* e : {type_, brand_, product_, handler_, account_,
+                         static_cast<QLineEdit*>(minimum_), static_cast<QLineEdit*>(maximum_)})
         connect(e, &QLineEdit::returnPressed, this, &PurchasesPage::applyPurchaseCriteria);
 
     auto* texts = new QGridLayout;
     int column = 0;
     for (auto [caption, box] :
-         {std::pair{"Type", ecrachtype_}, std::pair{"Marque", ecrachmarque_},
-          std::pair{"Produit", ecrachproduit_}, std::pair{"Gestionnaire", ecrachgestionnaire_},
-          std::pair{"Compte", ecrachcompte_}}) {
+         {std::pair{"Type", type_}, std::pair{"Marque", brand_}, std::pair{"Produit", product_},
+          std::pair{"Gestionnaire", handler_}, std::pair{"Compte", account_}}) {
         texts->addWidget(new QLabel(caption, criteria), 0, column);
         texts->addWidget(box, 1, column++);
     }
@@ -161,7 +157,7 @@ QGroupBox* PurchasesPage::buildCriteria() {
     bounds->addWidget(from.group);
     bounds->addWidget(to.group);
     bounds->addStretch();
-    bounds->addWidget(spafficheachat, 0, Qt::AlignBottom);
+    bounds->addWidget(show, 0, Qt::AlignBottom);
     auto* criteriaRows = new QVBoxLayout(criteria);
     criteriaRows->addLayout(texts);
     criteriaRows->addLayout(bounds);
@@ -171,7 +167,7 @@ QGroupBox* PurchasesPage::buildCriteria() {
 void PurchasesPage::buildGrid() {
     grid_ = new QTableView(this);
     grid_->setObjectName("DBGridachat");
-    ui::bindGrid(grid_, *xQueryoffcpt_, ui::shownColumns(purchaseColumns()));
+    ui::bindGrid(grid_, *list_, ui::shownColumns(purchaseColumns()));
     grid_->setToolTip(ui::sortHint());
     QHeaderView* titles = grid_->horizontalHeader();
     QFont bold = titles->font();
@@ -213,21 +209,21 @@ void PurchasesPage::setStampPrice(double euros) {
 }
 
 qint64 PurchasesPage::currentPurchase() const {
-    const sql::ResultSet& rows = xQueryoffcpt_->rows();
+    const sql::ResultSet& rows = list_->rows();
     return rows.eof() ? 0 : store::fieldInt(rows, "oc_nu");
 }
 
 PurchaseCriteria PurchasesPage::criteria() const {
     PurchaseCriteria c;
-    c.type = ecrachtype_->text();
-    c.brand = ecrachmarque_->text();
-    c.product = ecrachproduit_->text();
-    c.handler = ecrachgestionnaire_->text();
-    c.account = ecrachcompte_->text();
+    c.type = type_->text();
+    c.brand = brand_->text();
+    c.product = product_->text();
+    c.handler = handler_->text();
+    c.account = account_->text();
     // An empty bound box adds nothing (nor does one holding no amount, which
     // applying refuses).
-    if (const auto minimum = ecrachmtp1_->amount(); minimum.ok()) c.minimumCents = minimum.cents;
-    if (const auto maximum = ecrachmtp2_->amount(); maximum.ok()) c.maximumCents = maximum.cents;
+    if (const auto minimum = minimum_->amount(); minimum.ok()) c.minimumCents = minimum.cents;
+    if (const auto maximum = maximum_->amount(); maximum.ok()) c.maximumCents = maximum.cents;
     if (!ignoreFrom_->isChecked()) c.from = fromDate_->date();
     if (!ignoreTo_->isChecked()) c.to = toDate_->date();
     return c;
@@ -235,8 +231,8 @@ PurchaseCriteria PurchasesPage::criteria() const {
 
 QString PurchasesPage::criteriaRefusal() const {
     QString refusal;
-    for (auto [box, subject] : {std::pair{ecrachmtp1_, "Le montant minimum"},
-                                std::pair{ecrachmtp2_, "Le montant maximum"}})
+    for (auto [box, subject] :
+         {std::pair{minimum_, "Le montant minimum"}, std::pair{maximum_, "Le montant maximum"}})
         if (refusal.isEmpty() && !box->text().trimmed().isEmpty())
             refusal = box->refusal(QString::fromUtf8(subject));
     return refusal;
@@ -253,8 +249,8 @@ void PurchasesPage::applyPurchaseCriteria() {
 
 void PurchasesPage::reloadPurchaseList() {
     // The old rows go before the new ones come: a refill never holds both.
-    xQueryoffcpt_->close();
-    store::fillList(*xQueryoffcpt_, purchaseListStatement(sort_.by, sort_.descending, condition_));
+    list_->close();
+    store::fillList(*list_, purchaseListStatement(sort_.by, sort_.descending, condition_));
 }
 
 void PurchasesPage::titleClicked(int column) {
@@ -286,7 +282,7 @@ void PurchasesPage::changePurchase() {
     if (purchase == 0) return;
     purchaseWindow_->setMode(ui::Mode::Change);
     purchaseWindow_->setPurchaseNumber(purchase);
-    purchaseWindow_->setListQuery(xQueryoffcpt_);
+    purchaseWindow_->setListQuery(list_);
     purchaseWindow_->exec();
     // A purchase gone, or now under another offer (whose brand and product
     // the row does not hold), is shown as the tables have it.
@@ -303,7 +299,7 @@ void PurchasesPage::removeCurrentPurchase() {
                                     QString::fromUtf8("Suppression de l'achat sélectionné"),
                                     ui::PromptIcon::Question))
         return;
-    xQueryoffcpt_->deleteCurrent();
+    list_->deleteCurrent();
     deletePurchase(purchase);
 }
 
@@ -311,13 +307,13 @@ void PurchasesPage::enterRefund() {
     const qint64 purchase = currentPurchase();
     if (purchase < 1) return;
     refundWindow_->setPurchaseNumber(purchase);
-    refundWindow_->setListQuery(xQueryoffcpt_);
+    refundWindow_->setListQuery(list_);
     refundWindow_->exec();
     if (refundWindow_->purchaseGone()) reloadPurchaseList();
 }
 
 void PurchasesPage::openAccountDocument(int which) {
-    const sql::ResultSet& rows = xQueryoffcpt_->rows();
+    const sql::ResultSet& rows = list_->rows();
     const qint64 account = rows.eof() ? 0 : store::fieldInt(rows, "oc_nucpt");
     if (account > 0) accounts::openAccountDocument(services_.db, services_.desktop, account, which);
 }

@@ -43,7 +43,7 @@ public:
     // The working stamp price of the settings, in euros.
     void setStampPrice(double euros);
 
-    store::Query& list() const { return *xQueryoffcpt_; }
+    store::Query& list() const { return *list_; }
     QTableView* grid() const { return grid_; }
     TFachat* purchaseWindow() const { return purchaseWindow_; }
     Tfsaisieremb* refundWindow() const { return refundWindow_; }
@@ -97,7 +97,7 @@ private:
     void titleClicked(int column);
 
     const ui::Services& services_;
-    store::Query* xQueryoffcpt_;
+    store::Query* list_;
     QTableView* grid_;
     TFachat* purchaseWindow_;
     Tfsaisieremb* refundWindow_;
@@ -105,13 +105,13 @@ private:
     QString condition_;
     ui::ListSort<PurchaseSort> sort_{PurchaseSort::BoughtOn};
 
-    QLineEdit* ecrachtype_;
-    QLineEdit* ecrachmarque_;
-    QLineEdit* ecrachproduit_;
-    QLineEdit* ecrachgestionnaire_;
-    QLineEdit* ecrachcompte_;
-    ui::AmountEdit* ecrachmtp1_;
-    ui::AmountEdit* ecrachmtp2_;
+    QLineEdit* type_;
+    QLineEdit* brand_;
+    QLineEdit* product_;
+    QLineEdit* handler_;
+    QLineEdit* account_;
+    ui::AmountEdit* minimum_;
+    ui::AmountEdit* maximum_;
     ui::CheckedDateEdit* fromDate_;
     ui::CheckedDateEdit* toDate_;
     QCheckBox* ignoreFrom_;

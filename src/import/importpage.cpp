@@ -102,14 +102,14 @@ QGroupBox* ImportPage::buildOriginChoice() {
 QGroupBox* ImportPage::buildTypeChoice() {
     auto* types = new QGroupBox(QString::fromUtf8("Types d'offres à importer"), this);
     types->setObjectName("grtypeoffre");
-    chOdr_ = new QCheckBox("100%", types);
-    chOdr_->setObjectName("chOdr");
-    chSor_ = new QCheckBox(QString::fromUtf8("Satisfait ou Remboursé"), types);
-    chSor_->setObjectName("chSor");
-    chPartiel_ = new QCheckBox("R. Partiel", types);
-    chPartiel_->setObjectName("Chpartiel");
+    acceptOdr_ = new QCheckBox("100%", types);
+    acceptOdr_->setObjectName("chOdr");
+    acceptSor_ = new QCheckBox(QString::fromUtf8("Satisfait ou Remboursé"), types);
+    acceptSor_->setObjectName("chSor");
+    acceptPartial_ = new QCheckBox("R. Partiel", types);
+    acceptPartial_->setObjectName("Chpartiel");
     auto* typeColumn = new QVBoxLayout(types);
-    for (QCheckBox* c : {chOdr_, chSor_, chPartiel_}) {
+    for (QCheckBox* c : {acceptOdr_, acceptSor_, acceptPartial_}) {
         c->setChecked(true);
         typeColumn->addWidget(c);
     }
@@ -129,32 +129,32 @@ void ImportPage::buildNumberPages() {
 }
 
 void ImportPage::buildOneOfferTab(QWidget* one) {
-    eNuoffre_ = ui::lineEdit(one, "eNuoffre", 10);
+    oneNumber_ = ui::lineEdit(one, "eNuoffre", 10);
     auto* oneGrid = new QGridLayout(one);
     oneGrid->addWidget(new QLabel("Numero offre", one), 0, 0);
-    oneGrid->addWidget(eNuoffre_, 0, 1);
+    oneGrid->addWidget(oneNumber_, 0, 1);
     oneGrid->addWidget(
         italicLabel(one, "Vous pouvez saisir le numero puis pressez sur la touche <entrée>"), 1, 0,
         1, 3);
     oneGrid->setColumnStretch(2, 1);
     oneGrid->setRowStretch(2, 1);
-    connect(eNuoffre_, &QLineEdit::returnPressed, this, &ImportPage::eNuoffreKeyPress);
+    connect(oneNumber_, &QLineEdit::returnPressed, this, &ImportPage::importOneNumber);
 }
 
 void ImportPage::buildSelectionTab(QWidget* selection) {
-    listBox1_ = new QListWidget(selection);
-    listBox1_->setObjectName("ListBox1");
-    enumero_ = ui::lineEdit(selection, "enumero", 10);
+    selection_ = new QListWidget(selection);
+    selection_->setObjectName("ListBox1");
+    selectionNumber_ = ui::lineEdit(selection, "enumero", 10);
     auto* add = ui::button(selection, "bajoutenumero", "Ajouter");
     auto* empty = ui::button(selection, "bvideliste", "Vider la liste");
-    connect(add, &QPushButton::clicked, this, &ImportPage::bajoutenumeroClick);
-    connect(empty, &QPushButton::clicked, listBox1_, &QListWidget::clear);
+    connect(add, &QPushButton::clicked, this, &ImportPage::addSelectionNumber);
+    connect(empty, &QPushButton::clicked, selection_, &QListWidget::clear);
     auto* selGrid = new QGridLayout(selection);
     selGrid->addWidget(new QLabel(QString::fromUtf8("Liste des offres selectionnées"), selection),
                        0, 0);
-    selGrid->addWidget(listBox1_, 1, 0, 4, 1);
+    selGrid->addWidget(selection_, 1, 0, 4, 1);
     selGrid->addWidget(new QLabel(QString::fromUtf8("Numéro offre"), selection), 0, 1);
-    selGrid->addWidget(enumero_, 1, 1);
+    selGrid->addWidget(selectionNumber_, 1, 1);
     selGrid->addWidget(add, 2, 1);
     selGrid->addWidget(empty, 3, 1);
     selGrid->setRowStretch(4, 1);
@@ -186,7 +186,7 @@ void ImportPage::buildUpdateTab(QWidget* update) {
 
 QPushButton* ImportPage::buildImportCommand() {
     auto* importButton = ui::button(this, "bimporter", "Importer");
-    connect(importButton, &QPushButton::clicked, this, &ImportPage::bimporterClick);
+    connect(importButton, &QPushButton::clicked, this, &ImportPage::importClicked);
 
     progressWindow_ = new Tfimpquozelt(services_, hosts_, bases_, this);
     return importButton;
@@ -221,19 +221,19 @@ qint64 ImportPage::updateStart(bool belgian) {
 bool ImportPage::prepareRun(RunPlan& plan) {
     plan = RunPlan{};
     plan.options.belgian = belgium_->isChecked();
-    plan.options.acceptOdr = chOdr_->isChecked();
-    plan.options.acceptSor = chSor_->isChecked();
-    plan.options.acceptPartial = chPartiel_->isChecked();
+    plan.options.acceptOdr = acceptOdr_->isChecked();
+    plan.options.acceptSor = acceptSor_->isChecked();
+    plan.options.acceptPartial = acceptPartial_->isChecked();
     qint64 n = 0, m = 0;
     switch (pages_->currentIndex()) {
     case 0:
         plan.mode = RunMode::List;
-        if (wholeNumber(eNuoffre_->text(), &n)) plan.numbers << n;
+        if (wholeNumber(oneNumber_->text(), &n)) plan.numbers << n;
         return !plan.numbers.isEmpty();
     case 1:
         plan.mode = RunMode::List;
-        for (int i = 0; i < listBox1_->count(); ++i)
-            if (wholeNumber(listBox1_->item(i)->text(), &n)) plan.numbers << n;
+        for (int i = 0; i < selection_->count(); ++i)
+            if (wholeNumber(selection_->item(i)->text(), &n)) plan.numbers << n;
         return !plan.numbers.isEmpty();
     case 2:
         plan.mode = RunMode::Range;
@@ -257,7 +257,7 @@ bool ImportPage::runImport() {
     return true;
 }
 
-void ImportPage::bimporterClick() {
+void ImportPage::importClicked() {
     if (!france_->isChecked() && !belgium_->isChecked()) {
         services_.prompts.warning(QStringLiteral("Impossible de continuer"),
                                   QStringLiteral("il faut choisir entre les offres belges et "
@@ -267,14 +267,14 @@ void ImportPage::bimporterClick() {
     if (runImport()) emit originChosen(belgium_->isChecked());
 }
 
-void ImportPage::eNuoffreKeyPress() {
+void ImportPage::importOneNumber() {
     // At once, without the origin check, and the origin setting left as it was.
     runImport();
 }
 
-void ImportPage::bajoutenumeroClick() {
+void ImportPage::addSelectionNumber() {
     qint64 n = 0;
-    if (wholeNumber(enumero_->text(), &n)) listBox1_->addItem(QString::number(n));
+    if (wholeNumber(selectionNumber_->text(), &n)) selection_->addItem(QString::number(n));
 }
 
 } // namespace import

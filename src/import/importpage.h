@@ -57,9 +57,9 @@ private:
     void buildUpdateTab(QWidget* update);
     QPushButton* buildImportCommand();
 
-    void bimporterClick();
-    void eNuoffreKeyPress();
-    void bajoutenumeroClick();
+    void importClicked();
+    void importOneNumber();
+    void addSelectionNumber();
     bool runImport();
     qint64 updateStart(bool belgian);
 
@@ -68,13 +68,13 @@ private:
     SiteBases bases_;
     QRadioButton* france_;
     QRadioButton* belgium_;
-    QCheckBox* chOdr_;
-    QCheckBox* chSor_;
-    QCheckBox* chPartiel_;
+    QCheckBox* acceptOdr_;
+    QCheckBox* acceptSor_;
+    QCheckBox* acceptPartial_;
     QTabWidget* pages_;
-    QLineEdit* eNuoffre_;
-    QListWidget* listBox1_;
-    QLineEdit* enumero_;
+    QLineEdit* oneNumber_;
+    QListWidget* selection_;
+    QLineEdit* selectionNumber_;
     QLineEdit* first_;
     QLineEdit* last_;
     Tfimpquozelt* progressWindow_;

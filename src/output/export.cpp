@@ -131,7 +131,7 @@ void exportOffers(const ui::Services& services, const offers::OffersPage& page) 
 
     // The criteria as they stand in the boxes, applied or not.
     const QString statement =
-        offers::offerListStatement(page.offerCondition(), page.sortIndex(), page.sortDescending());
+        offers::offerListStatement(page.offerCondition(), page.sort(), page.sortDescending());
     const ExportResult result = writeOfferExport(services.db, statement, path);
     if (!result.ok) {
         services.prompts.error("Erreur", result.message);

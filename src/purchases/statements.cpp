@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-#include <array>
+#include <initializer_list>
 
 namespace purchases {
 
@@ -41,29 +41,39 @@ QString purchaseCondition(const PurchaseCriteria& c) {
 
 namespace {
 
-constexpr std::array<const char*, 8> SortFields = {"oc_datea", "co_intit", "o_marque",  "o_produit",
-                                                   "oc_mtp",   "oc_mtrb",  "oc_mtremb", "oc_dater"};
+// The keys of an order, each followed by the direction.
+QString orderOf(std::initializer_list<const char*> keys, bool descending) {
+    const QString direction = descending ? QStringLiteral(" desc ") : QString();
+    QString order;
+    for (const char* key : keys)
+        order += QLatin1String(key) + direction;
+    return order;
+}
 
 QString purchaseOrder(PurchaseSort sort, bool descending) {
-    const QString d = descending ? " desc " : "";
+    const bool d = descending;
     switch (sort) {
+    case PurchaseSort::BoughtOn:
+        return orderOf({" order by oc_datea "}, d);
     case PurchaseSort::Account:
-        return " order by co_intit " + d + ", oc_datea " + d;
+        return orderOf({" order by co_intit ", ", oc_datea "}, d);
     case PurchaseSort::Brand:
-        return " order by o_marque " + d + " , o_produit " + d;
-    default:
-        return QStringLiteral(" order by ") + SortFields[int(sort) - 1] + ' ' + d;
+        return orderOf({" order by o_marque ", " , o_produit "}, d);
+    case PurchaseSort::Product:
+        return orderOf({" order by o_produit "}, d);
+    case PurchaseSort::Paid:
+        return orderOf({" order by oc_mtp "}, d);
+    case PurchaseSort::Expected:
+        return orderOf({" order by oc_mtrb "}, d);
+    case PurchaseSort::Received:
+        return orderOf({" order by oc_mtremb "}, d);
+    case PurchaseSort::RefundedOn:
+        return orderOf({" order by oc_dater "}, d);
     }
+    return orderOf({" order by oc_datea "}, d);
 }
 
 } // namespace
-
-std::optional<PurchaseSort> purchaseSortOf(const QString& field) {
-    const QString f = field.toLower().trimmed();
-    for (size_t i = 0; i < SortFields.size(); ++i)
-        if (f == QLatin1String(SortFields[i])) return PurchaseSort(int(i) + 1);
-    return std::nullopt;
-}
 
 QString purchaseListStatement(PurchaseSort sort, bool descending, const QString& condition) {
     QString st = QStringLiteral("select * from offcpt ") + ", offre , compte " +

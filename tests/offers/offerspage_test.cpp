@@ -198,8 +198,43 @@ TEST_F(OffersPageTest, TitleClicksSortAndReverseWithTheStoredCondition) {
     clickTitle(7); // Achats: ascending again
     EXPECT_TRUE(page->list().statement().endsWith(" order by  o_nbachat  ,  o_marque , o_produit "))
         << page->list().statement().toStdString();
-    EXPECT_EQ(page->sortIndex(), 7);
+    EXPECT_EQ(page->sort(), offers::OfferSort::PurchaseCount);
     EXPECT_FALSE(page->sortDescending());
+}
+
+TEST_F(OffersPageTest, EveryTitleSortsByItsOwnColumn) {
+    using offers::OfferSort;
+    struct Title {
+        const char* title;
+        OfferSort sort;
+        const char* order;
+    };
+    const Title titles[] = {
+        {"TYPE", OfferSort::Type, " order by  o_type  ,   o_marque   ,  o_produit "},
+        {"MARQUE", OfferSort::Brand, " order by  o_marque  , o_produit "},
+        {"PRODUIT", OfferSort::Product, " order by  o_produit "},
+        {"Gestionnaire", OfferSort::Handler, " order by  o_gestion  ,  o_marque  ,  o_produit "},
+        {"Date de Fin", OfferSort::EndDate, " order by  o_datefin  ,   o_marque  ,  o_produit "},
+        {"Rayon", OfferSort::Shelf, " order by  o_rayon  ,  o_marque , o_produit "},
+        {"Preuve A", OfferSort::Proof, " order by  o_preuve  ,   o_marque "},
+        {"Achats", OfferSort::PurchaseCount, " order by  o_nbachat  ,  o_marque , o_produit "},
+        {"Quozelt", OfferSort::SiteNumber, " order by  o_numzelt  ,  o_marque , o_produit "},
+        {"Sel", OfferSort::Mark, " order by  o_top  ,  o_marque , o_produit "},
+    };
+    page->resize(1000, 500);
+    ASSERT_EQ(grid()->model()->columnCount(), int(std::size(titles)));
+    // From the last title back, so that no click lands on the sort in force.
+    for (int column = int(std::size(titles)) - 1; column >= 0; --column) {
+        const Title& t = titles[column];
+        SCOPED_TRACE(t.title);
+        EXPECT_EQ(grid()->model()->headerData(column, Qt::Horizontal).toString(),
+                  QString::fromUtf8(t.title));
+        clickTitle(column);
+        EXPECT_EQ(page->sort(), t.sort);
+        EXPECT_FALSE(page->sortDescending());
+        EXPECT_TRUE(page->list().statement().endsWith(t.order))
+            << page->list().statement().toStdString();
+    }
 }
 
 TEST_F(OffersPageTest, MarksOfOneOfferAndOfEveryMatchingOffer) {

@@ -91,6 +91,29 @@ TEST_F(Purchases, AccountsSortInDictionaryOrderAndTheirCriterionIgnoresAccents) 
     EXPECT_EQ(numbers(), (QList<qint64>{7, 1})) << "DUPONT and durand, by account descending";
 }
 
+TEST_F(Purchases, EveryTitleSortsByItsOwnColumn) {
+    start();
+    using purchases::PurchaseSort;
+    const std::pair<const char*, PurchaseSort> titles[] = {
+        {"Date Achat", PurchaseSort::BoughtOn}, {"Compte", PurchaseSort::Account},
+        {"Marque", PurchaseSort::Brand},        {"Produit", PurchaseSort::Product},
+        {"Mt Payé", PurchaseSort::Paid},        {"Rb Prévu", PurchaseSort::Expected},
+        {"Mt Remb", PurchaseSort::Received},    {"Date Remb", PurchaseSort::RefundedOn},
+    };
+    ASSERT_EQ(list()->model()->columnCount(), int(std::size(titles)));
+    // From the last title back, so that no click lands on the sort in force.
+    for (int column = int(std::size(titles)) - 1; column >= 0; --column) {
+        const auto [title, sort] = titles[column];
+        SCOPED_TRACE(title);
+        EXPECT_EQ(list()->model()->headerData(column, Qt::Horizontal).toString(),
+                  QString::fromUtf8(title));
+        clickTitle(column);
+        EXPECT_EQ(page->sort(), sort);
+        EXPECT_FALSE(page->descending());
+        EXPECT_EQ(page->list().statement(), purchases::purchaseListStatement(sort, false, ""));
+    }
+}
+
 TEST_F(Purchases, EachCriterionRestrictsTheList) {
     start();
     struct Case {

@@ -112,14 +112,6 @@ TEST(PurchaseStatements, TextsAreTheOnesTheWindowsHaveAlwaysWritten) {
         EXPECT_EQ(c.statement.toStdString(), c.expected);
 }
 
-TEST(PurchaseStatements, ASortIsFoundFromTheFieldOfAClickedTitle) {
-    EXPECT_EQ(purchases::purchaseSortOf("oc_datea"), PurchaseSort::BoughtOn);
-    EXPECT_EQ(purchases::purchaseSortOf(" CO_INTIT "), PurchaseSort::Account);
-    EXPECT_EQ(purchases::purchaseSortOf("o_marque"), PurchaseSort::Brand);
-    EXPECT_EQ(purchases::purchaseSortOf("oc_dater"), PurchaseSort::RefundedOn);
-    EXPECT_EQ(purchases::purchaseSortOf("o_gestion"), std::nullopt);
-}
-
 TEST(PurchaseStatements, TheEngineRunsThemAsTyped) {
     testsupport::TempDir dir;
     store::Database db(QString::fromStdString(dir.path().string()));

@@ -83,6 +83,7 @@ double processCpu() {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures as they come
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool levels = std::find(args.begin(), args.end(), "--no-levels") == args.end();
     args.erase(std::remove(args.begin(), args.end(), "--no-levels"), args.end());
@@ -118,8 +119,11 @@ int main(int argc, char** argv) {
                    zst = root / "s.tar.zst", out = root / "out";
 
     std::map<std::string, Figures> f;
+    // The restore flushes every file it writes to the disk before swapping them in:
+    // "sync" does the same for the files tar wrote.
     const char* order[] = {"tar | gzip -6", "tar | pigz -6 (2 threads)", "tar | zstd -3 -T0",
-                           "backup",        "gunzip | tar -x",           "restore"};
+                           "backup",        "gunzip | tar -x",           "gunzip | tar -x; sync",
+                           "restore"};
     for (int r = 0; r < rounds; ++r) {
         run(f[order[0]], tar + " | gzip -6 > " + shellWord(gz));
         run(f[order[1]], tar + " | pigz -6 -p 2 > " + shellWord(pz));
@@ -129,7 +133,11 @@ int main(int argc, char** argv) {
         fs::create_directories(out);
         run(f[order[4]], "gunzip -c " + shellWord(gz) + " | tar -xf - -C " + shellWord(out));
         fs::remove_all(out);
-        run(f[order[5]], shellWord(tool) + " restore " + shellWord(pvd) + " " + shellWord(out));
+        fs::create_directories(out);
+        run(f[order[5]], "gunzip -c " + shellWord(gz) + " | tar -xf - -C " + shellWord(out) +
+                             " && cd " + shellWord(out) + " && sync" + tarList);
+        fs::remove_all(out);
+        run(f[order[6]], shellWord(tool) + " restore " + shellWord(pvd) + " " + shellWord(out));
     }
 
     const double mb = 1 << 20, gzSize = double(fs::file_size(gz));
@@ -141,8 +149,8 @@ int main(int argc, char** argv) {
         if (file) std::printf(" %10.2f", double(fs::file_size(*file)) / mb);
         std::printf("\n");
     };
-    for (int i = 0; i < 6; ++i) {
-        const fs::path* file[] = {&gz, &pz, &zst, &pvd, nullptr, nullptr};
+    for (int i = 0; i < 7; ++i) {
+        const fs::path* file[] = {&gz, &pz, &zst, &pvd, nullptr, nullptr, nullptr};
         row(order[i], file[i]);
     }
     auto ratio = [&](const char* a, const char* b, bool cpu) {
@@ -154,8 +162,8 @@ int main(int argc, char** argv) {
                 ratio("backup", order[1], false));
     std::printf("archive size / gzip -6 size: %.3f (target <= 1.1)\n",
                 double(fs::file_size(pvd)) / gzSize);
-    std::printf("restore wall / gunzip wall:  %.2f (target <= 1.0)\n",
-                ratio("restore", order[4], false));
+    std::printf("restore wall / gunzip wall:  %.2f (target <= 1.0); with sync %.2f\n",
+                ratio("restore", order[4], false), ratio("restore", order[5], false));
 
     if (levels) {
         // One thread in this process: the CPU each level costs and the size it gives.

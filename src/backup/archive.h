@@ -67,7 +67,7 @@ struct Options {
 
 // How the application and the command-line tool compress a data folder: of the levels
 // measured on a demo folder (bench/backup), the best time for the size. Against zlib 9
-// it takes about a thirteenth of the CPU for a slightly smaller archive.
+// it takes about a twelfth of the CPU for a slightly smaller archive.
 inline void useDataFolderCompression(Options& options) {
     options.encoder = Encoder::Libdeflate;
     options.compressionLevel = 6;

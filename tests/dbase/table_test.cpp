@@ -261,6 +261,44 @@ TEST(Table, DeletedRecordsAreHiddenAndPackRemovesThemWithTheirMemos) {
     EXPECT_FALSE(fs::exists(dir / "p.dbf.new"));
 }
 
+// A memo file larger than the pack writes at once: every memo comes back, and
+// a memo added after the pack goes after the last one, not over it.
+TEST(Table, PackKeepsEveryMemoOfALargeMemoFile) {
+    TempDir dir;
+    auto t = Table::create(dir / "m.dbf", sampleFields(), CodePage::Windows1252);
+    auto memoOf = [](int i) {
+        std::string text(size_t(100000 + i * 37), char('a' + i % 26));
+        text.replace(0, std::to_string(i).size(), std::to_string(i));
+        return text;
+    };
+    for (int i = 1; i <= 90; ++i)
+        t->append({Value::text("R" + std::to_string(i)), Value::integer(i), Value(), Value(),
+                   Value::text(i % 10 == 0 ? std::string() : memoOf(i))});
+    for (uint32_t r = 3; r <= 90; r += 4)
+        t->markDeleted(r);
+
+    t->pack();
+    t->append({Value::text("new"), Value::integer(0), Value(), Value(), Value::text("added")});
+    t.reset();
+    auto u = Table::open(dir / "m.dbf");
+    std::vector<int> kept;
+    for (int i = 1; i <= 90; ++i)
+        if (i % 4 != 3) kept.push_back(i);
+    ASSERT_EQ(u->recordCount(), kept.size() + 1);
+    uint64_t blocks = 1;
+    for (size_t r = 1; r <= kept.size(); ++r) {
+        const int i = kept[r - 1];
+        SCOPED_TRACE(i);
+        auto v = u->values(uint32_t(r));
+        EXPECT_EQ(v[0].toText(), "R" + std::to_string(i));
+        const std::string want = i % 10 == 0 ? std::string() : memoOf(i);
+        EXPECT_TRUE(v[4].toText() == want);
+        if (!want.empty()) blocks += (want.size() + 8 + 511) / 512;
+    }
+    EXPECT_EQ(u->values(uint32_t(kept.size() + 1))[4].toText(), "added");
+    EXPECT_EQ(fs::file_size(dir / "m.dbt"), (blocks + 1) * 512);
+}
+
 TEST(Table, AChangeGroupIsAllOrNothing) {
     TempDir dir;
     auto t = Table::create(dir / "g.dbf", sampleFields(), CodePage::Windows1252);

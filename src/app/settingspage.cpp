@@ -13,8 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace app {
@@ -98,6 +100,36 @@ SettingsPage::SettingsPage(ui::Prompts& prompts, QWidget* parent)
     mailGrid->addWidget(new QLabel("(25 generalement)", mail), 3, 2);
     mailGrid->setColumnStretch(2, 1);
 
+    // The refund follow-up: the delay after which a refund is late, and the
+    // polite text of the reminder letter.
+    auto* followUp = new QGroupBox("Suivi des remboursements", this);
+    followUp->setObjectName("grsuivi");
+    texdelairemb_ = new QSpinBox(followUp);
+    texdelairemb_->setObjectName("texdelairemb");
+    texdelairemb_->setRange(followup::FollowUpSettings::MinimumDelayWeeks,
+                            followup::FollowUpSettings::MaximumDelayWeeks);
+    texdelairemb_->setSuffix(" semaines");
+    texdelairemb_->setAccessibleName(QString::fromUtf8("Délai de remboursement attendu"));
+    texdelairemb_->setToolTip(QString::fromUtf8("Au-delà de ce délai après l'achat, un "
+                                                "remboursement non reçu est en retard"));
+    texlettrerelance_ = new QPlainTextEdit(followUp);
+    texlettrerelance_->setObjectName("texlettrerelance");
+    texlettrerelance_->setAccessibleName("Texte de la lettre de relance");
+    texlettrerelance_->setToolTip(QString::fromUtf8("Le texte de la lettre de relance aux "
+                                                    "gestionnaires ; laissé vide, le texte "
+                                                    "d'origine est repris"));
+    texlettrerelance_->setTabChangesFocus(true);
+    auto* followUpGrid = new QGridLayout(followUp);
+    auto* delayLabel = new QLabel(QString::fromUtf8("Délai attendu"), followUp);
+    delayLabel->setBuddy(texdelairemb_);
+    followUpGrid->addWidget(delayLabel, 0, 0);
+    followUpGrid->addWidget(texdelairemb_, 0, 1);
+    auto* letterLabel = new QLabel("Texte de la lettre de relance", followUp);
+    letterLabel->setBuddy(texlettrerelance_);
+    followUpGrid->addWidget(letterLabel, 1, 0, 1, 3);
+    followUpGrid->addWidget(texlettrerelance_, 2, 0, 1, 3);
+    followUpGrid->setColumnStretch(2, 1);
+
     auto* reminder =
         new QLabel("Pour valider vos modifications, n'oubliez pas de cliquez sur le bouton "
                    "\"APPLIQUER LES MODIFICATIONS\"",
@@ -114,6 +146,7 @@ SettingsPage::SettingsPage(ui::Prompts& prompts, QWidget* parent)
     grid->addWidget(mail, 0, 1, 2, 1);
     grid->addWidget(stamp, 1, 0);
     grid->addWidget(backup, 2, 0);
+    grid->addWidget(followUp, 2, 1);
     grid->addWidget(reminder, 3, 0, 1, 2);
     auto* applyRow = new QHBoxLayout;
     applyRow->addStretch();
@@ -157,6 +190,19 @@ bool SettingsPage::applySettings(Settings& settings, double& stampPrice) const {
     if (store::isInteger(Texsmtpport_->text()))
         settings.smtpPort = Texsmtpport_->text().trimmed().toInt();
     return true;
+}
+
+void SettingsPage::showFollowUp(const followup::FollowUpSettings& settings) {
+    texdelairemb_->setValue(settings.delayWeeks);
+    texlettrerelance_->setPlainText(settings.letterText);
+}
+
+followup::FollowUpSettings SettingsPage::followUp() const {
+    followup::FollowUpSettings settings;
+    settings.delayWeeks = texdelairemb_->value();
+    const QString letter = texlettrerelance_->toPlainText();
+    if (!letter.trimmed().isEmpty()) settings.letterText = letter;
+    return settings;
 }
 
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {

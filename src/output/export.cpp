@@ -74,6 +74,14 @@ QString exportLine(const sql::ResultSet& row) {
 }
 
 ExportResult writeOfferExport(store::Database& db, const QString& statement, const QString& path) {
+    return writeExport(db, statement, path, QString::fromLatin1(ExportHeader), exportLine,
+                       QString::fromUtf8("Les offres n'ont pas pu être lues"));
+}
+
+ExportResult writeExport(store::Database& db, const QString& statement, const QString& path,
+                         const QString& header,
+                         const std::function<QString(const sql::ResultSet&)>& line,
+                         const QString& unread) {
     ExportResult result;
     const QString shown = QDir::toNativeSeparators(path);
     QSaveFile file(path);
@@ -88,23 +96,21 @@ ExportResult writeOfferExport(store::Database& db, const QString& statement, con
         file.cancelWriting();
         return result;
     };
-    if (file.write(encoded(QString::fromLatin1(ExportHeader))) < 0) return writeFailed();
+    if (file.write(encoded(header)) < 0) return writeFailed();
 
     std::shared_ptr<sql::ResultSet> rows;
     try {
         rows = db.select(statement);
     } catch (const std::exception& e) {
         file.cancelWriting();
-        result.message =
-            QString::fromUtf8("Les offres n'ont pas pu être lues ; le fichier n'a pas été "
-                              "écrit.\n\n%1")
-                .arg(QString::fromStdString(e.what()));
+        result.message = QString::fromUtf8("%1 ; le fichier n'a pas été écrit.\n\n%2")
+                             .arg(unread, QString::fromStdString(e.what()));
         return result;
     }
     for (rows->first(); !rows->eof(); rows->next()) {
         // Repaints, without letting a second command start meanwhile.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (file.write(encoded(exportLine(*rows))) < 0) return writeFailed();
+        if (file.write(encoded(line(*rows))) < 0) return writeFailed();
         ++result.rows;
     }
     // The last buffered bytes are written here: QSaveFile's commit would

@@ -7,11 +7,16 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace sql {
 class ResultSet;
 }
 namespace offers {
 class OffersPage;
+}
+namespace store {
+class Database;
 }
 
 namespace output {
@@ -37,6 +42,17 @@ struct ExportResult {
     QString message; // in French when !ok
     int rows = 0;
 };
+
+// The rows of `statement` written to `path`, `header` first, then one line a
+// row by `line` (without its CR LF), in the tables' code page with CR LF
+// line ends, through a temporary file beside it renamed at the end: a
+// failure leaves whatever was there before. `unread` begins the message of
+// a statement the engine refused. The window's events are handled once per
+// row (user input excepted).
+ExportResult writeExport(store::Database& db, const QString& statement, const QString& path,
+                         const QString& header,
+                         const std::function<QString(const sql::ResultSet&)>& line,
+                         const QString& unread);
 
 // Writes the offers of `statement` to `path`, through a temporary file beside
 // it renamed at the end: a failure leaves whatever was there before. The

@@ -68,7 +68,8 @@ TEST_F(Shell, FirstStartShowsThePagesInOrderAndTheDefaults) {
         captions << pages->tabText(i);
     EXPECT_EQ(captions, QStringList({"Gestion des Comptes", "Gestions des Offres",
                                      "Gestion des Achats / Remboursement", "Statistiques",
-                                     QString::fromUtf8("Paramètres"), "Import Quozelt"}));
+                                     "Suivi des remboursements", QString::fromUtf8("Paramètres"),
+                                     "Import Quozelt"}));
     EXPECT_EQ(pages->currentIndex(), 1);
     auto* settingsTabs = find<QTabWidget>("PageParametres");
     EXPECT_EQ(settingsTabs->tabText(0), QString("Parametres Generaux"));
@@ -232,7 +233,7 @@ TEST_F(Shell, AStampPriceThatIsNoAmountIsRefused) {
 
 TEST_F(Shell, LeavingThePortBoxWithANonIntegerPuts25AndWarns) {
     app::TFprincip* w = start();
-    find<QTabWidget>("PagePrincipal")->setCurrentIndex(4);
+    find<QTabWidget>("PagePrincipal")->setCurrentIndex(5);
     struct Case {
         const char* typed;
         const char* after;
@@ -445,7 +446,7 @@ TEST_F(DamagedOffers, AListThatCannotBeReadIsSaidWithAnEmptyCounter) {
 
 TEST_F(Shell, ClearingARememberedListAsksThenEmptiesThatListOnly) {
     start();
-    find<QTabWidget>("PagePrincipal")->setCurrentIndex(4);
+    find<QTabWidget>("PagePrincipal")->setCurrentIndex(5);
     find<QTabWidget>("PageParametres")->setCurrentIndex(1);
     struct Case {
         const char* button;

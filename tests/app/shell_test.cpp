@@ -525,8 +525,8 @@ TEST(ScreenshotTool, WritesPicturesOfPagesAndWindows) {
     EXPECT_EQ(status, 0);
     for (const char* png :
          {"principal-01-gestion-des-comptes.png",
-          "principal-05-parametres-01-parametres-generaux.png",
-          "principal-06-import-quozelt-01-import-d-une-offre.png", "impquozelt.png",
+          "principal-06-parametres-01-parametres-generaux.png",
+          "principal-07-import-quozelt-01-import-d-une-offre.png", "impquozelt.png",
           "cremodcpte-creation.png", "cremodcpte-modification.png", "liste-comptes.png",
           "liste-offres.png", "offre-creation.png", "offre-modification.png", "chquozelt.png",
           "achat-creation.png", "saisie-remboursement.png", "mailoffre.png", "apropos.png"})

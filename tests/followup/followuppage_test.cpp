@@ -214,4 +214,34 @@ TEST_F(FollowUp, ExportWritesTheListAsTheOffersExportDoes) {
     EXPECT_EQ(lines[8], QString());
 }
 
+TEST_F(FollowUp, PurchaseAndOfferWindowsOpenOnTheRowAndTheirChangesShow) {
+    QSignalSpy purchasesChanged(page.get(), &followup::FollowUpPage::purchasesChanged);
+    QSignalSpy offersChanged(page.get(), &followup::FollowUpPage::offersChanged);
+    selectPurchase(4);
+    testsupport::onModal("TFachat", [&](QDialog* w) {
+        EXPECT_TRUE(child<QLineEdit>(w, "eoffre")->text().contains("DANONE"));
+        testsupport::retype(child<QLineEdit>(w, "erembprevu"), "0");
+        QTest::mouseClick(child<QPushButton>(w, "SOK"), Qt::LeftButton);
+    });
+    find<QAction>("macsuivivoirachat")->trigger();
+    EXPECT_EQ(numbers(), (QList<qint64>{5, 3, 2, 1, 6, 7})) << "nothing expected any more";
+    EXPECT_EQ(purchasesChanged.count(), 1);
+
+    selectPurchase(3);
+    testsupport::onModal("Tfoffre", [&](QDialog* w) {
+        auto* product = child<QLineEdit>(w, "eproduit");
+        EXPECT_EQ(product->text(), QString("YAOURT"));
+        testsupport::retype(product, "YAOURT NATURE");
+        QTest::mouseClick(child<QPushButton>(w, "SOK"), Qt::LeftButton);
+    });
+    find<QAction>("macsuivivoiroffre")->trigger();
+    EXPECT_EQ(offersChanged.count(), 1);
+    EXPECT_EQ(gridRows(page->grid()).value(1).section('|', 4, 4), QString("YAOURT NATURE"));
+
+    selectPurchase(5);
+    find<QAction>("macsuivivoiroffre")->trigger();
+    ASSERT_EQ(prompts.calls().size(), 1);
+    EXPECT_EQ(prompts.calls()[0].text, QString::fromUtf8("L'offre de cet achat n'existe plus."));
+}
+
 } // namespace

@@ -119,16 +119,19 @@ SettingsPage::SettingsPage(ui::Prompts& prompts, QWidget* parent)
                                                     "gestionnaires ; laissé vide, le texte "
                                                     "d'origine est repris"));
     texlettrerelance_->setTabChangesFocus(true);
+    // A few lines show; the box scrolls for the rest, so the page keeps the
+    // window's design size.
+    texlettrerelance_->setMinimumHeight(40);
     auto* followUpGrid = new QGridLayout(followUp);
     auto* delayLabel = new QLabel(QString::fromUtf8("Délai attendu"), followUp);
     delayLabel->setBuddy(texdelairemb_);
     followUpGrid->addWidget(delayLabel, 0, 0);
     followUpGrid->addWidget(texdelairemb_, 0, 1);
-    auto* letterLabel = new QLabel("Texte de la lettre de relance", followUp);
+    auto* letterLabel = new QLabel("Lettre de relance :", followUp);
     letterLabel->setBuddy(texlettrerelance_);
-    followUpGrid->addWidget(letterLabel, 1, 0, 1, 3);
-    followUpGrid->addWidget(texlettrerelance_, 2, 0, 1, 3);
-    followUpGrid->setColumnStretch(2, 1);
+    followUpGrid->addWidget(letterLabel, 0, 2);
+    followUpGrid->addWidget(texlettrerelance_, 1, 0, 1, 4);
+    followUpGrid->setColumnStretch(3, 1);
 
     auto* reminder =
         new QLabel("Pour valider vos modifications, n'oubliez pas de cliquez sur le bouton "

@@ -145,6 +145,8 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     pages_->setObjectName("PagePrincipal");
     // Seven captions must fit the design width without scroll arrows.
     pages_->setUsesScrollButtons(false);
+    // Below the width the seven captions need, the longest give way a little.
+    pages_->setElideMode(Qt::ElideRight);
     auto* tabStyle = new CompactTabStyle;
     tabStyle->setParent(pages_);
     pages_->tabBar()->setStyle(tabStyle);
@@ -186,10 +188,15 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     status->setObjectName("labstatut");
     statusBar()->setObjectName("StatusBar1");
     statusBar()->setSizeGripEnabled(false);
+    // A long folder gives way to the late refunds rather than widen the window.
+    status->setMinimumWidth(1);
+    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(status, 1);
     lateStatus_ = new QPushButton(this);
     lateStatus_->setObjectName("slateretards");
     lateStatus_->setFlat(true);
+    // As tall as the line beside it, so the window keeps its design size.
+    lateStatus_->setStyleSheet("QPushButton { border: none; padding: 0px 4px; }");
     lateStatus_->setCursor(Qt::PointingHandCursor);
     lateStatus_->setToolTip(QString::fromUtf8("Voir le suivi des remboursements"));
     lateStatus_->setAccessibleDescription(lateStatus_->toolTip());
@@ -240,6 +247,8 @@ void TFprincip::startUp() {
     accountsPage_->fillAccountList();
     offersPage_->startUp();
     purchasesPage_->fillPurchaseList();
+    // Shown with the lists, not after the first events.
+    showLateStatus();
     if (options_.offerExistingData) {
         options_.offerExistingData = false;
         offerExistingData();
@@ -266,7 +275,13 @@ void TFprincip::readFollowUpSettings() {
 void TFprincip::scheduleLateStatus() {
     if (lateStatusPending_) return;
     lateStatusPending_ = true;
-    QMetaObject::invokeMethod(this, &TFprincip::showLateStatus, Qt::QueuedConnection);
+    // A count made meanwhile (the end of the start-up pass) leaves nothing to do.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (lateStatusPending_) showLateStatus();
+        },
+        Qt::QueuedConnection);
 }
 
 void TFprincip::showLateStatus() {

@@ -152,6 +152,7 @@ QWidget* FollowUpPage::buildTotals() {
     labmtretard_ = figureBox(box, "labmtretard", "Montant des remboursements en retard");
     labdelai_ = new QLabel(box);
     labdelai_->setObjectName("labdelai");
+    labdelai_->setWordWrap(true);
     auto* rows = new QGridLayout(box);
     rows->addWidget(new QLabel("En attente", box), 0, 0);
     rows->addWidget(labnbattente_, 0, 1);
@@ -161,7 +162,7 @@ QWidget* FollowUpPage::buildTotals() {
     rows->addWidget(labnbretard_, 0, 5);
     rows->addWidget(labmtretard_, 0, 6);
     rows->addWidget(new QLabel(QString::fromUtf8("€"), box), 0, 7);
-    rows->addWidget(labdelai_, 0, 8);
+    rows->addWidget(labdelai_, 1, 0, 1, 9);
     rows->setColumnStretch(8, 1);
     return box;
 }
@@ -185,6 +186,8 @@ void FollowUpPage::buildGrid() {
         return QColor();
     });
     grid_->setToolTip(ui::sortHint());
+    // The page fits the main window's design size, as the other pages do.
+    grid_->setMinimumHeight(80);
     QHeaderView* titles = grid_->horizontalHeader();
     QFont bold = titles->font();
     bold.setBold(true);
@@ -201,6 +204,8 @@ QWidget* FollowUpPage::buildSummaries() {
                                *xQuerysuivigestion_, HandlerColumns);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
+    for (QTableView* view : {accountGrid_, handlerGrid_})
+        view->setMinimumHeight(70);
     row->addWidget(accountGrid_);
     row->addWidget(handlerGrid_);
     return box;

@@ -40,9 +40,9 @@ QString listOrder(FollowUpSort sort, bool descending) {
     case FollowUpSort::Age:
         return " order by jours " + a + ", oc_nu " + d;
     case FollowUpSort::Account:
-        return " order by co_intit " + d + ", jours " + a + ", oc_nu " + d;
+        return " order by intitule " + d + ", jours " + a + ", oc_nu " + d;
     case FollowUpSort::Brand:
-        return " order by o_marque " + d + ", o_produit " + d + ", oc_nu " + d;
+        return " order by marque " + d + ", o_produit " + d + ", oc_nu " + d;
     case FollowUpSort::Product:
         return " order by o_produit " + d + ", oc_nu " + d;
     case FollowUpSort::BoughtOn:
@@ -64,10 +64,12 @@ QString listStatement(const Period& p, FollowUpSort sort, bool descending) {
                "select oc_nu, oc_nuoffre, oc_nucpt, co_intit, co_nomb, o_marque, o_produit, "
                "oc_datea, oc_mtp, oc_mtrb, o_datefin, o_gestion, adresse, jours, "
                "case when jours > %1 then 2 when jours > %2 then 1 else 0 end as retard from "
-               "(select oc_nu, oc_nuoffre, oc_nucpt, coalesce(co_intit, \"(compte supprimé)\") as "
-               "co_intit, co_nomb, coalesce(o_marque, \"(offre supprimée)\") as o_marque, "
-               "o_produit, "
-               "oc_datea, oc_mtp, oc_mtrb, o_datefin, o_gestion, "
+               // The titles sort as plain columns, in the collation the
+               // tables give them; a missing account or offer is told.
+               "(select oc_nu, oc_nuoffre, oc_nucpt, compte.co_intit as intitule, "
+               "coalesce(co_intit, \"(compte supprimé)\") as co_intit, co_nomb, "
+               "offre.o_marque as marque, coalesce(o_marque, \"(offre supprimée)\") as o_marque, "
+               "o_produit, oc_datea, oc_mtp, oc_mtrb, o_datefin, o_gestion, "
                "replace(replace(o_adresse, char(13), \"\"), char(10), \" \") as adresse, ")
                .arg(2 * p.delayDays)
                .arg(p.delayDays) +
@@ -91,15 +93,17 @@ QString accountStatement(const Period& p) {
                              "oc_mtrb, ") +
            lateFlag(p) + " as retard from offcpt where" + Followed +
            ") as suivis left join compte on compte.co_nucpte = suivis.oc_nucpt "
-           "group by oc_nucpt order by co_intit, oc_nucpt";
+           "group by oc_nucpt order by compte.co_intit, oc_nucpt";
 }
 
 QString handlerStatement(const Period& p) {
-    return "with suivis as (select coalesce(o_gestion, \"\") as gestion, oc_mtrb, " + lateFlag(p) +
+    // Handlers grouped and sorted as the plain column (its collation kept);
+    // purchases whose offer is gone make one group of their own.
+    return "with suivis as (select o_gestion as gestion, oc_mtrb, " + lateFlag(p) +
            " as retard from offcpt left join offre on offre.o_nuoffre = offcpt.oc_nuoffre "
            "where" +
-           Followed + "), recus as (select coalesce(o_gestion, \"\") as gestion, cast(" +
-           dayNumber("oc_dater") + " - " + dayNumber("oc_datea") +
+           Followed + "), recus as (select o_gestion as gestion, cast(" + dayNumber("oc_dater") +
+           " - " + dayNumber("oc_datea") +
            " as integer) as delai from offcpt left join offre on offre.o_nuoffre = "
            "offcpt.oc_nuoffre where oc_topremb = \"O\" and oc_mtremb > 0 and oc_datea > 19900101 "
            "and oc_dater >= oc_datea), "
@@ -112,11 +116,12 @@ QString handlerStatement(const Period& p) {
            "attentes as (select gestion, count(*) as nb, sum(retard) as nbretard, sum(oc_mtrb) "
            "as mt from suivis group by gestion), "
            "noms as (select gestion from attentes union select gestion from medianes) "
-           "select noms.gestion as o_gestion, coalesce(attentes.nb, 0) as nb, "
-           "coalesce(attentes.nbretard, 0) as nbretard, coalesce(attentes.mt, 0) as mt, "
-           "coalesce(medianes.nbrecus, 0) as nbrecus, medianes.mediane as mediane from noms "
-           "left join attentes on attentes.gestion = noms.gestion left join medianes on "
-           "medianes.gestion = noms.gestion order by noms.gestion";
+           "select coalesce(noms.gestion, \"(offre supprimée)\") as o_gestion, "
+           "coalesce(attentes.nb, 0) as nb, coalesce(attentes.nbretard, 0) as nbretard, "
+           "coalesce(attentes.mt, 0) as mt, coalesce(medianes.nbrecus, 0) as nbrecus, "
+           "medianes.mediane as mediane from noms left join attentes on attentes.gestion is "
+           "noms.gestion left join medianes on medianes.gestion is noms.gestion "
+           "order by noms.gestion";
 }
 
 QString offerStatement(qint64 offer) {

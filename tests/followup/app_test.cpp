@@ -53,7 +53,8 @@ protected:
 
 TEST_F(FollowUpApp, StatusBarCountsLateRefundsAfterEachChangeAndOpensThePage) {
     start();
-    EXPECT_TRUE(waitForStatus("Aucun remboursement en retard"));
+    EXPECT_TRUE(principal()->lateStatus()->isVisible()) << "with the lists, at start-up";
+    EXPECT_EQ(lateText(), QString("Aucun remboursement en retard"));
     run(R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (1,"ALICE"))");
     run(R"(INSERT INTO offre (o_nuoffre,o_marque,o_produit) VALUES (1,"LU","PRINCE"))");
     storeOwed(1, 100, 1250);

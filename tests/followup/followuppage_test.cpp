@@ -102,7 +102,8 @@ TEST_F(FollowUp, TotalsAndGridsAddUpTheSameRows) {
     // Medians over refunds received with an amount and both dates: 20, 30, 41
     // gives 30; 10 and 25 give 17.5, rounded up.
     EXPECT_EQ(gridRows(page->handlerGrid()),
-              QStringList({"|1|1|0|", "HIGHCO|4|1|3|30", "TAKE|2|2|2|18"}));
+              QStringList({QString::fromUtf8("(offre supprimée)|1|1|0|"), "HIGHCO|4|1|3|30",
+                           "TAKE|2|2|2|18"}));
 }
 
 TEST_F(FollowUp, DelayChangesTheColoursAndTheLateTotals) {

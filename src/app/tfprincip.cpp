@@ -38,14 +38,14 @@ namespace app {
 
 namespace {
 
-// Narrower tab margins (with a slightly smaller font), so that the six
+// Narrower tab margins (with a slightly smaller font), so that the seven
 // captions of the page control fit the design width without scroll arrows.
 class CompactTabStyle : public QProxyStyle {
 public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         int value = QProxyStyle::pixelMetric(metric, option, widget);
-        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+        return metric == PM_TabBarTabHSpace ? value / 3 : value;
     }
 };
 
@@ -151,7 +151,7 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     tabStyle->setParent(pages_);
     pages_->tabBar()->setStyle(tabStyle);
     QFont tabFont = pages_->tabBar()->font();
-    tabFont.setPointSizeF(tabFont.pointSizeF() * 0.92);
+    tabFont.setPointSizeF(tabFont.pointSizeF() * 0.86);
     pages_->tabBar()->setFont(tabFont);
     pages_->addTab(accountsPage_, "Gestion des Comptes");
     pages_->addTab(offersPage_, "Gestions des Offres");

@@ -13,8 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace app {
@@ -98,6 +100,39 @@ SettingsPage::SettingsPage(ui::Prompts& prompts, QWidget* parent)
     mailGrid->addWidget(new QLabel("(25 generalement)", mail), 3, 2);
     mailGrid->setColumnStretch(2, 1);
 
+    // The refund follow-up: the delay after which a refund is late, and the
+    // polite text of the reminder letter.
+    auto* followUp = new QGroupBox("Suivi des remboursements", this);
+    followUp->setObjectName("grsuivi");
+    refundDelay_ = new QSpinBox(followUp);
+    refundDelay_->setObjectName("texdelairemb");
+    refundDelay_->setRange(followup::FollowUpSettings::MinimumDelayWeeks,
+                           followup::FollowUpSettings::MaximumDelayWeeks);
+    refundDelay_->setSuffix(" semaines");
+    refundDelay_->setAccessibleName(QString::fromUtf8("Délai de remboursement attendu"));
+    refundDelay_->setToolTip(QString::fromUtf8("Au-delà de ce délai après l'achat, un "
+                                               "remboursement non reçu est en retard"));
+    reminderText_ = new QPlainTextEdit(followUp);
+    reminderText_->setObjectName("texlettrerelance");
+    reminderText_->setAccessibleName("Texte de la lettre de relance");
+    reminderText_->setToolTip(QString::fromUtf8("Le texte de la lettre de relance aux "
+                                                "gestionnaires ; laissé vide, le texte "
+                                                "d'origine est repris"));
+    reminderText_->setTabChangesFocus(true);
+    // A few lines show; the box scrolls for the rest, so the page keeps the
+    // window's design size.
+    reminderText_->setMinimumHeight(40);
+    auto* followUpGrid = new QGridLayout(followUp);
+    auto* delayLabel = new QLabel(QString::fromUtf8("Délai attendu"), followUp);
+    delayLabel->setBuddy(refundDelay_);
+    followUpGrid->addWidget(delayLabel, 0, 0);
+    followUpGrid->addWidget(refundDelay_, 0, 1);
+    auto* letterLabel = new QLabel("Lettre de relance :", followUp);
+    letterLabel->setBuddy(reminderText_);
+    followUpGrid->addWidget(letterLabel, 0, 2);
+    followUpGrid->addWidget(reminderText_, 1, 0, 1, 4);
+    followUpGrid->setColumnStretch(3, 1);
+
     auto* reminder =
         new QLabel("Pour valider vos modifications, n'oubliez pas de cliquez sur le bouton "
                    "\"APPLIQUER LES MODIFICATIONS\"",
@@ -114,6 +149,7 @@ SettingsPage::SettingsPage(ui::Prompts& prompts, QWidget* parent)
     grid->addWidget(mail, 0, 1, 2, 1);
     grid->addWidget(stamp, 1, 0);
     grid->addWidget(backup, 2, 0);
+    grid->addWidget(followUp, 2, 1);
     grid->addWidget(reminder, 3, 0, 1, 2);
     auto* applyRow = new QHBoxLayout;
     applyRow->addStretch();
@@ -157,6 +193,19 @@ bool SettingsPage::applySettings(Settings& settings, double& stampPrice) const {
     if (store::isInteger(smtpPort_->text()))
         settings.smtpPort = smtpPort_->text().trimmed().toInt();
     return true;
+}
+
+void SettingsPage::showFollowUp(const followup::FollowUpSettings& settings) {
+    refundDelay_->setValue(settings.delayWeeks);
+    reminderText_->setPlainText(settings.letterText);
+}
+
+followup::FollowUpSettings SettingsPage::followUp() const {
+    followup::FollowUpSettings settings;
+    settings.delayWeeks = refundDelay_->value();
+    const QString letter = reminderText_->toPlainText();
+    if (!letter.trimmed().isEmpty()) settings.letterText = letter;
+    return settings;
 }
 
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {

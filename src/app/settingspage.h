@@ -3,11 +3,14 @@
 // the boxes to it in memory when "Appliquer les modifications" is pressed.
 
 #include "app/settings.h"
+#include "followup/reglages.h"
 
 #include <QWidget>
 
 class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
 class QPushButton;
 class QRadioButton;
 
@@ -30,6 +33,11 @@ public:
     // amount is refused with a message and nothing is taken: false then.
     bool applySettings(Settings& settings, double& stampPrice) const;
 
+    // The follow-up's delay and letter text, kept in their own file.
+    void showFollowUp(const followup::FollowUpSettings& settings);
+    // The boxes as they stand; an empty letter text gives the default one.
+    followup::FollowUpSettings followUp() const;
+
 signals:
     void applyRequested();
 
@@ -50,6 +58,8 @@ private:
     QLineEdit* senderAddress_;
     QLineEdit* senderName_;
     QLineEdit* smtpPort_;
+    QSpinBox* refundDelay_;
+    QPlainTextEdit* reminderText_;
     QPushButton* apply_;
 };
 

@@ -7,6 +7,7 @@
 #include "app/settingspage.h"
 #include "app/tfapropos.h"
 #include "backup/archive.h"
+#include "followup/followuppage.h"
 #include "import/importpage.h"
 #include "offers/offerspage.h"
 #include "output/offercommands.h"
@@ -37,14 +38,14 @@ namespace app {
 
 namespace {
 
-// Narrower tab margins (with a slightly smaller font), so that the six
+// Narrower tab margins (with a slightly smaller font), so that the seven
 // captions of the page control fit the design width without scroll arrows.
 class CompactTabStyle : public QProxyStyle {
 public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         int value = QProxyStyle::pixelMetric(metric, option, widget);
-        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+        return metric == PM_TabBarTabHSpace ? value / 3 : value;
     }
 };
 
@@ -92,6 +93,7 @@ QLayout* TFprincip::buildTopRow(QWidget* central) {
     // After a restore, tried or done: the tables reopen, the offers without criteria.
     backups_ = new BackupCommands(services_, this, [this] {
         reopenTables();
+        readFollowUpSettings();
         accountsPage_->fillAccountList();
         offersPage_->reloadOfferList({});
         purchasesPage_->fillPurchaseList();
@@ -115,6 +117,7 @@ void TFprincip::createPages() {
     offersPage_ = new offers::OffersPage(services_);
     purchasesPage_ = new purchases::PurchasesPage(services_);
     statsPage_ = new stats::StatsPage(services_);
+    followUpPage_ = new followup::FollowUpPage(services_);
     importPage_ = new import::ImportPage(services_);
     offerCommands_ = new output::OfferCommands(services_, offersPage_, this);
 }
@@ -144,6 +147,12 @@ void TFprincip::connectPages() {
             &purchases::PurchasesPage::applyPurchaseCriteria);
     connect(purchasesPage_, &purchases::PurchasesPage::offersChanged, this,
             [this] { offersPage_->reloadOfferList(offersPage_->storedCondition()); });
+    connect(followUpPage_, &followup::FollowUpPage::purchasesChanged, purchasesPage_,
+            &purchases::PurchasesPage::reloadPurchaseList);
+    connect(followUpPage_, &followup::FollowUpPage::offersChanged, this,
+            [this] { offersPage_->reloadOfferList(offersPage_->storedCondition()); });
+    connect(followUpPage_, &followup::FollowUpPage::mailRequested, offerCommands_,
+            &output::OfferCommands::mailOffer);
     connect(importPage_, &import::ImportPage::offersImported, offersPage_,
             &offers::OffersPage::applyOfferCriteria);
     connect(importPage_, &import::ImportPage::originChosen, this, &TFprincip::rememberOrigin);
@@ -163,18 +172,21 @@ void TFprincip::connectPages() {
 void TFprincip::buildPageControl(QWidget* central, QWidget* settingsPages) {
     pages_ = new QTabWidget(central);
     pages_->setObjectName("PagePrincipal");
-    // Six captions must fit the design width without scroll arrows.
+    // Seven captions must fit the design width without scroll arrows.
     pages_->setUsesScrollButtons(false);
+    // Below the width the seven captions need, the longest give way a little.
+    pages_->setElideMode(Qt::ElideRight);
     auto* tabStyle = new CompactTabStyle;
     tabStyle->setParent(pages_);
     pages_->tabBar()->setStyle(tabStyle);
     QFont tabFont = pages_->tabBar()->font();
-    tabFont.setPointSizeF(tabFont.pointSizeF() * 0.92);
+    tabFont.setPointSizeF(tabFont.pointSizeF() * 0.86);
     pages_->tabBar()->setFont(tabFont);
     pages_->addTab(accountsPage_, "Gestion des Comptes");
     pages_->addTab(offersPage_, "Gestions des Offres");
     pages_->addTab(purchasesPage_, "Gestion des Achats / Remboursement");
     pages_->addTab(statsPage_, "Statistiques");
+    pages_->addTab(followUpPage_, "Suivi des remboursements");
     pages_->addTab(settingsPages, QString::fromUtf8("Paramètres"));
     pages_->addTab(importPage_, "Import Quozelt");
     pages_->setCurrentIndex(1);
@@ -204,7 +216,29 @@ void TFprincip::buildStatusBar() {
     status->setObjectName("labstatut");
     statusBar()->setObjectName("StatusBar1");
     statusBar()->setSizeGripEnabled(false);
+    // A long folder gives way to the late refunds rather than widen the window.
+    status->setMinimumWidth(1);
+    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(status, 1);
+    lateStatus_ = new QPushButton(this);
+    lateStatus_->setObjectName("slateretards");
+    lateStatus_->setFlat(true);
+    // As tall as the line beside it, so the window keeps its design size.
+    lateStatus_->setStyleSheet("QPushButton { border: none; padding: 0px 4px; }");
+    lateStatus_->setCursor(Qt::PointingHandCursor);
+    lateStatus_->setToolTip(QString::fromUtf8("Voir le suivi des remboursements"));
+    lateStatus_->setAccessibleDescription(lateStatus_->toolTip());
+    lateStatus_->hide();
+    statusBar()->addPermanentWidget(lateStatus_);
+    connect(lateStatus_, &QPushButton::clicked, this,
+            [this] { pages_->setCurrentWidget(followUpPage_); });
+    // Every change shows in a list (refilled, patched or a row taken away):
+    // the late refunds are counted again after it.
+    for (store::Query* q : findChildren<store::Query*>()) {
+        connect(q, &store::Query::reset, this, &TFprincip::scheduleLateStatus);
+        connect(q, &store::Query::rowChanged, this, &TFprincip::scheduleLateStatus);
+        connect(q, &store::Query::rowRemoved, this, &TFprincip::scheduleLateStatus);
+    }
 }
 
 TFprincip::~TFprincip() = default;
@@ -232,14 +266,63 @@ void TFprincip::startUp() {
     statsPage_->resetCriteria(first, last);
     purchasesPage_->resetCriteria(first, last);
     reopenTables();
+    readFollowUpSettings();
     // The offers page fills its own list as it resets its sort: the list is
     // read once, not twice.
     accountsPage_->fillAccountList();
     offersPage_->startUp();
     purchasesPage_->fillPurchaseList();
+    // Shown with the lists, not after the first events.
+    showLateStatus();
     if (options_.offerExistingData) {
         options_.offerExistingData = false;
         offerExistingData();
+    }
+}
+
+void TFprincip::readFollowUpSettings() {
+    QString why;
+    followUp_ = followup::readFollowUpSettings(services_.db.folder(), &why);
+    if (!why.isEmpty())
+        services_.prompts.warning(
+            QString::fromUtf8("Suivi des remboursements"),
+            QString::fromUtf8("Le fichier %1 n'a pas pu être lu : le délai de %2 semaines et "
+                              "le texte de lettre d'origine sont utilisés.\n\n%3")
+                .arg(
+                    QDir::toNativeSeparators(followup::followUpSettingsPath(services_.db.folder())))
+                .arg(followUp_.delayWeeks)
+                .arg(why));
+    settingsPage_->showFollowUp(followUp_);
+    followUpPage_->setSettings(followUp_);
+    scheduleLateStatus();
+}
+
+void TFprincip::scheduleLateStatus() {
+    if (lateStatusPending_) return;
+    lateStatusPending_ = true;
+    // A count made meanwhile (the end of the start-up pass) leaves nothing to do.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (lateStatusPending_) showLateStatus();
+        },
+        Qt::QueuedConnection);
+}
+
+void TFprincip::showLateStatus() {
+    lateStatusPending_ = false;
+    if (shutDown_ || !services_.db.tablesOpen()) {
+        lateStatus_->hide();
+        return;
+    }
+    try {
+        const followup::Period period{QDate::currentDate(), followUp_.delayDays()};
+        lateStatus_->setText(followup::lateSummary(followup::readTotals(services_.db, period)));
+        lateStatus_->show();
+    } catch (const std::exception& e) {
+        // The page itself says why when it is shown.
+        qCWarning(store::lcStore) << "late refunds:" << e.what();
+        lateStatus_->hide();
     }
 }
 
@@ -303,6 +386,7 @@ void TFprincip::readSettings() {
     stampPrice_ = settings_.stampPrice;
     purchasesPage_->setStampPrice(stampPrice_);
     offersPage_->setStampPrice(stampPrice_);
+    followUpPage_->setStampPrice(stampPrice_);
 }
 
 void TFprincip::restoreGeometryFromSettings() {
@@ -325,12 +409,34 @@ void TFprincip::showSettings() {
         {settings_.smtpServer, settings_.smtpPort, settings_.senderAddress});
     offerCommands_->setEnvelopeSettings(
         {settings_.envelopeX, settings_.envelopeY, settings_.isVertical()});
+    followUpPage_->setEnvelopeSettings(
+        {settings_.envelopeX, settings_.envelopeY, settings_.isVertical()});
 }
 
 void TFprincip::applySettings() {
     if (!settingsPage_->applySettings(settings_, stampPrice_)) return;
+    followUpPage_->setEnvelopeSettings(
+        {settings_.envelopeX, settings_.envelopeY, settings_.isVertical()});
+    if (const auto followUp = settingsPage_->followUp(); !(followUp == followUp_)) {
+        // Written at once, so that a backup made now holds them; applied
+        // for this run even when the file refuses them.
+        followUp_ = followUp;
+        QString why;
+        if (!followup::writeFollowUpSettings(services_.db.folder(), followUp_, &why))
+            services_.prompts.error(
+                QString::fromUtf8("Suivi des remboursements"),
+                QString::fromUtf8("Le délai et le texte de la lettre n'ont pas pu être "
+                                  "enregistrés dans %1 : ils valent pour cette séance "
+                                  "seulement.\n\n%2")
+                    .arg(QDir::toNativeSeparators(
+                        followup::followUpSettingsPath(services_.db.folder())))
+                    .arg(why));
+        followUpPage_->setSettings(followUp_);
+        scheduleLateStatus();
+    }
     purchasesPage_->setStampPrice(stampPrice_);
     offersPage_->setStampPrice(stampPrice_);
+    followUpPage_->setStampPrice(stampPrice_);
     offerCommands_->setMailSettings(
         {settings_.smtpServer, settings_.smtpPort, settings_.senderAddress});
     offerCommands_->setEnvelopeSettings(
@@ -450,6 +556,7 @@ void TFprincip::offerExistingData() {
         }
         QApplication::restoreOverrideCursor();
         reopenTables();
+        readFollowUpSettings();
         accountsPage_->fillAccountList();
         offersPage_->reloadOfferList({});
         purchasesPage_->fillPurchaseList();

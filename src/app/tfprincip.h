@@ -6,12 +6,14 @@
 // and its commands.
 
 #include "app/settings.h"
+#include "followup/reglages.h"
 #include "import/hosts.h"
 #include "ui/services.h"
 
 #include <QMainWindow>
 
 class QLayout;
+class QPushButton;
 class QTabWidget;
 
 namespace accounts {
@@ -25,6 +27,9 @@ class PurchasesPage;
 }
 namespace stats {
 class StatsPage;
+}
+namespace followup {
+class FollowUpPage;
 }
 namespace import {
 class ImportPage;
@@ -68,6 +73,10 @@ public:
 
     // The record as this run holds it, and the working stamp price.
     const Settings& settings() const { return settings_; }
+    // The follow-up's delay and letter text, from their own file.
+    const followup::FollowUpSettings& followUpSettings() const { return followUp_; }
+    // The late refunds in the status bar; a click there opens their page.
+    QPushButton* lateStatus() const { return lateStatus_; }
     double stampPrice() const { return stampPrice_; }
     // The origin of the last import, kept in the record for the next run.
     void rememberOrigin(bool belgian);
@@ -75,6 +84,7 @@ public:
     accounts::AccountsPage* accountsPage() const { return accountsPage_; }
     offers::OffersPage* offersPage() const { return offersPage_; }
     purchases::PurchasesPage* purchasesPage() const { return purchasesPage_; }
+    followup::FollowUpPage* followUpPage() const { return followUpPage_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -99,6 +109,13 @@ private:
     // The lists as they stand, shown again from the tables.
     void fillLists();
     void readSettings();
+    // The follow-up's own file, read after the tables open (and after a
+    // restore brought another one); a damaged file is said and the defaults used.
+    void readFollowUpSettings();
+    // The late refunds counted again once the current command is over: the
+    // lists refilled or patched by one change ask for it once.
+    void scheduleLateStatus();
+    void showLateStatus();
     void showSettings();
     void applySettings();
     bool saveSettings();
@@ -112,6 +129,8 @@ private:
     StartOptions options_;
     Settings settings_;
     double stampPrice_ = 0; // the working price, added to refunds when postage is refunded
+    followup::FollowUpSettings followUp_;
+    bool lateStatusPending_ = false;
     bool startUpPending_ = true;
     bool shutDown_ = false;
 
@@ -120,12 +139,14 @@ private:
     offers::OffersPage* offersPage_;
     purchases::PurchasesPage* purchasesPage_;
     stats::StatsPage* statsPage_;
+    followup::FollowUpPage* followUpPage_;
     SettingsPage* settingsPage_;
     MaintenancePage* maintenancePage_;
     import::ImportPage* importPage_;
     output::OfferCommands* offerCommands_;
     Tfapropos* about_;
     BackupCommands* backups_;
+    QPushButton* lateStatus_;
 };
 
 // The web addresses of the bottom row.

@@ -75,6 +75,14 @@ QString exportLine(const sql::ResultSet& row) {
 }
 
 ExportResult writeOfferExport(store::Database& db, const QString& statement, const QString& path) {
+    return writeExport(db, statement, path, QString::fromLatin1(ExportHeader), exportLine,
+                       QString::fromUtf8("Les offres n'ont pas pu être lues"));
+}
+
+ExportResult writeExport(store::Database& db, const QString& statement, const QString& path,
+                         const QString& header,
+                         const std::function<QString(const sql::ResultSet&)>& line,
+                         const QString& unread) {
     ExportResult result;
     const QString shown = QDir::toNativeSeparators(path);
     QSaveFile file(path);
@@ -89,17 +97,15 @@ ExportResult writeOfferExport(store::Database& db, const QString& statement, con
         file.cancelWriting();
         return result;
     };
-    if (file.write(encoded(QString::fromLatin1(ExportHeader))) < 0) return writeFailed();
+    if (file.write(encoded(header)) < 0) return writeFailed();
 
     std::shared_ptr<sql::ResultSet> rows;
     try {
         rows = db.select(statement);
     } catch (const std::exception& e) {
         file.cancelWriting();
-        result.message =
-            QString::fromUtf8("Les offres n'ont pas pu être lues ; le fichier n'a pas été "
-                              "écrit.\n\n%1")
-                .arg(QString::fromStdString(e.what()));
+        result.message = QString::fromUtf8("%1 ; le fichier n'a pas été écrit.\n\n%2")
+                             .arg(unread, QString::fromStdString(e.what()));
         return result;
     }
     // Repaints, without letting a second command start meanwhile: every few
@@ -111,7 +117,7 @@ ExportResult writeOfferExport(store::Database& db, const QString& statement, con
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             sinceEvents.restart();
         }
-        if (file.write(encoded(exportLine(*rows))) < 0) return writeFailed();
+        if (file.write(encoded(line(*rows))) < 0) return writeFailed();
         ++result.rows;
     }
     // The last buffered bytes are written here: QSaveFile's commit would
@@ -126,8 +132,8 @@ ExportResult writeOfferExport(store::Database& db, const QString& statement, con
     return result;
 }
 
-QString offerExportStatement(store::Database& db, const QString& condition,
-                             offers::OfferSort sort, bool descending) {
+QString offerExportStatement(store::Database& db, const QString& condition, offers::OfferSort sort,
+                             bool descending) {
     QString columns = QStringLiteral("o_type, o_marque, o_produit, o_datefin, o_preuve");
     try {
         const auto shape = db.select(QStringLiteral("select * from offre limit 0"));
@@ -152,8 +158,8 @@ void exportOffers(const ui::Services& services, const offers::OffersPage& page) 
     if (path.isEmpty()) return;
 
     // The criteria as they stand in the boxes, applied or not.
-    const QString statement =
-        offerExportStatement(services.db, page.offerCondition(), page.sort(), page.sortDescending());
+    const QString statement = offerExportStatement(services.db, page.offerCondition(), page.sort(),
+                                                   page.sortDescending());
     const ExportResult result = writeOfferExport(services.db, statement, path);
     if (!result.ok) {
         services.prompts.error("Erreur", result.message);

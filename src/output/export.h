@@ -8,11 +8,16 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace sql {
 class ResultSet;
 }
 namespace offers {
 class OffersPage;
+}
+namespace store {
+class Database;
 }
 
 namespace output {
@@ -39,6 +44,17 @@ struct ExportResult {
     int rows = 0;
 };
 
+// The rows of `statement` written to `path`, `header` first, then one line a
+// row by `line` (without its CR LF), in the tables' code page with CR LF
+// line ends, through a temporary file beside it renamed at the end: a
+// failure leaves whatever was there before. `unread` begins the message of
+// a statement the engine refused. The window's events are handled once per
+// row (user input excepted).
+ExportResult writeExport(store::Database& db, const QString& statement, const QString& path,
+                         const QString& header,
+                         const std::function<QString(const sql::ResultSet&)>& line,
+                         const QString& unread);
+
 // Writes the offers of `statement` to `path`, through a temporary file beside
 // it renamed at the end: a failure leaves whatever was there before. The
 // window's events are handled every 256 rows or 50 ms (user input excepted).
@@ -46,8 +62,8 @@ ExportResult writeOfferExport(store::Database& db, const QString& statement, con
 
 // The offers of `condition` in the list's sort, with only the columns
 // exportLine reads (those the table has: older ones lack the last three).
-QString offerExportStatement(store::Database& db, const QString& condition,
-                             offers::OfferSort sort, bool descending);
+QString offerExportStatement(store::Database& db, const QString& condition, offers::OfferSort sort,
+                             bool descending);
 
 // The command "Exportation": asks for the file, exports the offers of the
 // page's criteria as they stand in the boxes, in the page's sort, and says

@@ -56,8 +56,8 @@ struct Layout {
 };
 
 // One of the built-in layouts ("etatrib", "etatpage", "Report1", "Report2",
-// "Report3", "report2gp", "report3gp"), found without regard to case; null
-// for any other name.
+// "Report3", "report2gp", "report3gp", "lettrerelance"), found without regard
+// to case; null for any other name.
 const Layout* findLayout(const QString& name);
 const std::vector<Layout>& allLayouts();
 

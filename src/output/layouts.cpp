@@ -343,11 +343,44 @@ Layout report3gp() {
                          {"crayon", 7.62, 3.1, value, true}});
 }
 
+// ---------------------------------------------------------------------------
+// Reminder letter to a claims handler: the sender at the top left, the
+// handler at the claim address on the right (where a window envelope shows
+// it), the purchase's particulars, then the user's own polite text.
+
+Layout lettrerelance() {
+    Layout l{"lettrerelance", "Page1", QPageSize::A4, QPageLayout::Portrait, {}};
+    const Font name{11, true}, plain{11}, subject{11, true, true};
+    l.items.push_back(parameter("cexpediteur", 0.8, 0.7, 3.4, name));
+    for (int i = 1; i <= 3; ++i)
+        l.items.push_back(
+            parameter(QString("cexpadresse%1").arg(i), 0.8, 0.7 + 0.22 * i, 3.4, plain));
+    l.items.push_back(parameter("cgestionnaire", 4.3, 1.9, 3.4, name));
+    Item address = parameter("cdestinataire", 4.3, 2.12, 3.4, plain);
+    address.height = 1.2;
+    address.multiLine = true;
+    l.items.push_back(address);
+    l.items.push_back(parameter("cdate", 4.3, 3.6, 3.4, plain));
+    l.items.push_back(parameter("cobjet", 0.8, 4.2, 6.7, subject));
+    const char* const particulars[] = {"coffre", "cdateachat", "cmontantpaye", "cmontantattendu"};
+    double top = 4.6;
+    for (const char* p : particulars) {
+        l.items.push_back(parameter(p, 1.1, top, 6.4, plain));
+        top += 0.22;
+    }
+    Item body = parameter("ctexte", 0.8, 5.7, 6.7, plain);
+    body.height = 4.0;
+    body.multiLine = true;
+    l.items.push_back(body);
+    l.items.push_back(parameter("csignature", 4.3, 10.0, 3.4, name));
+    return l;
+}
+
 } // namespace
 
 const std::vector<Layout>& allLayouts() {
-    static const std::vector<Layout> layouts{etatrib(), etatpage(),  report1(),  report2(),
-                                             report3(), report2gp(), report3gp()};
+    static const std::vector<Layout> layouts{etatrib(), etatpage(),  report1(),   report2(),
+                                             report3(), report2gp(), report3gp(), lettrerelance()};
     return layouts;
 }
 

@@ -63,8 +63,11 @@ int QueryModel::columnCount(const QModelIndex& parent) const {
 QVariant QueryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() >= columns_.size()) return {};
     const GridColumn& column = columns_[index.column()];
-    if (role == Qt::BackgroundRole)
+    if (role == Qt::BackgroundRole) {
+        if (rowBackground_ && index.row() < static_cast<int>(query_.rows().rowCount()))
+            if (const QColor c = rowBackground_(query_.rows(), index.row()); c.isValid()) return c;
         return column.background.isValid() ? QVariant(column.background) : QVariant();
+    }
     if (role != Qt::DisplayRole && role != Qt::ForegroundRole) return {};
 
     const sql::ResultSet& rs = query_.rows();

@@ -8,10 +8,15 @@
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 class QTableView;
 
 namespace store {
 class Query;
+}
+namespace sql {
+class ResultSet;
 }
 
 namespace ui {
@@ -27,6 +32,11 @@ public:
     void setColumns(QList<GridColumn> columns);
     // True while the views are told of a removed row.
     bool removingRow() const { return removing_; }
+    // A background for a whole row, over the columns' own (none when the
+    // colour it gives is invalid).
+    void setRowBackground(std::function<QColor(const sql::ResultSet& rows, int row)> colour) {
+        rowBackground_ = std::move(colour);
+    }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -43,6 +53,7 @@ private:
 
     store::Query& query_;
     QList<GridColumn> columns_;
+    std::function<QColor(const sql::ResultSet&, int)> rowBackground_;
     QList<int> fieldIndexes_; // result column of each grid column, -1 when absent
     int rows_ = 0;            // what the views were told
     bool removing_ = false;

@@ -68,7 +68,8 @@ TEST_F(Shell, FirstStartShowsThePagesInOrderAndTheDefaults) {
         captions << pages->tabText(i);
     EXPECT_EQ(captions, QStringList({"Gestion des Comptes", "Gestions des Offres",
                                      "Gestion des Achats / Remboursement", "Statistiques",
-                                     QString::fromUtf8("Paramètres"), "Import Quozelt"}));
+                                     "Suivi des remboursements", QString::fromUtf8("Paramètres"),
+                                     "Import Quozelt"}));
     EXPECT_EQ(pages->currentIndex(), 1);
     auto* settingsTabs = find<QTabWidget>("PageParametres");
     EXPECT_EQ(settingsTabs->tabText(0), QString("Parametres Generaux"));
@@ -232,7 +233,7 @@ TEST_F(Shell, AStampPriceThatIsNoAmountIsRefused) {
 
 TEST_F(Shell, LeavingThePortBoxWithANonIntegerPuts25AndWarns) {
     app::TFprincip* w = start();
-    find<QTabWidget>("PagePrincipal")->setCurrentIndex(4);
+    find<QTabWidget>("PagePrincipal")->setCurrentIndex(5);
     struct Case {
         const char* typed;
         const char* after;
@@ -445,7 +446,7 @@ TEST_F(DamagedOffers, AListThatCannotBeReadIsSaidWithAnEmptyCounter) {
 
 TEST_F(Shell, ClearingARememberedListAsksThenEmptiesThatListOnly) {
     start();
-    find<QTabWidget>("PagePrincipal")->setCurrentIndex(4);
+    find<QTabWidget>("PagePrincipal")->setCurrentIndex(5);
     find<QTabWidget>("PageParametres")->setCurrentIndex(1);
     struct Case {
         const char* button;
@@ -524,8 +525,8 @@ TEST(ScreenshotTool, WritesPicturesOfPagesAndWindows) {
     EXPECT_EQ(status, 0);
     for (const char* png :
          {"principal-01-gestion-des-comptes.png",
-          "principal-05-parametres-01-parametres-generaux.png",
-          "principal-06-import-quozelt-01-import-d-une-offre.png", "impquozelt.png",
+          "principal-06-parametres-01-parametres-generaux.png",
+          "principal-07-import-quozelt-01-import-d-une-offre.png", "impquozelt.png",
           "cremodcpte-creation.png", "cremodcpte-modification.png", "liste-comptes.png",
           "liste-offres.png", "offre-creation.png", "offre-modification.png", "chquozelt.png",
           "achat-creation.png", "saisie-remboursement.png", "mailoffre.png", "apropos.png"})

@@ -272,7 +272,8 @@ TEST_F(ExportTest, ALongExportHandlesEventsNowAndThen) {
                                   values.join(',')))
         << db().lastError().toStdString();
 
-    const QString statement = output::offerExportStatement(db(), "o_nuoffre >= 10", offers::OfferSort::Brand, false);
+    const QString statement =
+        output::offerExportStatement(db(), "o_nuoffre >= 10", offers::OfferSort::Brand, false);
     EXPECT_TRUE(statement.startsWith("select o_type, o_marque, o_produit, o_datefin, o_preuve, "
                                      "o_nbachat, o_cbcomp, o_rayon from offre"))
         << statement.toStdString();

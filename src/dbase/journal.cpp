@@ -68,6 +68,46 @@ void commitProbe(CommitStep step, uint32_t n) {
     if (gProbe) gProbe(step, n);
 }
 
+fs::path groupMarkPath(const fs::path& folder) {
+    return (folder.empty() ? fs::path(".") : folder) / "journal.grp";
+}
+
+uint32_t newGroupNumber() {
+    std::random_device rd;
+    uint32_t n = 0;
+    while (n == 0)
+        n = rd();
+    return n;
+}
+
+// The mark: its magic, the group number and a CRC-32 of both, 16 bytes.
+void writeGroupMark(const fs::path& folder, uint32_t group) {
+    const fs::path path = groupMarkPath(folder);
+    char b[16];
+    std::memcpy(b, "DBGRP\x1A\x01\0", 8);
+    put32(b + 8, group);
+    put32(b + 12, crc32(b, 12));
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = fd >= 0 && ::pwrite(fd, b, sizeof b, 0) == ssize_t(sizeof b) && ::fsync(fd) == 0;
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok)
+        throw Error("Could not write the group mark \"" + path.string() +
+                    "\": " + std::strerror(err));
+    syncFolder(path.parent_path());
+    commitProbe(CommitStep::GroupMarked);
+}
+
+bool groupMarked(const fs::path& folder, uint32_t group) {
+    int fd = ::open(groupMarkPath(folder).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char b[16];
+    const bool whole = ::pread(fd, b, sizeof b, 0) == ssize_t(sizeof b);
+    ::close(fd);
+    return whole && std::memcmp(b, "DBGRP\x1A\x01\0", 8) == 0 && get32(b + 12) == crc32(b, 12) &&
+           get32(b + 8) == group;
+}
+
 fs::path journalPathFor(const fs::path& dbf) {
     return companionPath(dbf, ".jrn");
 }
@@ -103,6 +143,7 @@ JournalFile JournalFile::write(const fs::path& path, const Journal& j) {
     put32(h + 16, j.recordLength);
     put32(h + 20, static_cast<uint32_t>(j.images.size()));
     std::memcpy(h + 24, j.header.data(), std::min<size_t>(32, j.header.size()));
+    put32(h + 56, j.group);
     put32(h + 60, crc32(h, 60));
     char* e = h + kHeader;
     for (const auto& [recno, image] : j.images) {
@@ -182,6 +223,7 @@ JournalState readJournal(const fs::path& path, Journal& j) {
     j.recordLength = get32(buf.data() + 16);
     const uint32_t count = get32(buf.data() + 20);
     j.header.assign(buf.data() + 24, 32);
+    j.group = get32(buf.data() + 56);
     j.images.clear();
     const size_t entry = 8 + size_t(j.recordLength);
     if (j.recordLength == 0 || j.recordLength > 65535 || (buf.size() - kHeader) / entry < count)

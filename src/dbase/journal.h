@@ -9,11 +9,17 @@
 // Layout (little-endian):
 //   header, 64 bytes: "DBJRNL\x1A\x01", salt (4), table header length (4),
 //     record length (4), entry count (4), the table's bytes 0-31 (32),
-//     reserved (4), CRC-32 of the 60 bytes before it (4)
+//     group (4), CRC-32 of the 60 bytes before it (4)
 //   entries: record number (4), first image (record length),
 //     CRC-32 of the salt, the record number and the image (4)
 // A journal whose header or any entry is incomplete or fails its check was
 // cut short before it was flushed, so the table was never touched.
+//
+// A group that changes several tables keeps every table's journal until all
+// of them hold their new bytes, then writes its mark (journal.grp beside the
+// tables, naming the group) and only then removes the journals: a journal
+// whose group is marked belongs to a group that finished, and is removed
+// without its images going back. Group 0 is a group of one table.
 
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +35,7 @@ std::filesystem::path journalPathFor(const std::filesystem::path& dbf);
 struct Journal {
     std::string header; // the table's bytes 0-31 before the group
     uint32_t headerLength = 0, recordLength = 0;
+    uint32_t group = 0; // the group over several tables it belongs to, 0 for none
     std::vector<std::pair<uint32_t, std::string>> images; // record number, first image
 };
 
@@ -64,6 +71,16 @@ JournalState readJournal(const std::filesystem::path& path, Journal& out);
 
 uint32_t crc32(const void* data, size_t n, uint32_t crc = 0);
 
+// The mark of a group over several tables in `folder`.
+std::filesystem::path groupMarkPath(const std::filesystem::path& folder);
+// Writes the mark of `group` and flushes it with its folder: from here the
+// group is done. Throws Error.
+void writeGroupMark(const std::filesystem::path& folder, uint32_t group);
+// Whether the mark in `folder` names `group` (a mark cut short names none).
+bool groupMarked(const std::filesystem::path& folder, uint32_t group);
+// A fresh group number (never 0).
+uint32_t newGroupNumber();
+
 // The steps of a group's commit, in order, for tests that stop a process at a
 // chosen point. `n` counts the steps of one kind (journal pieces, records).
 enum class CommitStep {
@@ -73,7 +90,8 @@ enum class CommitStep {
     RecordWritten,  // a record is written in place
     CountWritten,   // the header's record count is written
     TableFlushed,   // the table and memo are on disk; the journal still exists
-    JournalRemoved, // the group is committed
+    GroupMarked,    // a group over several tables is marked done; journals remain
+    JournalRemoved, // the group is committed (of several tables: one journal gone)
 };
 using CommitProbe = void (*)(CommitStep step, uint32_t n);
 // Null (the default) for none. Not for use outside tests.

@@ -411,14 +411,17 @@ void Table::recoverJournal(unsigned char* h) {
     const bool ours =
         state == JournalState::Hot && j.headerLength == hl && j.recordLength == rl &&
         std::all_of(j.images.begin(), j.images.end(), [](const auto& e) { return e.first >= 1; });
+    // A group over several tables whose mark names it had finished: its
+    // journals were only not removed yet.
+    const bool finished = ours && j.group != 0 && groupMarked(path_.parent_path(), j.group);
     if (!file_.writable()) {
-        if (!ours) return;
+        if (!ours || finished) return;
         std::memcpy(h, j.header.data(), 32);
         for (auto& [recno, image] : j.images)
             overlay_.emplace(recno, std::move(image));
         return;
     }
-    if (ours) {
+    if (ours && !finished) {
         for (const auto& [recno, image] : j.images)
             file_.writeAt(hl + uint64_t(recno - 1) * rl, image);
         file_.writeAt(0, j.header);
@@ -791,11 +794,12 @@ void Table::begin() {
     txn_ = Txn{count_, {}, {}};
 }
 
-void Table::prepareCommit() {
+void Table::prepareCommit(uint32_t group) {
     if (!txn_ || !txn_->dirty) return;
+    if (group != 0 && !changedInGroup()) return;
     commitProbe(CommitStep::Committing);
     JournalFile journal;
-    if (!overlay_.empty()) {
+    if (!overlay_.empty() || group != 0) {
         // First images on disk before the first record is written over; the
         // header as it is now (the group has not written its count yet).
         Journal j;
@@ -805,6 +809,7 @@ void Table::prepareCommit() {
             put32(reinterpret_cast<unsigned char*>(j.header.data() + 4), txn_->count);
         j.headerLength = headerLength_;
         j.recordLength = recordLength_;
+        j.group = group;
         j.images.reserve(overlay_.size());
         for (const auto& [recno, image] : txn_->originals)
             if (overlay_.count(recno)) j.images.emplace_back(recno, image);
@@ -832,8 +837,12 @@ void Table::prepareCommit() {
         if (memo_.isOpen()) memo_.sync();
         file_.sync();
         commitProbe(CommitStep::TableFlushed);
-        journal.remove();
-        commitProbe(CommitStep::JournalRemoved);
+        if (group != 0) {
+            txn_->journal = std::move(journal); // removed by commit, after the group's mark
+        } else {
+            journal.remove();
+            commitProbe(CommitStep::JournalRemoved);
+        }
     }
     txn_->dirty = false;
 }
@@ -841,6 +850,10 @@ void Table::prepareCommit() {
 void Table::commit() {
     if (!txn_) return;
     prepareCommit();
+    if (txn_->journal.isOpen()) {
+        txn_->journal.remove();
+        commitProbe(CommitStep::JournalRemoved);
+    }
     txn_.reset();
     overlay_.clear();
 }

@@ -4,6 +4,7 @@
 
 #include "codepage.h"
 #include "file.h"
+#include "journal.h"
 #include "memo.h"
 #include "value.h"
 
@@ -176,9 +177,16 @@ public:
     // Writes what the group owes the file: the first images of the records it
     // overwrites into the journal (flushed), then those records, then the
     // record count; flushes the table and removes the journal. May throw, and
-    // the group can then be rolled back.
-    void prepareCommit();
+    // the group can then be rolled back. With `group` (not 0: a group over
+    // several tables, see journal.h) a journal is written whenever the group
+    // changed anything, even only added records, and it stays until commit(),
+    // which the caller runs once the group's mark is written.
+    void prepareCommit(uint32_t group = 0);
     void commit();
+    // Whether the open group changed anything.
+    bool changedInGroup() const {
+        return txn_ && (count_ != txn_->count || !overlay_.empty() || txn_->countWritten);
+    }
     void rollback();
     bool inTransaction() const { return txn_.has_value(); }
 
@@ -233,6 +241,7 @@ private:
         bool journaled = false;      // a journal was (being) written
         bool recordsWritten = false; // some of the overlay reached the file
         bool dirty = true;           // changes since the last prepareCommit
+        JournalFile journal;         // kept until commit in a group of several tables
     };
     std::optional<Txn> txn_;
     // Records whose bytes are not (yet) those of the file: the in-place

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,13 @@ struct Journal {
 // A journal being written or kept by this process. It holds an exclusive
 // lock on the file, so that another process opening the table meanwhile
 // leaves it alone; a process that dies lets go of the lock with it.
+//
+// A group's first images go to it as they are made: appended (kept in a
+// piece of memory, written when the piece fills), then sealed: flushed, and
+// only then counted by the header, which is flushed in turn. The records
+// those images cover may be written in place once seal() returns. Before
+// the first seal the header is blank, so a journal cut short there is broken
+// and the table untouched.
 class JournalFile {
 public:
     JournalFile() = default;
@@ -49,15 +57,40 @@ public:
     JournalFile& operator=(JournalFile&& o) noexcept;
     ~JournalFile(); // closes, leaving the file where it is
 
-    // Writes the journal under `path` and flushes it and its folder to disk.
+    // Creates the journal under `path` for `head`'s header fields (its
+    // images are ignored), with no entry yet.
+    static JournalFile create(const std::filesystem::path& path, const Journal& head);
+    // Writes the whole journal `j` and flushes it and its folder to disk.
     static JournalFile write(const std::filesystem::path& path, const Journal& j);
     bool isOpen() const { return fd_ >= 0; }
+    // The group the header names from the next seal on.
+    void setGroup(uint32_t group) { group_ = group; }
+    void append(uint32_t recno, std::string_view image);
+    void seal();
+    // Entries appended so far (sealed or not).
+    uint32_t entries() const { return appended_; }
+    // Reads the entries back in the order they were appended, a piece at a
+    // time; throws Error when the file cannot be read.
+    template <class F> void forEach(F f) const {
+        readBack([](void* ctx, uint32_t recno,
+                    std::string_view image) { (*static_cast<F*>(ctx))(recno, image); },
+                 &f);
+    }
     // Removes the file: the group it covered is done.
     void remove();
 
 private:
+    void readBack(void (*each)(void*, uint32_t, std::string_view), void* ctx) const;
+    void writePiece();
+    [[noreturn]] void fail() const;
+
     int fd_ = -1;
     std::filesystem::path path_;
+    std::string head_;     // the header's 64 bytes, count and check filled at each seal
+    std::string piece_;    // entries appended, not yet written
+    uint64_t written_ = 0; // bytes of the file written (header room included)
+    uint32_t salt_ = 0, recordLength_ = 0, group_ = 0, appended_ = 0, pieces_ = 0;
+    bool sealedOnce_ = false;
 };
 
 enum class JournalState {

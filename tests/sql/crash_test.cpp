@@ -260,6 +260,83 @@ TEST(StatementCrash, AGroupOverTwoTablesKilledAtAnyStepIsAllOrNothing) {
     }
 }
 
+// A statement changing more than a group holds in memory sends its first
+// images to the journal and its records to the table as it goes: killed at
+// any step, early sends included, the table comes back whole as it was or as
+// the statement left it; a statement failing after sends is rolled back from
+// the journal, and reads inside the group see the records sent on.
+TEST(StatementCrash, AChangeLargerThanItsMemoryIsAllOrNothing) {
+    using S = dbase::CommitStep;
+    struct Memory {
+        Memory() { dbase::Table::setGroupMemory(16 << 10); }
+        ~Memory() { dbase::Table::setGroupMemory(4 << 20); }
+    };
+    const struct {
+        S step;
+        uint32_t n;
+        const char* name;
+        bool done;
+    } points[] = {
+        {S::JournalPiece, 1, "with the first images half written", false},
+        {S::JournalFlushed, 1, "after the first send", false},
+        {S::RecordWritten, 20, "among the first records sent", false},
+        {S::JournalFlushed, 4, "after a later send", false},
+        {S::RecordWritten, 30, "among the records of a later send", false},
+        {S::TableFlushed, 1, "before the journal was removed", false},
+        {S::JournalRemoved, 1, "after the commit", true},
+    };
+    const std::string statement = "update offre set o_nbachat = o_nbachat + 1, o_marque = "
+                                  "\"NOUVELLE\" where o_nuoffre > 20";
+    TempDir base;
+    fillOffers(base.path());
+    const auto before = offers(base.path());
+    TempDir whole;
+    fs::copy(base.path(), whole.path(), fs::copy_options::recursive);
+    {
+        Memory small;
+        Folder f(whole.path());
+        f.engine.beginGroup();
+        f.engine.run(statement);
+        // Sent on already, and read back as the group made them.
+        EXPECT_EQ(f.engine.query("select count(*) from offre where o_marque = \"NOUVELLE\"")
+                      ->value(0, 0)
+                      .toInteger(),
+                  kOffers - 20);
+        f.engine.commitGroup();
+    }
+    const auto after = offers(whole.path());
+    ASSERT_NE(after, before);
+    for (const auto& p : points) {
+        SCOPED_TRACE(std::string("killed ") + p.name);
+        TempDir dir;
+        fs::copy(base.path(), dir.path(), fs::copy_options::recursive);
+        ASSERT_TRUE(killedDuring(dir.path(), p.step, p.n, [&](sql::Engine& e) {
+            Memory small;
+            e.run(statement);
+        }));
+        EXPECT_EQ(offers(dir.path()), p.done ? after : before);
+        EXPECT_FALSE(fs::exists(dir / "offre.jrn"));
+        expectClean(dir.path());
+    }
+
+    TempDir failing;
+    fs::copy(base.path(), failing.path(), fs::copy_options::recursive);
+    {
+        Memory small;
+        Folder f(failing.path());
+        EXPECT_THROW(f.engine.run("update offre set o_nbachat = o_nbachat + 1, o_datefin = case "
+                                  "when o_nuoffre = 480 then \"pas une date\" else o_datefin "
+                                  "end"),
+                     std::exception);
+        EXPECT_EQ(f.engine.query("select count(*) from offre where o_nbachat = 0")
+                      ->value(0, 0)
+                      .toInteger(),
+                  kOffers / 50);
+    }
+    EXPECT_EQ(offers(failing.path()), before);
+    expectClean(failing.path());
+}
+
 // A statement that fails inside a group takes the whole group with it, the
 // tables it changed before the failure included; the group's changes are
 // seen by its own statements until then.

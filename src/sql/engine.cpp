@@ -216,9 +216,24 @@ int orderedTag(const dbase::Table& t, int col) {
     return -1;
 }
 
+// The index tag an equality on a numbered column is answered from: one whose
+// key is the column, or a character key beginning with STR(column) (read by
+// its prefix, as OFFCPT's str(oc_nuoffre)+str(oc_nucpt)); -1 when none.
+int lookupTag(const dbase::Table& t, int col) {
+    const int ordered = orderedTag(t, col);
+    if (ordered >= 0) return ordered;
+    const auto& f = t.fields()[col];
+    auto* index = t.index();
+    if (!index || f.type != 'N' || f.decimals != 0) return -1;
+    for (size_t i = 0; i < index->tags().size(); ++i)
+        if (index->expression(static_cast<int>(i)).leadsWithWholeNumber(col))
+            return static_cast<int>(i);
+    return -1;
+}
+
 bool Attached::useTag(int field) {
     if (auto it = indexes.find(field); it != indexes.end() && it->second->isBuilt()) return false;
-    if (orderedTag(*table, field) < 0) return false;
+    if (lookupTag(*table, field) < 0) return false;
     const int n = ++tagLookups[field];
     // Each look-up brought in the index pages around its leaf: they are not
     // needed by the key index that answers from now on.
@@ -402,8 +417,10 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
             std::string text;
             auto key = keyFor(t.fields()[field], argv[0], &text);
             if (key && vt->source->useTag(field)) {
-                c->list = t.index()->seekEqual(t.index()->tags()[orderedTag(t, field)].name,
+                c->list = t.index()->seekEqual(t.index()->tags()[lookupTag(t, field)].name,
                                                dbase::Value::integer(*key));
+                // In file order, as a scan and the key index give them.
+                std::sort(c->list.begin(), c->list.end());
             } else if (key) {
                 auto& index = vt->source->index(field);
                 index.lookup(*key, c->list);

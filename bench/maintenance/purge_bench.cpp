@@ -24,8 +24,10 @@ int main(int argc, char** argv) {
     db.reopenTables();
     QElapsedTimer timer;
     timer.start();
-    const auto deleted = app::purgeOffers(db, QDate(2100, 1, 1),
-                                          [](int, int) { QCoreApplication::processEvents(); });
+    const auto deleted = app::purgeOffers(db, QDate(2100, 1, 1), [](int, int, int) {
+        QCoreApplication::processEvents();
+        return true;
+    });
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!deleted) {
         std::fprintf(stderr, "purge failed: %s\n", qPrintable(db.lastError()));

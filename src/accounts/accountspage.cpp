@@ -118,15 +118,15 @@ void AccountsPage::deleteAccount() {
         return;
     xQuery1_->deleteCurrent();
     store::Database& db = services_.db;
-    // The purchases go only once their account has gone, so that a refused
-    // delete leaves both.
-    if (!db.runStatement(deleteAccountStatement(account)))
-        ui::refusedChange(services_.prompts,
-                          QString::fromUtf8("Le compte n'a pas pu être supprimé."), db.lastError());
-    else if (!db.runStatement(deleteAccountPurchasesStatement(account)))
-        ui::refusedChange(services_.prompts,
-                          QString::fromUtf8("Le compte a été supprimé, mais pas ses achats."),
-                          db.lastError());
+    {
+        // The account and its purchases go together or not at all, across a crash too.
+        store::ChangeGroup group(db);
+        if (!db.runStatement(deleteAccountStatement(account)) ||
+            !db.runStatement(deleteAccountPurchasesStatement(account)) || !group.commit())
+            ui::refusedChange(services_.prompts,
+                              QString::fromUtf8("Le compte n'a pas pu être supprimé."),
+                              db.lastError());
+    }
     fillAccountList();
 }
 

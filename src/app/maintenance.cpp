@@ -38,33 +38,64 @@ std::optional<std::vector<qint64>> offerNumbers(store::Database& db, const QStri
 
 } // namespace
 
+namespace {
+
+// One offer and its purchases, when none of them waits for a refund: false
+// when it stays (waiting, or refused: logged). Inside the caller's group.
+bool purgeOne(store::Database& db, qint64 offer) {
+    qint64 unrefunded = 0;
+    try {
+        auto rs = db.select(unrefundedPurchaseCountStatement(offer));
+        unrefunded = rs->isEmpty() ? 0 : store::fieldInt(*rs, "nb");
+    } catch (const std::exception& e) {
+        qCWarning(store::lcStore) << "purchases of offer" << offer << "not read:" << e.what();
+        return false; // kept: nothing is known of its refunds
+    }
+    if (unrefunded != 0) return false;
+    if (!db.runStatement(QStringLiteral("delete from offre where o_nuoffre=%1").arg(offer)) ||
+        !db.runStatement(QStringLiteral("delete from offcpt where oc_nuoffre=%1").arg(offer))) {
+        qCWarning(store::lcStore) << "offer" << offer << "not purged:" << db.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<int> purgeOffers(store::Database& db, const QDate& date, const Progress& progress) {
     const auto offers = offerNumbers(db, endedOffersStatement(date));
     if (!offers) return std::nullopt;
     int deleted = 0;
+    std::vector<qint64> batch; // offers handled by the group under way
+    int inBatch = 0;           // of which deleted
+    // A batch whose group fails is done again one offer a group, so that an
+    // offer the engine refuses keeps only itself.
+    const auto commitBatch = [&] {
+        if (db.commitGroup()) {
+            deleted += inBatch;
+        } else {
+            qCWarning(store::lcStore) << "purge batch rolled back:" << db.lastError();
+            for (qint64 offer : batch) {
+                store::ChangeGroup one(db);
+                if (purgeOne(db, offer) && one.commit()) ++deleted;
+            }
+        }
+        batch.clear();
+        inBatch = 0;
+    };
     const int total = int(offers->size());
+    db.beginGroup();
     for (int i = 0; i < total; ++i) {
+        if (progress && !progress(i + 1, total, deleted)) break;
         const qint64 offer = (*offers)[i];
-        if (progress) progress(i + 1, total);
-        qint64 unrefunded = 0;
-        try {
-            auto rs = db.select(unrefundedPurchaseCountStatement(offer));
-            unrefunded = rs->isEmpty() ? 0 : store::fieldInt(*rs, "nb");
-        } catch (const std::exception& e) {
-            qCWarning(store::lcStore) << "purchases of offer" << offer << "not read:" << e.what();
-            continue; // kept: nothing is known of its refunds
+        batch.push_back(offer);
+        if (purgeOne(db, offer)) ++inBatch;
+        if (int(batch.size()) >= kMaintenanceBatch) {
+            commitBatch();
+            db.beginGroup();
         }
-        if (unrefunded != 0) continue;
-        // The purchases go only once their offer has gone.
-        if (!db.runStatement(QStringLiteral("delete from offre where o_nuoffre=%1").arg(offer))) {
-            qCWarning(store::lcStore) << "offer" << offer << "not purged:" << db.lastError();
-            continue;
-        }
-        if (!db.runStatement(QStringLiteral("delete from offcpt where oc_nuoffre=%1").arg(offer)))
-            qCWarning(store::lcStore)
-                << "purchases of offer" << offer << "not purged:" << db.lastError();
-        ++deleted;
     }
+    commitBatch();
     return deleted;
 }
 
@@ -93,11 +124,19 @@ std::optional<int> regeneratePurchaseCounts(store::Database& db, const Progress&
     if (!before) return std::nullopt;
     bool all = true;
     const int total = int(before->size());
-    int done = 0;
+    int done = 0, saved = 0;
+    db.beginGroup();
     for (const auto& [offer, count] : *before) {
-        if (progress) progress(++done, total);
+        if (progress && !progress(done + 1, total, saved)) break;
+        ++done;
         all = db.refreshPurchaseCount(offer) && all;
+        if (done - saved >= kMaintenanceBatch) {
+            if (!db.commitGroup()) all = false;
+            saved = done;
+            db.beginGroup();
+        }
     }
+    if (!db.commitGroup()) all = false;
     const auto after = storedCounts(db);
     if (!all || !after) return std::nullopt;
     int changed = 0;
@@ -106,6 +145,24 @@ std::optional<int> regeneratePurchaseCounts(store::Database& db, const Progress&
         if (now != after->end() && now->second != count) ++changed;
     }
     return changed;
+}
+
+bool wipeTables(store::Database& db) {
+    {
+        store::ChangeGroup group(db);
+        for (const char* table : {"offcpt", "offre", "compte", "bdvaleur"})
+            if (!db.runStatement(QStringLiteral("delete from ") + QLatin1String(table)))
+                return false;
+        if (!group.commit()) return false;
+    }
+    try {
+        db.packTables();
+    } catch (const std::exception& e) {
+        // The records are deleted all the same; only their bytes stay until a pack.
+        qCWarning(store::lcStore) << "tables not packed after the wipe:" << e.what();
+        db.closeTables();
+    }
+    return true;
 }
 
 } // namespace app

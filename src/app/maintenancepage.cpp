@@ -130,10 +130,18 @@ void MaintenancePage::purge() {
         return;
     progressLabel_->clear();
     progress_->show();
-    const auto deleted = purgeOffers(services_.db, purgeDate_->date(), [this](int done, int total) {
-        progressLabel_->setText(QStringLiteral("%1/%2").arg(done).arg(total));
-        QCoreApplication::processEvents();
-    });
+    const auto deleted =
+        purgeOffers(services_.db, purgeDate_->date(), [this](int done, int total, int saved) {
+            // The purge writes its deletions in batches: say how many are on disk.
+            progressLabel_->setText(
+                QString::fromUtf8("%1/%2 (%3 supprimées et enregistrées, par lots de %4)")
+                    .arg(done)
+                    .arg(total)
+                    .arg(saved)
+                    .arg(kMaintenanceBatch));
+            QCoreApplication::processEvents();
+            return true;
+        });
     emit offersPurged();
     progress_->hide();
     if (!deleted) {
@@ -194,8 +202,10 @@ void MaintenancePage::recountPurchases() {
     std::optional<int> corrected;
     {
         WaitCursor wait;
-        corrected = regeneratePurchaseCounts(services_.db,
-                                             [](int, int) { QCoreApplication::processEvents(); });
+        corrected = regeneratePurchaseCounts(services_.db, [](int, int, int) {
+            QCoreApplication::processEvents();
+            return true;
+        });
     }
     if (!corrected) {
         ui::refusedChange(services_.prompts,
@@ -235,7 +245,8 @@ void MaintenancePage::wipe() {
                               why);
             return;
         }
-        const bool removed = services_.db.deleteTableFiles();
+        // One change group; tables that cannot be read lose their files instead.
+        const bool removed = wipeTables(services_.db) || services_.db.deleteTableFiles();
         if (!reopenTables()) return;
         if (!removed)
             services_.prompts.error("Erreur", QString::fromUtf8("Un fichier de table n'a pas pu "

@@ -318,7 +318,19 @@ void ProductionIndex::rebuild() {
     // rebuild that fails or is cut short is done again at the next open.
     if (file_) file_->abandon();
     file_.reset();
-    writeIndexFile(table_, tags_, exprs_, path_);
+    try {
+        writeIndexFile(table_, tags_, exprs_, path_);
+    } catch (const Error&) {
+        // No room for both files (a full disk): the old one goes first. The
+        // table stops flagging its index until the new one is whole, so that
+        // a crash or a second failure leaves a table without an index, which
+        // the next open writes, rather than an index that lies.
+        table_.setProductionIndexFlag(false);
+        std::error_code ec;
+        fs::remove(path_, ec);
+        writeIndexFile(table_, tags_, exprs_, path_);
+        table_.setProductionIndexFlag(true);
+    }
     file_ = MdxFile::open(path_, true);
     stale_ = false;
 }

@@ -68,12 +68,52 @@ void commitProbe(CommitStep step, uint32_t n) {
     if (gProbe) gProbe(step, n);
 }
 
+fs::path groupMarkPath(const fs::path& folder) {
+    return (folder.empty() ? fs::path(".") : folder) / "journal.grp";
+}
+
+uint32_t newGroupNumber() {
+    std::random_device rd;
+    uint32_t n = 0;
+    while (n == 0)
+        n = rd();
+    return n;
+}
+
+// The mark: its magic, the group number and a CRC-32 of both, 16 bytes.
+void writeGroupMark(const fs::path& folder, uint32_t group) {
+    const fs::path path = groupMarkPath(folder);
+    char b[16];
+    std::memcpy(b, "DBGRP\x1A\x01\0", 8);
+    put32(b + 8, group);
+    put32(b + 12, crc32(b, 12));
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = fd >= 0 && ::pwrite(fd, b, sizeof b, 0) == ssize_t(sizeof b) && ::fsync(fd) == 0;
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok)
+        throw Error("Could not write the group mark \"" + path.string() +
+                    "\": " + std::strerror(err));
+    syncFolder(path.parent_path());
+    commitProbe(CommitStep::GroupMarked);
+}
+
+bool groupMarked(const fs::path& folder, uint32_t group) {
+    int fd = ::open(groupMarkPath(folder).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char b[16];
+    const bool whole = ::pread(fd, b, sizeof b, 0) == ssize_t(sizeof b);
+    ::close(fd);
+    return whole && std::memcmp(b, "DBGRP\x1A\x01\0", 8) == 0 && get32(b + 12) == crc32(b, 12) &&
+           get32(b + 8) == group;
+}
+
 fs::path journalPathFor(const fs::path& dbf) {
     return companionPath(dbf, ".jrn");
 }
 
-JournalFile::JournalFile(JournalFile&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) {
-    o.fd_ = -1;
+JournalFile::JournalFile(JournalFile&& o) noexcept {
+    *this = std::move(o);
 }
 
 JournalFile& JournalFile::operator=(JournalFile&& o) noexcept {
@@ -81,6 +121,12 @@ JournalFile& JournalFile::operator=(JournalFile&& o) noexcept {
         if (fd_ >= 0) ::close(fd_);
         fd_ = o.fd_;
         path_ = std::move(o.path_);
+        head_ = std::move(o.head_);
+        piece_ = std::move(o.piece_);
+        written_ = o.written_;
+        salt_ = o.salt_, recordLength_ = o.recordLength_, group_ = o.group_;
+        appended_ = o.appended_, pieces_ = o.pieces_;
+        sealedOnce_ = o.sealedOnce_;
         o.fd_ = -1;
     }
     return *this;
@@ -90,38 +136,29 @@ JournalFile::~JournalFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-JournalFile JournalFile::write(const fs::path& path, const Journal& j) {
-    // The salt keeps the entries of an older journal whose blocks the new file
-    // happens to reuse from passing the check.
-    const uint32_t salt = std::random_device{}();
-    const size_t entry = 8 + size_t(j.recordLength);
-    std::string buf(kHeader + entry * j.images.size(), '\0');
-    char* h = buf.data();
-    std::memcpy(h, kMagic, 8);
-    put32(h + 8, salt);
-    put32(h + 12, j.headerLength);
-    put32(h + 16, j.recordLength);
-    put32(h + 20, static_cast<uint32_t>(j.images.size()));
-    std::memcpy(h + 24, j.header.data(), std::min<size_t>(32, j.header.size()));
-    put32(h + 60, crc32(h, 60));
-    char* e = h + kHeader;
-    for (const auto& [recno, image] : j.images) {
-        put32(e, recno);
-        std::memcpy(e + 4, image.data(), j.recordLength);
-        put32(e + 4 + j.recordLength, entryCheck(salt, e, 4 + j.recordLength));
-        e += entry;
-    }
+void JournalFile::fail() const {
+    throw Error("Could not write the journal \"" + path_.string() + "\": " + std::strerror(errno));
+}
 
+JournalFile JournalFile::create(const fs::path& path, const Journal& j) {
     JournalFile out;
     out.path_ = path;
-    auto fail = [&] {
-        throw Error("Could not write the journal \"" + path.string() +
-                    "\": " + std::strerror(errno));
-    };
+    // The salt keeps the entries of an older journal whose blocks the new file
+    // happens to reuse from passing the check.
+    out.salt_ = std::random_device{}();
+    out.recordLength_ = j.recordLength;
+    out.group_ = j.group;
+    out.head_.assign(kHeader, '\0');
+    char* h = out.head_.data();
+    std::memcpy(h, kMagic, 8);
+    put32(h + 8, out.salt_);
+    put32(h + 12, j.headerLength);
+    put32(h + 16, j.recordLength);
+    std::memcpy(h + 24, j.header.data(), std::min<size_t>(32, j.header.size()));
     for (;;) {
         out.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (out.fd_ < 0) fail();
-        if (::flock(out.fd_, LOCK_EX) != 0) fail();
+        if (out.fd_ < 0) out.fail();
+        if (::flock(out.fd_, LOCK_EX) != 0) out.fail();
         // Another process may have taken the empty file for a broken journal
         // and removed it before the lock was ours.
         struct stat mine, named;
@@ -130,19 +167,92 @@ JournalFile JournalFile::write(const fs::path& path, const Journal& j) {
             break;
         ::close(out.fd_);
     }
-    uint32_t pieces = 0;
-    for (size_t at = 0; at < buf.size();) {
-        const size_t n = std::min(kPiece, buf.size() - at);
-        ssize_t w = ::pwrite(out.fd_, buf.data() + at, n, static_cast<off_t>(at));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) fail();
-        at += static_cast<size_t>(w);
-        commitProbe(CommitStep::JournalPiece, ++pieces);
-    }
-    if (::fsync(out.fd_) != 0) fail();
-    syncFolder(path.parent_path());
-    commitProbe(CommitStep::JournalFlushed);
+    // The header's room stays blank until the first seal.
+    out.written_ = kHeader;
+    out.piece_.reserve(kPiece + 8 + j.recordLength);
     return out;
+}
+
+JournalFile JournalFile::write(const fs::path& path, const Journal& j) {
+    JournalFile out = create(path, j);
+    for (const auto& [recno, image] : j.images)
+        out.append(recno, image);
+    out.seal();
+    return out;
+}
+
+void JournalFile::append(uint32_t recno, std::string_view image) {
+    const size_t at = piece_.size();
+    piece_.resize(at + 8 + recordLength_);
+    char* e = piece_.data() + at;
+    put32(e, recno);
+    std::memcpy(e + 4, image.data(), std::min<size_t>(image.size(), recordLength_));
+    put32(e + 4 + recordLength_, entryCheck(salt_, e, 4 + recordLength_));
+    ++appended_;
+    if (piece_.size() >= kPiece) writePiece();
+}
+
+void JournalFile::writePiece() {
+    for (size_t at = 0; at < piece_.size();) {
+        ssize_t w = ::pwrite(fd_, piece_.data() + at, piece_.size() - at, off_t(written_ + at));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = ENOSPC;
+            fail();
+        }
+        at += static_cast<size_t>(w);
+    }
+    written_ += piece_.size();
+    piece_.clear();
+    commitProbe(CommitStep::JournalPiece, ++pieces_);
+}
+
+void JournalFile::seal() {
+    if (!piece_.empty()) writePiece();
+    // A header counting entries that are not on disk yet would, once records
+    // are written in place, let a crash pass torn entries for a broken journal
+    // and leave those records unrestored: entries first, then the header. The
+    // first seal covers an untouched table, so one flush does.
+    if (sealedOnce_ && ::fdatasync(fd_) != 0) fail();
+    put32(head_.data() + 20, appended_);
+    put32(head_.data() + 56, group_);
+    put32(head_.data() + 60, crc32(head_.data(), 60));
+    if (::pwrite(fd_, head_.data(), kHeader, 0) != ssize_t(kHeader)) {
+        if (errno == 0) errno = ENOSPC;
+        fail();
+    }
+    if (::fsync(fd_) != 0) fail();
+    if (!sealedOnce_) syncFolder(path_.parent_path());
+    sealedOnce_ = true;
+    commitProbe(CommitStep::JournalFlushed);
+}
+
+void JournalFile::readBack(void (*each)(void*, uint32_t, std::string_view), void* ctx) const {
+    const size_t entry = 8 + size_t(recordLength_);
+    const size_t perRead = std::max<size_t>(1, (1u << 20) / entry);
+    std::string buf;
+    uint64_t at = kHeader;
+    // Entries still in memory were never written: they are read from there.
+    const uint32_t onDisk = appended_ - static_cast<uint32_t>(piece_.size() / entry);
+    for (uint32_t done = 0; done < onDisk;) {
+        const uint32_t n = std::min<uint32_t>(onDisk - done, static_cast<uint32_t>(perRead));
+        buf.resize(size_t(n) * entry);
+        size_t got = 0;
+        while (got < buf.size()) {
+            ssize_t r = ::pread(fd_, buf.data() + got, buf.size() - got, off_t(at + got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) throw Error("Could not read the journal \"" + path_.string() + "\" back");
+            got += static_cast<size_t>(r);
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            const char* e = buf.data() + size_t(i) * entry;
+            each(ctx, get32(e), std::string_view(e + 4, recordLength_));
+        }
+        at += buf.size();
+        done += n;
+    }
+    for (size_t i = 0; i < piece_.size(); i += entry)
+        each(ctx, get32(piece_.data() + i), std::string_view(piece_.data() + i + 4, recordLength_));
 }
 
 void JournalFile::remove() {
@@ -182,6 +292,7 @@ JournalState readJournal(const fs::path& path, Journal& j) {
     j.recordLength = get32(buf.data() + 16);
     const uint32_t count = get32(buf.data() + 20);
     j.header.assign(buf.data() + 24, 32);
+    j.group = get32(buf.data() + 56);
     j.images.clear();
     const size_t entry = 8 + size_t(j.recordLength);
     if (j.recordLength == 0 || j.recordLength > 65535 || (buf.size() - kHeader) / entry < count)

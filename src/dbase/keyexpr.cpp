@@ -484,6 +484,13 @@ std::string KeyExpression::key(std::string_view record) const {
     return k;
 }
 
+bool KeyExpression::leadsWithWholeNumber(int field) const {
+    if (type_ != KeyType::Character || terms_.empty()) return false;
+    const Term& t = terms_[0];
+    return t.kind == Term::Str && t.field == field && t.fieldType == 'N' && t.strDecimals == 0 &&
+           t.width <= t.strLength;
+}
+
 std::string KeyExpression::leadingKey(const Value& v, CodePage cp) const {
     const Term& t = terms_[0];
     switch (type_) {

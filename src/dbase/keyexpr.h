@@ -55,6 +55,11 @@ public:
     // expression (a sum included); for a date key, `v` as the date.
     std::string leadingKey(const Value& v, CodePage cp) const;
 
+    // Whether the key is a character key beginning with STR() of the whole
+    // number field `field`, wide enough for its every value: the records
+    // whose key begins with leadingKey(n) are then exactly those holding n.
+    bool leadsWithWholeNumber(int field) const;
+
     // Two expressions mean the same when they differ only in case and blanks.
     static bool sameText(std::string_view a, std::string_view b);
 

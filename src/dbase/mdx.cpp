@@ -490,7 +490,10 @@ uint32_t MdxFile::allocate(MdxTag& t) {
             next >= kHeaderBytes / kPage && uint64_t(next) * kPage + blockSize_ <= fileSize_;
         freeHead_ = sane ? next : 0;
     } else {
+        // The file grows by the block before the header counts it: a write
+        // refused for want of room then leaves a header that fits the file.
         page = pageCount_;
+        writeBlock(page, std::string(blockSize_, '\0'));
         pageCount_ += factor_;
     }
     writeCounts();

@@ -18,6 +18,8 @@ namespace dbase {
 namespace {
 
 constexpr size_t kScanBytes = 256 * 1024;
+// What a change group holds in memory before it sends it on (Table::sendOn).
+size_t gGroupMemory = 4u << 20;
 // Above this size a table or memo file is read at random by the system, not
 // through its mapping (see recordAt).
 constexpr uint64_t kMappedLookUps = 8u << 20;
@@ -411,14 +413,17 @@ void Table::recoverJournal(unsigned char* h) {
     const bool ours =
         state == JournalState::Hot && j.headerLength == hl && j.recordLength == rl &&
         std::all_of(j.images.begin(), j.images.end(), [](const auto& e) { return e.first >= 1; });
+    // A group over several tables whose mark names it had finished: its
+    // journals were only not removed yet.
+    const bool finished = ours && j.group != 0 && groupMarked(path_.parent_path(), j.group);
     if (!file_.writable()) {
-        if (!ours) return;
+        if (!ours || finished) return;
         std::memcpy(h, j.header.data(), 32);
         for (auto& [recno, image] : j.images)
             overlay_.emplace(recno, std::move(image));
         return;
     }
-    if (ours) {
+    if (ours && !finished) {
         for (const auto& [recno, image] : j.images)
             file_.writeAt(hl + uint64_t(recno - 1) * rl, image);
         file_.writeAt(0, j.header);
@@ -747,15 +752,20 @@ void Table::update(uint32_t recno, const std::vector<std::pair<int, Value>>& cha
     keepFirstImage(recno, before);
     writeInPlace(recno, after);
     notify(recno, before, after);
+    if (txn_ && txn_->held > gGroupMemory) sendOn(0);
 }
 
 // A record of the table as it was when the group began is kept in memory
-// until prepareCommit; others (outside a group, or added by it) go to the file.
+// until prepareCommit or until the group holds too much; others (outside a
+// group, or added by it) go to the file.
 void Table::writeInPlace(uint32_t recno, const std::string& after) {
     if (txn_ && recno <= txn_->count) {
         txn_->dirty = true;
         auto [it, added] = overlay_.try_emplace(recno, after);
-        if (!added) it->second.replace(0, after.size(), after); // same length: the bytes stay put
+        if (added)
+            txn_->held += after.size() + 64;
+        else
+            it->second.replace(0, after.size(), after); // same length: the bytes stay put
         return;
     }
     file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, after);
@@ -764,10 +774,71 @@ void Table::writeInPlace(uint32_t recno, const std::string& after) {
 // Inside a change group, the record as it was before the group touched it.
 void Table::keepFirstImage(uint32_t recno, const std::string& before) {
     if (!txn_ || recno > txn_->count) return; // a record the group added goes with the count
-    auto it = std::lower_bound(txn_->touched.begin(), txn_->touched.end(), recno);
-    if (it != txn_->touched.end() && *it == recno) return;
-    txn_->touched.insert(it, recno);
+    auto& bits = txn_->touched;
+    const size_t word = (recno - 1) / 64;
+    const uint64_t bit = uint64_t(1) << ((recno - 1) % 64);
+    if (bits.size() <= word) bits.resize(word + 1, 0);
+    if (bits[word] & bit) return;
+    bits[word] |= bit;
     txn_->originals.emplace_back(recno, before);
+    txn_->held += before.size() + 64;
+}
+
+void Table::setGroupMemory(size_t bytes) {
+    gGroupMemory = bytes;
+}
+
+size_t Table::groupMemory() {
+    return gGroupMemory;
+}
+
+void Table::sendOn(uint32_t group) {
+    Txn& t = *txn_;
+    if (t.journal.isOpen()) {
+        t.journal.setGroup(group);
+    } else {
+        // The header as it is now (the group has not written its count yet).
+        Journal j;
+        j.header.resize(32);
+        file_.readExact(0, j.header.data(), 32);
+        if (t.countWritten) // an earlier prepareCommit of this group
+            put32(reinterpret_cast<unsigned char*>(j.header.data() + 4), t.count);
+        j.headerLength = headerLength_;
+        j.recordLength = recordLength_;
+        j.group = group;
+        t.journaled = true;
+        t.journal = JournalFile::create(journalPathFor(path_), j);
+    }
+    const uint32_t had = t.journal.entries();
+    try {
+        for (const auto& [recno, image] : t.originals)
+            t.journal.append(recno, image);
+    } catch (...) {
+        // Those the journal took (written or not) are read back from it.
+        t.originals.erase(t.originals.begin(),
+                          t.originals.begin() + ptrdiff_t(t.journal.entries() - had));
+        throw;
+    }
+    t.originals.clear();
+    t.originals.shrink_to_fit();
+    // First images on disk before the first record is written over.
+    t.journal.seal();
+
+    std::vector<uint32_t> order;
+    order.reserve(overlay_.size());
+    for (const auto& e : overlay_)
+        order.push_back(e.first);
+    std::sort(order.begin(), order.end());
+    if (!order.empty()) t.recordsWritten = true;
+    uint32_t n = 0;
+    for (uint32_t recno : order) {
+        file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, overlay_[recno]);
+        commitProbe(CommitStep::RecordWritten, ++n);
+    }
+    // Views of the records sent on stay valid until the next time.
+    sentOverlay_ = std::move(overlay_);
+    overlay_.clear();
+    t.held = 0;
 }
 
 void Table::markDeleted(uint32_t recno) {
@@ -784,6 +855,7 @@ void Table::markDeleted(uint32_t recno) {
     else
         file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, "*", 1);
     notify(recno, before, after);
+    if (txn_ && txn_->held > gGroupMemory) sendOn(0);
 }
 
 void Table::begin() {
@@ -791,64 +863,53 @@ void Table::begin() {
     txn_ = Txn{count_, {}, {}};
 }
 
-void Table::prepareCommit() {
+void Table::prepareCommit(uint32_t group) {
     if (!txn_ || !txn_->dirty) return;
+    if (group != 0 && !changedInGroup()) return;
     commitProbe(CommitStep::Committing);
-    JournalFile journal;
-    if (!overlay_.empty()) {
-        // First images on disk before the first record is written over; the
-        // header as it is now (the group has not written its count yet).
-        Journal j;
-        j.header.resize(32);
-        file_.readExact(0, j.header.data(), 32);
-        if (txn_->countWritten) // an earlier prepareCommit of this group
-            put32(reinterpret_cast<unsigned char*>(j.header.data() + 4), txn_->count);
-        j.headerLength = headerLength_;
-        j.recordLength = recordLength_;
-        j.images.reserve(overlay_.size());
-        for (const auto& [recno, image] : txn_->originals)
-            if (overlay_.count(recno)) j.images.emplace_back(recno, image);
-        txn_->journaled = true;
-        journal = JournalFile::write(journalPathFor(path_), j);
-
-        std::vector<uint32_t> order;
-        order.reserve(overlay_.size());
-        for (const auto& e : overlay_)
-            order.push_back(e.first);
-        std::sort(order.begin(), order.end());
-        txn_->recordsWritten = true;
-        uint32_t n = 0;
-        for (uint32_t recno : order) {
-            file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, overlay_[recno]);
-            commitProbe(CommitStep::RecordWritten, ++n);
-        }
-    }
-    if (count_ != txn_->count || txn_->countWritten) {
+    Txn& t = *txn_;
+    if (!overlay_.empty() || group != 0 || t.journal.isOpen()) sendOn(group);
+    if (count_ != t.count || t.countWritten) {
         writeCount();
-        txn_->countWritten = true;
+        t.countWritten = true;
         commitProbe(CommitStep::CountWritten);
     }
-    if (journal.isOpen()) {
+    if (t.journal.isOpen()) {
         if (memo_.isOpen()) memo_.sync();
         file_.sync();
         commitProbe(CommitStep::TableFlushed);
-        journal.remove();
-        commitProbe(CommitStep::JournalRemoved);
+        if (group == 0) {
+            t.journal.remove();
+            t.finished = true;
+            commitProbe(CommitStep::JournalRemoved);
+        } // else removed by commit, after the group's mark
     }
-    txn_->dirty = false;
+    t.dirty = false;
 }
 
 void Table::commit() {
     if (!txn_) return;
     prepareCommit();
+    if (txn_->journal.isOpen()) {
+        txn_->journal.remove();
+        commitProbe(CommitStep::JournalRemoved);
+    }
     txn_.reset();
     overlay_.clear();
+    sentOverlay_.clear();
 }
 
 void Table::rollback() {
     if (!txn_) return;
     Txn t = std::move(*txn_);
     txn_.reset();
+    sentOverlay_.clear();
+    if (t.finished) {
+        // Its journal is gone: the group is on disk for good, and the hooks
+        // already hold what it made.
+        overlay_.clear();
+        return;
+    }
     announce();
     std::string current;
     for (uint32_t r = count_; r > t.count; --r) {
@@ -860,10 +921,19 @@ void Table::rollback() {
     uint64_t end = headerLength_ + uint64_t(count_) * recordLength_;
     file_.writeAt(end, "\x1A", 1);
     file_.truncate(end + 1);
+    // Records sent on: their first images come back from the journal.
+    if (t.journal.isOpen()) {
+        t.journal.forEach([&](uint32_t recno, std::string_view image) {
+            if (recno < 1 || recno > count_) return;
+            readRecord(recno, current);
+            if (t.recordsWritten)
+                file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, image);
+            overlay_.erase(recno);
+            notify(recno, current, image);
+        });
+    }
     for (auto it = t.originals.rbegin(); it != t.originals.rend(); ++it) {
         readRecord(it->first, current);
-        if (t.recordsWritten)
-            file_.writeAt(headerLength_ + uint64_t(it->first - 1) * recordLength_, it->second);
         overlay_.erase(it->first);
         notify(it->first, current, it->second);
     }

@@ -4,6 +4,7 @@
 
 #include "codepage.h"
 #include "file.h"
+#include "journal.h"
 #include "memo.h"
 #include "value.h"
 
@@ -172,13 +173,26 @@ public:
     // Inside a group the on-disk record count moves only at commit, and
     // records the group overwrites or deletes are held in memory (readers see
     // them) until prepareCommit writes them under the cover of a journal.
+    // A group holding more than groupMemory() bytes of first images and new
+    // records sends them on early: the images to its journal (sealed), then
+    // the records in place; a roll-back reads them back from the journal.
     void begin();
+    // For tests: the bytes a group holds before it sends them on (4 MiB).
+    static void setGroupMemory(size_t bytes);
+    static size_t groupMemory();
     // Writes what the group owes the file: the first images of the records it
     // overwrites into the journal (flushed), then those records, then the
     // record count; flushes the table and removes the journal. May throw, and
-    // the group can then be rolled back.
-    void prepareCommit();
+    // the group can then be rolled back. With `group` (not 0: a group over
+    // several tables, see journal.h) a journal is written whenever the group
+    // changed anything, even only added records, and it stays until commit(),
+    // which the caller runs once the group's mark is written.
+    void prepareCommit(uint32_t group = 0);
     void commit();
+    // Whether the open group changed anything.
+    bool changedInGroup() const {
+        return txn_ && (count_ != txn_->count || !overlay_.empty() || txn_->countWritten);
+    }
     void rollback();
     bool inTransaction() const { return txn_.has_value(); }
 
@@ -226,20 +240,29 @@ private:
 
     struct Txn {
         uint32_t count;
-        std::vector<std::pair<uint32_t, std::string>>
-            originals;                 // first image of each changed record
-        std::vector<uint32_t> touched; // sorted record numbers in originals
+        // First images not yet in the journal, in the order they were made.
+        std::vector<std::pair<uint32_t, std::string>> originals;
+        // Records whose first image was taken (in memory or journal), one bit each.
+        std::vector<uint64_t> touched;
+        size_t held = 0; // bytes of originals and of the overlay
         bool countWritten = false;
         bool journaled = false;      // a journal was (being) written
         bool recordsWritten = false; // some of the overlay reached the file
         bool dirty = true;           // changes since the last prepareCommit
+        bool finished = false;       // its journal is removed: it is on disk for good
+        JournalFile journal;         // the group's first images on disk
     };
+    // The held first images to the journal (naming `group`), sealed, then
+    // the overlay in place.
+    void sendOn(uint32_t group);
     std::optional<Txn> txn_;
     // Records whose bytes are not (yet) those of the file: the in-place
     // changes of the group under way, or, in a table that cannot be written,
     // the first images of a leftover journal. Nodes stay put, so views of
     // them stay valid while the group lasts.
     std::unordered_map<uint32_t, std::string> overlay_;
+    // The overlay the group last sent on: views of it stay valid until the next time.
+    std::unordered_map<uint32_t, std::string> sentOverlay_;
     bool rolledBack_ = false;
     std::vector<RecordHook*> hooks_;
     std::unique_ptr<ProductionIndex> index_; // last: closed before the table's files

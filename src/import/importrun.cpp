@@ -56,6 +56,10 @@ void ImportRun::start(const RunPlan& plan) {
     position_ = 0;
     writeFailure_.clear();
     importer_ = std::make_unique<OfferImporter>(db_, plan_.options);
+    // Records written in batches (each record whole in any case): a kill
+    // loses at most the batch under way, which "Mise à jour des offres"
+    // fetches again, since it starts after the highest site number stored.
+    importer_->setBatch(kImportBatchRecords, kImportBatchMilliseconds);
 
     const bool belgian = plan_.options.belgian;
     if (auto kept = bases_.kept(belgian)) return baseReady(*kept);
@@ -80,6 +84,8 @@ void ImportRun::fetch(Step step, const QString& address, const QString& file, co
 }
 
 void ImportRun::waiting() {
+    // A site that makes us wait: the records already there go to disk meanwhile.
+    if (importer_) importer_->flush();
     ++waitedSeconds_;
     emit info(fetching_, QString::fromUtf8("En attente du site depuis %1 s").arg(waitedSeconds_));
 }

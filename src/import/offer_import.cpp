@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace import {
 
 namespace {
@@ -142,13 +144,64 @@ qint64 largestSiteNumber() {
 OfferImporter::OfferImporter(store::Database& db, ImportOptions options)
     : db_(db), options_(options) {}
 
+OfferImporter::~OfferImporter() {
+    flush();
+}
+
+void OfferImporter::setBatch(int records, int milliseconds) {
+    flush();
+    batchRecords_ = std::max(1, records);
+    batchMilliseconds_ = milliseconds;
+}
+
+bool OfferImporter::flush() {
+    if (pending_.empty() || !db_.inGroup()) return true;
+    if (db_.commitGroup()) {
+        pending_.clear();
+        return true;
+    }
+    return redoBatch(nullptr);
+}
+
+bool OfferImporter::redoBatch(ImportResult* last) {
+    db_.rollbackGroup();
+    nextOffer_ = batchNextOffer_;
+    const std::vector<RecordFields> records = std::move(pending_);
+    pending_.clear();
+    bool all = true;
+    for (const RecordFields& r : records) {
+        const ImportResult again = importOne(r);
+        all = all && (again.written || !again.wellFormed || again.refused);
+        if (last) *last = again;
+    }
+    return all;
+}
+
+ImportResult OfferImporter::importRecord(const RecordFields& record) {
+    if (batchRecords_ <= 1) return importOne(record);
+    if (!db_.inGroup()) {
+        db_.beginGroup();
+        batchNextOffer_ = nextOffer_;
+        batchAge_.start();
+    }
+    pending_.push_back(record);
+    ImportResult r = importOne(record); // inside the batch's group
+    if (db_.groupFailed()) {
+        // This record's answer is then the one of its own group.
+        redoBatch(&r);
+        return r;
+    }
+    if (int(pending_.size()) >= batchRecords_ || batchAge_.elapsed() >= batchMilliseconds_) flush();
+    return r;
+}
+
 ImportResult OfferImporter::importFile(const QString& file, bool keepFile) {
     const RecordFields record = RecordFields::fromFile(file);
     if (!keepFile) QFile::remove(file);
     return importRecord(record);
 }
 
-ImportResult OfferImporter::importRecord(const RecordFields& record) {
+ImportResult OfferImporter::importOne(const RecordFields& record) {
     using store::textLiteral;
     ImportResult result;
     const OfferRow row = offerRow(record, options_);
@@ -186,6 +239,9 @@ ImportResult OfferImporter::importRecord(const RecordFields& record) {
     // Concatenated, never through QString::arg: a record's "%1" stays text.
     const QString t = QString::number(target);
     const QString where = QStringLiteral(" WHERE O_NUOFFRE=") + t;
+    // The record's statements are one change group: a kill or a refusal
+    // between them leaves all of the record or none of it.
+    store::ChangeGroup group(db_);
     if (update) {
         // Even a type this run does not take refreshes an offer it already holds.
         result.written = db_.runStatement(
@@ -195,7 +251,10 @@ ImportResult OfferImporter::importRecord(const RecordFields& record) {
             QStringLiteral(", o_preuve=") + textLiteral(row.proof) +
             QStringLiteral(", o_gestion=") + textLiteral(row.handler) +
             QStringLiteral(", o_fraisp=") + textLiteral(row.postage) + where);
-        if (row.rejected) return result;
+        if (row.rejected) {
+            result.written = result.written && group.commit();
+            return result;
+        }
     } else {
         if (row.rejected) return result;
         result.written = db_.runStatement(
@@ -210,14 +269,17 @@ ImportResult OfferImporter::importRecord(const RecordFields& record) {
             textLiteral(row.postage) + QStringLiteral(",  ") + QString::number(row.siteNumber) +
             QLatin1Char(')'));
         if (!result.written) return result;
-        nextOffer_ = target + 1;
     }
-    db_.runStatement(QStringLiteral("update offre  set  O_ADRESSE=") + textLiteral(row.address) +
-                     where);
-    db_.runStatement(QStringLiteral("update offre  set o_conditi=") + textLiteral(row.conditions) +
-                     where);
-    db_.runStatement(QStringLiteral("update offre  set o_cbcomp=") + textLiteral(row.barcodeList) +
-                     QStringLiteral(",  o_rayon=") + textLiteral(row.shelf) + where);
+    result.written = result.written &&
+                     db_.runStatement(QStringLiteral("update offre  set  O_ADRESSE=") +
+                                      textLiteral(row.address) + where) &&
+                     db_.runStatement(QStringLiteral("update offre  set o_conditi=") +
+                                      textLiteral(row.conditions) + where) &&
+                     db_.runStatement(QStringLiteral("update offre  set o_cbcomp=") +
+                                      textLiteral(row.barcodeList) + QStringLiteral(",  o_rayon=") +
+                                      textLiteral(row.shelf) + where) &&
+                     group.commit();
+    if (result.written && !update) nextOffer_ = target + 1;
     return result;
 }
 

@@ -5,7 +5,10 @@
 #include "import/record.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QString>
+
+#include <vector>
 
 namespace store {
 class Database;
@@ -44,7 +47,7 @@ QString claimsHandler(const QString& address);
 QString codePageUpper(const QString& text);
 
 struct ImportResult {
-    bool written = false;    // the row was inserted, or its main update succeeded
+    bool written = false;    // the whole record reached the table (one change group)
     bool wellFormed = false; // field 1 was a whole number
     // Well-formed, but a site number the offers cannot hold (below 1 or wider
     // than o_numzelt): nothing was looked up or written.
@@ -61,6 +64,17 @@ qint64 largestSiteNumber();
 class OfferImporter {
 public:
     OfferImporter(store::Database& db, ImportOptions options);
+    ~OfferImporter(); // writes the batch under way
+
+    // Each record is one change group: all of it reaches the table or none.
+    // With batches, the groups of several records are one: written every
+    // `records` records or `milliseconds` after the batch began (checked as
+    // a record comes), and by flush(); a kill loses the batch under way,
+    // whole records only. A record refused inside a batch sends the batch
+    // back and its records are written again one group each.
+    void setBatch(int records, int milliseconds);
+    // Writes the batch under way: false when some of it could not be written.
+    bool flush();
 
     // Reads `file`, writes its offer, and deletes the file (in every case)
     // unless `keepFile`.
@@ -68,10 +82,22 @@ public:
     ImportResult importRecord(const RecordFields& record);
 
 private:
+    ImportResult importOne(const RecordFields& record);
+    // The batch's records again, one group each, after its group failed.
+    bool redoBatch(ImportResult* last);
+
     store::Database& db_;
     ImportOptions options_;
     qint64 nextOffer_ = 0; // 0 until read from the table
+    int batchRecords_ = 1, batchMilliseconds_ = 0;
+    std::vector<RecordFields> pending_; // the records of the batch under way
+    qint64 batchNextOffer_ = 0;         // nextOffer_ when it began
+    QElapsedTimer batchAge_;
 };
+
+// The batches of an import run.
+constexpr int kImportBatchRecords = 50;
+constexpr int kImportBatchMilliseconds = 1000;
 
 // One record, as the run does it.
 ImportResult importOfferRecord(store::Database& db, const QString& file,

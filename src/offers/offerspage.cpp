@@ -351,15 +351,15 @@ void OffersPage::deleteOffer() {
         return;
     xQueryoffre_->deleteCurrent();
     store::Database& db = services_.db;
-    // The purchases go only once their offer has gone, so that a refused
-    // delete leaves both.
-    if (!db.runStatement(deleteOfferStatement(offer)))
-        ui::refusedChange(services_.prompts,
-                          QString::fromUtf8("L'offre n'a pas pu être supprimée."), db.lastError());
-    else if (!db.runStatement(deleteOfferPurchasesStatement(offer)))
-        ui::refusedChange(services_.prompts,
-                          QString::fromUtf8("L'offre a été supprimée, mais pas ses achats."),
-                          db.lastError());
+    {
+        // The offer and its purchases go together or not at all, across a crash too.
+        store::ChangeGroup group(db);
+        if (!db.runStatement(deleteOfferStatement(offer)) ||
+            !db.runStatement(deleteOfferPurchasesStatement(offer)) || !group.commit())
+            ui::refusedChange(services_.prompts,
+                              QString::fromUtf8("L'offre n'a pas pu être supprimée."),
+                              db.lastError());
+    }
     reloadOfferList(condition_);
     emit offersDeleted();
 }

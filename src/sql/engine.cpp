@@ -8,6 +8,7 @@
 
 #include "dbase/error.h"
 #include "dbase/index.h"
+#include "dbase/journal.h"
 #include "dbase/keyexpr.h"
 #include "dbase/table.h"
 
@@ -18,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -34,8 +36,16 @@ std::string lower(std::string s) {
 // ---------------------------------------------------------------------------
 // The virtual tables.
 
+// A change group spanning several statements (Engine::beginGroup).
+struct GroupState {
+    bool open = false;
+    bool failed = false;
+    std::string why; // the first failure's message
+};
+
 struct Attached {
     dbase::Table* table;
+    GroupState* group;
     std::vector<std::string> keyColumns; // lower case
     std::map<int, std::unique_ptr<KeyIndex>> indexes;
 
@@ -152,9 +162,24 @@ int orderedTag(const dbase::Table& t, int col) {
     return -1;
 }
 
+// The index tag an equality on a numbered column is answered from: one whose
+// key is the column, or a character key beginning with STR(column) (read by
+// its prefix, as OFFCPT's str(oc_nuoffre)+str(oc_nucpt)); -1 when none.
+int lookupTag(const dbase::Table& t, int col) {
+    const int ordered = orderedTag(t, col);
+    if (ordered >= 0) return ordered;
+    const auto& f = t.fields()[col];
+    auto* index = t.index();
+    if (!index || f.type != 'N' || f.decimals != 0) return -1;
+    for (size_t i = 0; i < index->tags().size(); ++i)
+        if (index->expression(static_cast<int>(i)).leadsWithWholeNumber(col))
+            return static_cast<int>(i);
+    return -1;
+}
+
 bool Attached::useTag(int field) {
     if (auto it = indexes.find(field); it != indexes.end() && it->second->isBuilt()) return false;
-    if (orderedTag(*table, field) < 0) return false;
+    if (lookupTag(*table, field) < 0) return false;
     const int n = ++tagLookups[field];
     // Each look-up brought in the index pages around its leaf: they are not
     // needed by the key index that answers from now on.
@@ -338,8 +363,10 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
             std::string text;
             auto key = keyFor(t.fields()[field], argv[0], &text);
             if (key && vt->source->useTag(field)) {
-                c->list = t.index()->seekEqual(t.index()->tags()[orderedTag(t, field)].name,
+                c->list = t.index()->seekEqual(t.index()->tags()[lookupTag(t, field)].name,
                                                dbase::Value::integer(*key));
+                // In file order, as a scan and the key index give them.
+                std::sort(c->list.begin(), c->list.end());
             } else if (key) {
                 auto& index = vt->source->index(field);
                 index.lookup(*key, c->list);
@@ -507,16 +534,27 @@ int xBegin(sqlite3_vtab* vtab) {
 }
 
 // The table's count is written here: SQLite still rolls back after a failed
-// sync, while what xCommit returns is not looked at.
+// sync, while what xCommit returns is not looked at. Inside a group of
+// statements the table stays in its group until the engine commits it.
 int xSync(sqlite3_vtab* vtab) {
+    if (static_cast<VTable*>(vtab)->source->group->open) return SQLITE_OK;
     return onTable(vtab, [](dbase::Table& t) { t.prepareCommit(); });
 }
 
 int xCommit(sqlite3_vtab* vtab) {
+    if (static_cast<VTable*>(vtab)->source->group->open) return SQLITE_OK;
     return onTable(vtab, [](dbase::Table& t) { t.commit(); });
 }
 
+// A statement that fails inside a group cannot be taken back alone: its
+// table holds the earlier statements' changes too. The whole group goes.
 int xRollback(sqlite3_vtab* vtab) {
+    GroupState& g = *static_cast<VTable*>(vtab)->source->group;
+    if (g.open) {
+        if (!g.failed) g.why = "A statement of the change group failed";
+        g.failed = true;
+        return SQLITE_OK;
+    }
     return onTable(vtab, [](dbase::Table& t) { t.rollback(); });
 }
 
@@ -680,6 +718,16 @@ std::shared_ptr<ResultSet> collectRows(sqlite3_stmt* stmt) {
 struct Engine::Impl {
     sqlite3* db = nullptr;
     std::map<std::string, Attached> tables; // by lower-case name
+    GroupState group;
+
+    // The tables the open group changed, or began to.
+    std::vector<dbase::Table*> groupTables() const {
+        std::vector<dbase::Table*> out;
+        for (const auto& [name, a] : tables)
+            if (a.table->inTransaction() && std::find(out.begin(), out.end(), a.table) == out.end())
+                out.push_back(a.table);
+        return out;
+    }
 
     void exec(const std::string& sql) {
         char* err = nullptr;
@@ -726,7 +774,7 @@ void Engine::attach(const std::string& name, dbase::Table& table,
                     const std::vector<std::string>& keyColumns) {
     std::string key = lower(name);
     if (d->tables.count(key)) detach(key);
-    Attached a{&table, {}, {}};
+    Attached a{&table, &d->group, {}, {}};
     for (const auto& k : keyColumns)
         a.keyColumns.push_back(lower(k));
     d->tables.emplace(key, std::move(a));
@@ -741,6 +789,7 @@ void Engine::attach(const std::string& name, dbase::Table& table,
 void Engine::detach(const std::string& name) {
     std::string key = lower(name);
     if (!d->tables.count(key)) return;
+    if (d->group.open) rollbackGroup(); // a group cannot outlive its tables
     d->exec("DROP TABLE IF EXISTS temp.\"" + key + "\"");
     d->tables.erase(key);
 }
@@ -846,6 +895,78 @@ Engine::Result Engine::run(std::string_view statement) {
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw Error(sqlite3_errmsg(d->db));
     r.changes = sqlite3_changes(d->db);
     return r;
+}
+
+void Engine::beginGroup() {
+    if (d->group.open) throw Error("A change group is already open");
+    d->group = GroupState{true, false, {}};
+}
+
+bool Engine::inGroup() const {
+    return d->group.open;
+}
+
+void Engine::commitGroup() {
+    if (!d->group.open) return;
+    const std::vector<dbase::Table*> tables = d->groupTables();
+    if (d->group.failed) {
+        const std::string why = d->group.why;
+        rollbackGroup();
+        throw Error(why);
+    }
+    std::vector<dbase::Table*> changed;
+    for (auto* t : tables)
+        if (t->changedInGroup()) changed.push_back(t);
+    try {
+        if (changed.size() <= 1) {
+            for (auto* t : changed)
+                t->prepareCommit();
+        } else {
+            // Every table on disk under its journal, then the mark: the one
+            // point where the whole group is done.
+            const uint32_t number = dbase::newGroupNumber();
+            for (auto* t : changed)
+                t->prepareCommit(number);
+            std::vector<std::filesystem::path> folders;
+            for (auto* t : changed)
+                if (std::find(folders.begin(), folders.end(), t->path().parent_path()) ==
+                    folders.end())
+                    folders.push_back(t->path().parent_path());
+            for (const auto& f : folders)
+                dbase::writeGroupMark(f, number);
+        }
+    } catch (const std::exception& e) {
+        rollbackGroup();
+        throw Error(e.what());
+    }
+    d->group = GroupState{};
+    std::string failure;
+    for (auto* t : tables) {
+        try {
+            t->commit(); // a table of several removes its journal here
+        } catch (const std::exception& e) {
+            if (failure.empty()) failure = e.what();
+        }
+    }
+    // Done: the mark names a group whose journals are gone.
+    if (changed.size() > 1) {
+        std::error_code ec;
+        for (auto* t : changed)
+            std::filesystem::remove(dbase::groupMarkPath(t->path().parent_path()), ec);
+    }
+    if (!failure.empty()) throw Error(failure);
+}
+
+void Engine::rollbackGroup() {
+    if (!d->group.open) return;
+    d->group = GroupState{};
+    for (auto* t : d->groupTables()) {
+        try {
+            t->rollback();
+        } catch (const std::exception&) {
+            // What a failed roll-back leaves is undone from the journal at the next open.
+        }
+    }
 }
 
 std::shared_ptr<ResultSet> Engine::query(std::string_view statement) {

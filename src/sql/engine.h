@@ -45,6 +45,18 @@ public:
     Result run(std::string_view statement);
     std::shared_ptr<ResultSet> query(std::string_view statement);
 
+    // Statements run between beginGroup() and commitGroup() make one change
+    // group over every table they change: all of it reaches the files or
+    // none of it, across a crash too (see dbase/journal.h). Their changes are
+    // seen by the statements that follow. A statement that fails inside the
+    // group fails the group: commitGroup() then rolls it all back and throws.
+    // commitGroup() throws sql::Error when the group could not be written,
+    // and it is then rolled back. Detaching a table rolls an open group back.
+    void beginGroup();
+    void commitGroup();
+    void rollbackGroup();
+    bool inGroup() const;
+
     // The connection, for benchmarks that compare with native tables.
     sqlite3* handle() const;
 

@@ -110,8 +110,43 @@ bool Database::runStatement(const QString& statement) {
         return true;
     } catch (const std::exception& e) {
         lastError_ = QString::fromStdString(e.what());
+        if (engine_.inGroup() && groupError_.isEmpty()) groupError_ = lastError_;
         return false;
     }
+}
+
+void Database::beginGroup() {
+    engine_.beginGroup();
+    groupError_.clear();
+}
+
+bool Database::commitGroup() {
+    try {
+        engine_.commitGroup();
+        return true;
+    } catch (const std::exception& e) {
+        // The statement that failed the group says more than the group does.
+        lastError_ = groupError_.isEmpty() ? QString::fromStdString(e.what()) : groupError_;
+        return false;
+    }
+}
+
+void Database::rollbackGroup() {
+    engine_.rollbackGroup();
+}
+
+ChangeGroup::ChangeGroup(Database& db) : db_(db), owner_(!db.inGroup()) {
+    if (owner_) db_.beginGroup();
+}
+
+ChangeGroup::~ChangeGroup() {
+    if (owner_) db_.rollbackGroup();
+}
+
+bool ChangeGroup::commit() {
+    if (!owner_) return true;
+    owner_ = false;
+    return db_.commitGroup();
 }
 
 std::optional<qint64> Database::nextKey(const QString& column, const QString& table,

@@ -75,6 +75,18 @@ public:
     bool runStatement(const QString& statement);
     QString lastError() const { return lastError_; }
 
+    // A change group spanning several statements, over every table they
+    // change: all of them reach the files or none, across a crash too. A
+    // statement that fails inside fails the group. commitGroup() gives false
+    // when the group failed or could not be written: it was rolled back and
+    // lastError() says why. See ChangeGroup.
+    void beginGroup();
+    bool commitGroup();
+    void rollbackGroup();
+    bool inGroup() const { return engine_.inGroup(); }
+    // Whether a statement failed inside the open group (its commit will fail).
+    bool groupFailed() const { return inGroup() && !groupError_.isEmpty(); }
+
     // The largest `column` of `table` (under `condition`) plus one; 1 when
     // the table is empty. Nothing when the statement failed: a key that could
     // not be checked as free is never handed out (lastError() says why).
@@ -94,7 +106,27 @@ private:
     sql::Engine engine_;
     std::vector<std::unique_ptr<dbase::Table>> tables_;
     QString lastError_;
+    QString groupError_; // the first failure inside the open group
     bool readOnly_ = false;
+};
+
+// One user operation as one change group: begun at construction, rolled
+// back at destruction unless committed. Inside a group already open (an
+// operation that is part of a larger one) it adds nothing: the outer one
+// commits.
+class ChangeGroup {
+public:
+    explicit ChangeGroup(Database& db);
+    ~ChangeGroup();
+    ChangeGroup(const ChangeGroup&) = delete;
+    ChangeGroup& operator=(const ChangeGroup&) = delete;
+    // False when the group failed or could not be written (rolled back;
+    // Database::lastError says why).
+    bool commit();
+
+private:
+    Database& db_;
+    bool owner_;
 };
 
 // A query component: one statement and the detached rows it returned, shown

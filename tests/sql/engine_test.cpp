@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -256,26 +258,59 @@ TEST(Engine, AKeyOutOfTheRangeOfIntegersMatchesNothing) {
               (std::vector<std::string>{}));
 }
 
-// Equality on a column with an index tag is answered from the tag until the
-// column has been looked up often, then from a key index: both the same.
+// Equality on a column with an index tag of its own (oc_nu), or leading a
+// compound tag (oc_nuoffre in str(oc_nuoffre)+str(oc_nucpt), read by the
+// key's prefix), is answered from the tag until the column has been looked
+// up often, then from a key index: both the same, in file order, changes of
+// a group not yet committed included.
 TEST(Engine, TagAndKeyIndexLookUpsAgree) {
-    DataFolder db;
-    db.fill();
-    db.run("update offcpt set oc_nu=20 where oc_nu=3");
-    db.run("delete from offcpt where oc_nu=4");
-    auto answers = [&] {
-        std::vector<std::string> out;
-        for (const char* n : {"1", "3", "4", "20", "99", "'2'", "2.5"})
-            for (const auto& r : db.rows(std::string("select * from offcpt where oc_nu=") + n,
-                                         {"oc_nu", "oc_nuoffre"}))
-                out.push_back(n + std::string(":") + r);
-        return out;
+    const struct {
+        const char* column;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"oc_nu", {"1:1|1", "20:20|2", "'2':2|1", "12:12|1"}},
+        {"oc_nuoffre",
+         {"1:1|1", "1:2|1", "1:7|1", "1:12|1", "3:5|3", "4:11|4", "'2':20|2", "'2':10|2"}},
     };
-    const std::vector<std::string> want = {"1:1|1", "20:20|2", "'2':2|1"};
-    EXPECT_EQ(answers(), want);
-    for (int i = 0; i < 60; ++i)
-        answers();
-    EXPECT_EQ(answers(), want);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        DataFolder db;
+        db.fill();
+        db.run("update offcpt set oc_nu=20 where oc_nu=3");
+        db.run("delete from offcpt where oc_nu=4");
+        db.engine().beginGroup();
+        db.run("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt) VALUES (10,2,9)");
+        db.run("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt) VALUES (11,4,9)");
+        db.run("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt) VALUES (12,1,1)");
+        db.run("update offcpt set oc_nuoffre=1 where oc_nu=8");
+        db.run("update offcpt set oc_nuoffre=6 where oc_nu=8");
+        auto answers = [&] {
+            std::vector<std::string> out;
+            for (const char* n : {"1", "3", "4", "20", "12", "99", "'2'", "2.5", "-1"})
+                for (const auto& r :
+                     db.rows(std::string("select * from offcpt where ") + c.column + "=" + n,
+                             {"oc_nu", "oc_nuoffre"}))
+                    out.push_back(n + std::string(":") + r);
+            return out;
+        };
+        auto want = c.want;
+        std::sort(want.begin(), want.end());
+        auto got = answers();
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+        for (int i = 0; i < 60; ++i)
+            answers();
+        got = answers();
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+        // File order within one key, whichever answers.
+        const std::vector<std::string> ones = c.column == std::string("oc_nu")
+                                                  ? std::vector<std::string>{"1"}
+                                                  : std::vector<std::string>{"1", "2", "7", "12"};
+        EXPECT_EQ(db.rows(std::string("select * from offcpt where ") + c.column + "=1", {"oc_nu"}),
+                  ones);
+        db.engine().commitGroup();
+    }
 }
 
 // A key column written by another program in the forms a number field can

@@ -161,7 +161,9 @@ bool changeWaiting(const fs::path& dbf, std::vector<std::string>& notes) {
     dbase::Journal j;
     switch (dbase::readJournal(dbase::journalPathFor(dbf), j)) {
     case dbase::JournalState::Hot:
-        return true;
+        // A group over several tables that reached its mark is done: its
+        // journal is only removed at the next opening for writing.
+        return j.group == 0 || !dbase::groupMarked(dbf.parent_path(), j.group);
     case dbase::JournalState::Broken:
         notes.push_back("a change that never reached the table left an incomplete journal, "
                         "removed at the next opening for writing");

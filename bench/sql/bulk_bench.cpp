@@ -47,6 +47,7 @@ struct Usage {
 // Runs argv as a child with its output thrown away; its wall and CPU time and
 // peak memory.
 Usage runProcess(const std::vector<std::string>& argv, const std::string& input = {}) {
+    std::fflush(stdout); // else the child writes our buffered lines again
     const auto t0 = Clock::now();
     pid_t pid = ::fork();
     if (pid == 0) {

@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "ui/builders.h"
 #include "ui/prompts.h"
+#include "ui/spoken.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -57,6 +58,19 @@ QStyle* compactTabs(QObject* owner) {
     style->setParent(owner);
     return style;
 }
+
+} // namespace
+
+namespace {
+
+// What a screen reader says for the controls of the page.
+const ui::Spoken spokenNames[] = {
+    {"eNuoffre", "Numero offre"},
+    {"ListBox1", QString::fromUtf8("Liste des offres selectionnées")},
+    {"enumero", QString::fromUtf8("Numéro offre à ajouter")},
+    {"eimpnumerodeb", "Numero offre de debut"},
+    {"eimpnumerofin", "Numero offre de fin"},
+};
 
 } // namespace
 
@@ -149,7 +163,7 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     updateColumn->addWidget(italicLabel(update, "importées."));
     updateColumn->addStretch();
 
-    auto* importButton = ui::button(this, "bimporter", "Importer");
+    auto* importButton = ui::button(this, "bimporter", "Importe&r");
     connect(importButton, &QPushButton::clicked, this, &ImportPage::bimporterClick);
 
     progressWindow_ = new Tfimpquozelt(services_, hosts_, bases_, this);
@@ -167,6 +181,7 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     buttonRow->addStretch();
     buttonRow->addWidget(importButton);
     layout->addLayout(buttonRow);
+    ui::nameControls(this, spokenNames);
 }
 
 bool ImportPage::belgianOrigin() const {

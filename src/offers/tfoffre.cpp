@@ -9,6 +9,7 @@
 #include "ui/datebox.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"
+#include "ui/spoken.h"
 #include "ui/valuelists.h"
 
 #include <QCheckBox>
@@ -72,6 +73,24 @@ void showDate(QCheckBox* box, QDateEdit* picker, const QDate& date) {
     picker->setDate(none ? QDate::currentDate() : date);
     picker->setHidden(none);
 }
+
+} // namespace
+
+namespace {
+
+// What a screen reader says for the controls of the window.
+const ui::Spoken spokenNames[] = {
+    {"emarque", "Marque"},
+    {"eproduit", "Produit"},
+    {"etype", "Type"},
+    {"ecb", "Code Barre"},
+    {"erayon", "Rayon"},
+    {"egestionnaire", "Gestionnaire"},
+    {"bChangeQuozelt", QString::fromUtf8("Changer le numéro de fiche Quozelt")},
+    {"econditi", QString::fromUtf8("Conditions de l'offre")},
+    {"eadresse", "Adresse de la demande de remboursement"},
+    {"ecbcomp", QString::fromUtf8("Codes barres détaillés")},
+};
 
 } // namespace
 
@@ -187,18 +206,18 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     g->addWidget(site, row++, 0, 1, 3);
     g->setRowStretch(row, 1);
     g->setColumnStretch(1, 1);
-    pages_->addTab(general, "Informations Generales");
+    pages_->addTab(general, "&Informations Generales");
 
     conditions_ = memoBox(this, "econditi",
                           QString::fromUtf8("Entrez ici les conditions necessaires pour bénéficier "
                                             "de l'offre"));
-    pages_->addTab(conditions_, "Conditions");
+    pages_->addTab(conditions_, "&Conditions");
     address_ = memoBox(this, "eadresse",
                        QString::fromUtf8("Saisir ici l'adresse à laquelle il faut envoyer la "
                                          "demande de remboursement"));
-    pages_->addTab(address_, "Adresse ");
+    pages_->addTab(address_, "A&dresse ");
     barcodeDetails_ = memoBox(this, "ecbcomp");
-    pages_->addTab(barcodeDetails_, "Detail code barre");
+    pages_->addTab(barcodeDetails_, "Detail code &barre");
     // The purchases are recorded under the reserved number until the offer is stored.
     purchases_ = new OfferPurchases(services, [this] {
         OfferShown shown;
@@ -212,7 +231,7 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     connect(purchases_, &OfferPurchases::purchasesChanged, this,
             [this] { purchasesChanged_ = true; });
     connect(purchases_, &OfferPurchases::purchaseMoved, this, [this] { purchaseMoved_ = true; });
-    pages_->addTab(purchases_, QString::fromUtf8("Achats effectués"));
+    pages_->addTab(purchases_, QString::fromUtf8("Ac&hats effectués"));
 
     // Any edit of an offer field marks the offer changed.
     for (QComboBox* box : {brand_, type_, handler_})
@@ -224,7 +243,7 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     for (QDateEdit* picker : {startDate_, endDate_})
         connect(picker, &QDateEdit::dateChanged, this, &Tfoffre::markChanged);
     for (QCheckBox* box : {proof_, postage_, noStartDate_, noEndDate_})
-        connect(box, &QCheckBox::clicked, this, &Tfoffre::markChanged);
+        connect(box, &QCheckBox::toggled, this, &Tfoffre::markChanged);
 
     auto* ok =
         ui::button(this, "SOK", "OK", QString::fromUtf8("Valider la création ou la modification"));
@@ -242,6 +261,7 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     ui::panelAboveButtons(this, body, {ok, back});
     ui::reportRefusedDates(this, services_.prompts);
     resize(640, 520);
+    ui::nameControls(this, spokenNames);
 }
 
 void Tfoffre::showEvent(QShowEvent* event) {

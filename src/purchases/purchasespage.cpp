@@ -13,6 +13,7 @@
 #include "ui/grid.h"
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
+#include "ui/spoken.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,6 +45,22 @@ ui::AmountEdit* boundBox(QWidget* parent, const char* name, const QString& hint)
     e->setNegativeAllowed(true);
     return e;
 }
+
+} // namespace
+
+namespace {
+
+// What a screen reader says for the controls of the page.
+const ui::Spoken spokenNames[] = {
+    {"ecrachtype", "Type"},
+    {"ecrachmarque", "Marque"},
+    {"ecrachproduit", "Produit"},
+    {"ecrachgestionnaire", "Gestionnaire"},
+    {"ecrachcompte", "Compte"},
+    {"ecrachmtp1", QString::fromUtf8("Montant prévu minimum")},
+    {"ecrachmtp2", QString::fromUtf8("Montant prévu maximum")},
+    {"DBGridachat", "Liste des achats"},
+};
 
 } // namespace
 
@@ -99,7 +116,7 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     ignoreTo_->setChecked(true);
 
     auto* spafficheachat =
-        ui::button(criteria, "spafficheachat", "Afficher",
+        ui::button(criteria, "spafficheachat", "A&fficher",
                    QString::fromUtf8("Réafficher la liste suivant les critères"));
     connect(spafficheachat, &QPushButton::clicked, this, &PurchasesPage::applyPurchaseCriteria);
     for (QLineEdit* e :
@@ -151,7 +168,7 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
 
     auto* add = ui::action(grid_, "macajoutachat", "Ajouter Achat");
     auto* change = ui::action(grid_, "macvimodifachat", "Voir/Modifier Achat");
-    auto* remove = ui::action(grid_, "macsuppachat", "Supprimer Achat");
+    auto* remove = ui::deleteAction(grid_, "macsuppachat", "Supprimer Achat");
     ui::separatorAction(grid_);
     auto* refund = ui::action(grid_, "macsaisieremb", "Saisir remboursement");
     ui::separatorAction(grid_);
@@ -167,16 +184,17 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     ui::onDoubleClick(grid_, [change] { change->trigger(); });
 
     auto* buttons = ui::buttonRow(
-        {ui::actionButton(this, "sajoutachat", "Ajouter", add, "Ajouter un achat"),
-         ui::actionButton(this, "svimodifachat", "Voir/Modifier", change,
+        {ui::actionButton(this, "sajoutachat", "A&jouter", add, "Ajouter un achat"),
+         ui::actionButton(this, "svimodifachat", "&Voir/Modifier", change,
                           "Voir modifier un achat / remboursement"),
-         ui::actionButton(this, "ssuppachat", "Supprimer", remove, "Supprimer un achat")});
+         ui::actionButton(this, "ssuppachat", "Supprim&er", remove, "Supprimer un achat")});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(criteria);
     layout->addWidget(grid_, 1);
     layout->addLayout(buttons);
     ui::reportRefusedDates(this, services_.prompts);
+    ui::nameControls(this, spokenNames);
 }
 
 void PurchasesPage::resetCriteria(const QDate& first, const QDate& last) {

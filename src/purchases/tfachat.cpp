@@ -11,6 +11,7 @@
 #include "ui/datebox.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"
+#include "ui/spoken.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -23,6 +24,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 
 namespace purchases {
 
@@ -51,6 +53,23 @@ QString generalNumber(double value) {
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(value, 'g', 15);
 }
+
+} // namespace
+
+namespace {
+
+// What a screen reader says for the controls of the window.
+const ui::Spoken spokenNames[] = {
+    {"eoffre", "Offre"},
+    {"ecompte", "Compte"},
+    {"edateachat", "Date d'achat"},
+    {"emtpaye", QString::fromUtf8("Montant payé")},
+    {"erembprevu", QString::fromUtf8("Montant de remboursement prévu")},
+    {"ecomgene", "Commentaire"},
+    {"edateremb", "Date de remboursement"},
+    {"erembreel", QString::fromUtf8("Montant de remboursement réel")},
+    {"ecommentaire", "Commentaire du remboursement"},
+};
 
 } // namespace
 
@@ -89,7 +108,9 @@ TFachat::TFachat(const ui::Services& services, QWidget* parent)
     Chdateremb_->setObjectName("Chdateremb");
     Chdateremb_->setToolTip(
         QString::fromUtf8("Cocher cette case si le remboursement a été effectué"));
-    connect(Chdateremb_, &QCheckBox::clicked, this, &TFachat::ChdaterembClick);
+    // Ticked by the mouse, Space or a screen reader's action alike; the
+    // window's own loading sets it with signals blocked.
+    connect(Chdateremb_, &QCheckBox::toggled, this, &TFachat::ChdaterembClick);
     labtopremb_ = new QLabel("REMBOURSEMENT EFFECTUE", panel);
     labtopremb_->setObjectName("labtopremb");
     labtopremb_->setStyleSheet("color: #FF0000; font-weight: bold;");
@@ -157,6 +178,7 @@ TFachat::TFachat(const ui::Services& services, QWidget* parent)
     ui::reportRefusedDates(this, services_.prompts);
 
     resize(DesignWidth, DesignHeight);
+    ui::nameControls(this, spokenNames);
 }
 
 void TFachat::setMode(ui::Mode mode) {
@@ -185,7 +207,10 @@ void TFachat::FormShow() {
     emtpaye_->setText("0");
     erembprevu_->setText("0");
     labtopremb_->hide();
-    Chdateremb_->setChecked(false);
+    {
+        const QSignalBlocker quiet(Chdateremb_);
+        Chdateremb_->setChecked(false);
+    }
     edateremb_->setDate(QDate::currentDate());
     erembreel_->setText("0");
     ecommentaire_->clear();
@@ -224,7 +249,10 @@ void TFachat::loadPurchase() {
         erembprevu_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtrb")));
         erembreel_->setText(store::textFromCents(received));
         const bool dated = refundedOn.isValid() && refundedOn != store::noDate();
-        Chdateremb_->setChecked(dated);
+        {
+            const QSignalBlocker quiet(Chdateremb_);
+            Chdateremb_->setChecked(dated);
+        }
         showRefundGroup(dated);
         // A refund stored without its date is kept, not zeroed: saving then
         // asks for the date, so it is never dropped without the user's say.

@@ -8,6 +8,7 @@
 #include "ui/grid.h"
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
+#include "ui/spoken.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -63,6 +64,15 @@ QLineEdit* figureBox(QWidget* parent, QGridLayout* rows, const char* name, const
 
 } // namespace
 
+namespace {
+
+// What a screen reader says for the controls of the page.
+const ui::Spoken spokenNames[] = {
+    {"dbgridstatcomptes", "Liste des statistiques par compte"},
+};
+
+} // namespace
+
 StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     : QWidget(parent), services_(services),
       xQuerystatcomptes_(new store::Query("xQuerystatcomptes", services.db, this)) {
@@ -90,7 +100,7 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     ignoreFrom_ = from.ignore;
     ignoreTo_ = to.ignore;
     auto* show =
-        ui::button(criteria, "saffichestatgene", "Afficher",
+        ui::button(criteria, "saffichestatgene", "A&fficher",
                    QString::fromUtf8("Afficher les statistiques par rapport aux critères choisis"));
     connect(show, &QPushButton::clicked, this, &StatsPage::showStatistics);
 
@@ -173,6 +183,7 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     layout->addWidget(criteria);
     layout->addWidget(tabs, 1);
     ui::reportRefusedDates(this, services_.prompts);
+    ui::nameControls(this, spokenNames);
 }
 
 void StatsPage::resetCriteria(const QDate& first, const QDate& last) {

@@ -69,7 +69,11 @@ void configureGrid(QTableView* view, const QList<GridColumn>& columns) {
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab leaves the list for the next control instead of walking its cells.
     view->setTabKeyNavigation(false);
-    if (!view->findChild<MenuKeys*>()) view->installEventFilter(new MenuKeys(view));
+    // Set up once: bindGrid configures a view again when it installs its model.
+    if (!view->property("palvoritendaMenuKeys").toBool()) {
+        view->setProperty("palvoritendaMenuKeys", true);
+        view->installEventFilter(new MenuKeys(view));
+    }
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
     view->horizontalHeader()->setHighlightSections(false);

@@ -64,7 +64,8 @@ bool isInnerPiece(const QObject* o) {
 QString spokenName(QAccessibleInterface* iface) {
     if (iface->role() == QAccessible::ComboBox) {
         const auto labels = iface->relations(QAccessible::Label);
-        return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name).trimmed();
+        return labels.isEmpty() ? QString()
+                                : labels.first().first->text(QAccessible::Name).trimmed();
     }
     return iface->text(QAccessible::Name).trimmed();
 }
@@ -156,8 +157,8 @@ TEST_F(Accessibility, EveryWindowNamesEachControlOnceAndItsLists) {
     ASSERT_GE(windows.size(), 10u);
     for (QWidget* w : windows) {
         const QStringList faults = faultsOf(w);
-        EXPECT_TRUE(faults.isEmpty()) << w->objectName().toStdString() << ":\n  "
-                                      << faults.join("\n  ").toStdString();
+        EXPECT_TRUE(faults.isEmpty())
+            << w->objectName().toStdString() << ":\n  " << faults.join("\n  ").toStdString();
     }
 }
 

@@ -28,7 +28,8 @@ void linkLabel(QWidget* control, const QString& name) {
     QWidget* parent = control->parentWidget();
     if (!parent) return;
     for (auto* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        if (!label->buddy() && plainCaption(label->text()).compare(name, Qt::CaseInsensitive) == 0) {
+        if (!label->buddy() &&
+            plainCaption(label->text()).compare(name, Qt::CaseInsensitive) == 0) {
             label->setBuddy(control);
             return;
         }

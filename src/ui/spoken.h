@@ -11,8 +11,8 @@ class QWidget;
 namespace ui {
 
 struct Spoken {
-    const char* control; // object name under the window
-    QString name;        // what a person would call it: the label beside it
+    const char* control;      // object name under the window
+    QString name;             // what a person would call it: the label beside it
     QString description = {}; // when empty, the control's hint is read instead
 };
 

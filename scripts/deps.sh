@@ -13,6 +13,7 @@ packages=(
   poppler-utils python3-aiosmtpd python3 xvfb xauth
   fonts-dejavu-core fonts-liberation clang-format qt6-translations-l10n zbar-tools desktop-file-utils
   libreoffice-calc-nogui
+  libdeflate-dev pigz zstd
   at-spi2-core python3-pyatspi dbus
 )
 

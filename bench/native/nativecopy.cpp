@@ -1,7 +1,10 @@
 #include "nativecopy.h"
 
+#include "dbase/table.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace benchnative {
@@ -57,6 +60,23 @@ void copyTable(sql::Engine& engine, sqlite3* native, const store::TableSchema& s
     }
     sqlite3_exec(native, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_finalize(st);
+}
+
+void buildNative(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    std::vector<std::unique_ptr<dbase::Table>> tables;
+    sql::Engine engine;
+    for (const auto& s : store::schemas()) {
+        tables.push_back(store::openTable(folder, s, true));
+        engine.attach(s.name, *tables.back(), s.keyColumns);
+    }
+    const std::filesystem::path tmp = file.string() + ".tmp";
+    std::filesystem::remove(tmp);
+    sqlite3* db = nullptr;
+    check(sqlite3_open(tmp.c_str(), &db), db);
+    for (const auto& s : store::schemas())
+        copyTable(engine, db, s);
+    sqlite3_close(db);
+    std::filesystem::rename(tmp, file);
 }
 
 } // namespace benchnative

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
+
 namespace benchnative {
 
 // Ends the program with SQLite's message unless `rc` is a success.
@@ -16,5 +18,9 @@ void check(int rc, sqlite3* db);
 // table of the same shape (dates as yyyymmdd integers), with an index per key
 // column.
 void copyTable(sql::Engine& engine, sqlite3* native, const store::TableSchema& s);
+
+// The folder's rows in a native database file: same columns, dates as
+// yyyymmdd integers, an index per key column.
+void buildNative(const std::filesystem::path& folder, const std::filesystem::path& file);
 
 } // namespace benchnative

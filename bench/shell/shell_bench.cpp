@@ -34,25 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The folder's rows in a native database file: same columns, dates as
-// yyyymmdd integers, an index per key column.
-void buildNative(const fs::path& folder, const fs::path& file) {
-    std::vector<std::unique_ptr<dbase::Table>> tables;
-    sql::Engine engine;
-    for (const auto& s : store::schemas()) {
-        tables.push_back(store::openTable(folder, s, true));
-        engine.attach(s.name, *tables.back(), s.keyColumns);
-    }
-    const fs::path tmp = file.string() + ".tmp";
-    fs::remove(tmp);
-    sqlite3* db = nullptr;
-    benchnative::check(sqlite3_open(tmp.c_str(), &db), db);
-    for (const auto& s : store::schemas())
-        benchnative::copyTable(engine, db, s);
-    sqlite3_close(db);
-    fs::rename(tmp, file);
-}
-
 struct Run {
     double wall = 0, cpu = 0, peakMiB = 0;
     int status = 0;
@@ -103,7 +84,7 @@ int main(int argc, char** argv) {
     const std::string tool = (fs::absolute(argv[0]).parent_path() / "palvoritenda-db").string();
     if (!fs::exists(native)) {
         std::printf("building %s\n", native.c_str());
-        buildNative(folder, native);
+        benchnative::buildNative(folder, native);
     }
 
     struct Case {

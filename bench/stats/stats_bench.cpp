@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     const std::pair<const char*, QString> statements[] = {
         {"general", stats::generalStatement(whole)},
         {"refund count", stats::refundCountStatement(whole)},
-        {"per account", stats::accountStatement(whole, 1, false)},
+        {"per account", stats::accountStatement(whole, stats::AccountSort::Title, false)},
     };
     std::printf("%-28s %-22s %14s %14s\n", "period", "statement", "best ms", "median ms");
     for (const auto& [name, statement] : statements) {

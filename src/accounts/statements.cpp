@@ -54,8 +54,7 @@ QString pickerStatement(PickKind kind, const QString& filter) {
     const bool offers = kind == PickKind::Offer;
     QString st = offers ? "select * from offre " : "select * from compte ";
     if (!filter.isEmpty())
-        st += (offers ? " where o_marque like " : " where co_intit like ") +
-              store::textLiteral(filter + '%');
+        st += " where " + store::beginsWith(offers ? "o_marque" : "co_intit", filter);
     return st + (offers ? " order by o_marque,o_produit" : " order by co_intit");
 }
 

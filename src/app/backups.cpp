@@ -30,7 +30,7 @@ bool backupDataFolder(const QString& dataFolder, const QString& archive, backup:
                       QString* why) {
     QDir().mkpath(QFileInfo(archive).absolutePath());
     const std::filesystem::path folder = nativePath(dataFolder);
-    writer.options.compressionLevel = backup::clMax;
+    backup::useDataFolderCompression(writer.options);
     writer.options.maxSize = 1300000;
     QString message;
     auto reported = writer.events.error;

@@ -37,20 +37,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void TexsmtpportExit();
+    void smtpPortLeft();
 
     ui::Prompts& prompts_;
-    QLineEdit* texEnvposX_;
-    QLineEdit* texEnvposy_;
-    QRadioButton* raiorhor_;
-    QRadioButton* raiorvert_;
-    QCheckBox* chtopdemandesauvegardesortie_;
-    ui::AmountEdit* texprixtimbre_;
-    QLineEdit* texserveursmtp_;
-    QLineEdit* texemailexpediteur_;
-    QLineEdit* texNomexpediteur_;
-    QLineEdit* Texsmtpport_;
-    QPushButton* Sappliquemodifpara_;
+    QLineEdit* envelopeX_;
+    QLineEdit* envelopeY_;
+    QRadioButton* horizontal_;
+    QRadioButton* vertical_;
+    QCheckBox* askBackupOnExit_;
+    ui::AmountEdit* stampPrice_;
+    QLineEdit* smtpServer_;
+    QLineEdit* senderAddress_;
+    QLineEdit* senderName_;
+    QLineEdit* smtpPort_;
+    QPushButton* apply_;
 };
 
 } // namespace app

@@ -67,7 +67,25 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
 
     auto* central = new QWidget(this);
     central->setObjectName("central");
+    QLayout* topRow = buildTopRow(central);
+    createPages();
+    QWidget* settingsPages = buildSettingsPages();
+    connectPages();
+    buildPageControl(central, settingsPages);
+    QLayout* bottomRow = buildBottomRow(central);
 
+    auto* column = new QVBoxLayout(central);
+    column->addLayout(topRow);
+    column->addWidget(pages_, 1);
+    column->addLayout(bottomRow);
+    setCentralWidget(central);
+    buildStatusBar();
+
+    resize(DesignWidth, DesignHeight);
+    centreOnScreen();
+}
+
+QLayout* TFprincip::buildTopRow(QWidget* central) {
     auto* topRow = new QHBoxLayout;
     auto* restore = ui::button(central, "SRecharger", "Rec&harger une sauvegarde");
     auto* backup = ui::button(central, "SSauvegarder", "Faire &Une sauvegarde");
@@ -89,13 +107,34 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     about_->setDataFolder(services_.db.folder());
     connect(info, &QPushButton::clicked, about_, &QDialog::exec);
     connect(help, &QPushButton::clicked, this, &TFprincip::openHelp);
+    return topRow;
+}
 
+void TFprincip::createPages() {
     accountsPage_ = new accounts::AccountsPage(services_);
     offersPage_ = new offers::OffersPage(services_);
     purchasesPage_ = new purchases::PurchasesPage(services_);
     statsPage_ = new stats::StatsPage(services_);
     importPage_ = new import::ImportPage(services_);
     offerCommands_ = new output::OfferCommands(services_, offersPage_, this);
+}
+
+QWidget* TFprincip::buildSettingsPages() {
+    auto* settingsPages = new QWidget;
+    ui::mainPage(settingsPages, "tabparametres");
+    auto* settingsTabs = new QTabWidget(settingsPages);
+    settingsTabs->setObjectName("PageParametres");
+    settingsPage_ = new SettingsPage(services_.prompts);
+    settingsPage_->setObjectName("tabparametresgeneraux");
+    ui::paintGradientBehind(settingsPage_);
+    settingsTabs->addTab(settingsPage_, "Parametres &Generaux");
+    maintenancePage_ = new MaintenancePage(services_);
+    settingsTabs->addTab(maintenancePage_, QString::fromUtf8("Opérations Di&verses"));
+    (new QVBoxLayout(settingsPages))->addWidget(settingsTabs);
+    return settingsPages;
+}
+
+void TFprincip::connectPages() {
     connect(accountsPage_, &accounts::AccountsPage::bankDetailsRequested, offerCommands_,
             &output::OfferCommands::printBankDetails);
     // A page that changes what another shows asks it to reload.
@@ -108,17 +147,7 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     connect(importPage_, &import::ImportPage::offersImported, offersPage_,
             &offers::OffersPage::applyOfferCriteria);
     connect(importPage_, &import::ImportPage::originChosen, this, &TFprincip::rememberOrigin);
-
-    auto* settingsPages = new QWidget;
-    ui::mainPage(settingsPages, "tabparametres");
-    auto* settingsTabs = new QTabWidget(settingsPages);
-    settingsTabs->setObjectName("PageParametres");
-    settingsPage_ = new SettingsPage(services_.prompts);
-    settingsPage_->setObjectName("tabparametresgeneraux");
-    ui::paintGradientBehind(settingsPage_);
     connect(settingsPage_, &SettingsPage::applyRequested, this, &TFprincip::applySettings);
-    settingsTabs->addTab(settingsPage_, "Parametres &Generaux");
-    maintenancePage_ = new MaintenancePage(services_);
     connect(maintenancePage_, &MaintenancePage::offersPurged, this, [this] {
         offersPage_->reloadOfferList(offersPage_->storedCondition());
         purchasesPage_->applyPurchaseCriteria();
@@ -129,9 +158,9 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
         offersPage_->reloadOfferList({});
         purchasesPage_->fillPurchaseList();
     });
-    settingsTabs->addTab(maintenancePage_, QString::fromUtf8("Opérations Di&verses"));
-    (new QVBoxLayout(settingsPages))->addWidget(settingsTabs);
+}
 
+void TFprincip::buildPageControl(QWidget* central, QWidget* settingsPages) {
     pages_ = new QTabWidget(central);
     pages_->setObjectName("PagePrincipal");
     // Six captions must fit the design width without scroll arrows.
@@ -149,7 +178,9 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     pages_->addTab(settingsPages, QString::fromUtf8("Paramè&tres"));
     pages_->addTab(importPage_, "&Import Quozelt");
     pages_->setCurrentIndex(1);
+}
 
+QLayout* TFprincip::buildBottomRow(QWidget* central) {
     auto* bottomRow = new QHBoxLayout;
     auto* forum = ui::button(central, "BForumQuozelt", "Aller sur le forum Quo&zelt");
     auto* partner = ui::button(central, "BPartenaire", "&Bons plans remboursement",
@@ -164,22 +195,16 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
     connect(partner, &QPushButton::clicked, this,
             [this] { services_.desktop.openAddress(PartnerAddress); });
     connect(quit, &QPushButton::clicked, this, &QWidget::close);
+    return bottomRow;
+}
 
-    auto* column = new QVBoxLayout(central);
-    column->addLayout(topRow);
-    column->addWidget(pages_, 1);
-    column->addLayout(bottomRow);
-    setCentralWidget(central);
-
+void TFprincip::buildStatusBar() {
     auto* status = new QLabel(QString::fromUtf8("Dossier des données : ") +
                               QDir::toNativeSeparators(services_.db.folder()));
     status->setObjectName("labstatut");
     statusBar()->setObjectName("StatusBar1");
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(status, 1);
-
-    resize(DesignWidth, DesignHeight);
-    centreOnScreen();
 }
 
 TFprincip::~TFprincip() = default;

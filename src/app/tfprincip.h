@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 
+class QLayout;
 class QTabWidget;
 
 namespace accounts {
@@ -80,6 +81,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The constructor's steps: the top row, the pages and the connections
+    // between them, the page control, the bottom row, the status bar.
+    QLayout* buildTopRow(QWidget* central);
+    void createPages();
+    QWidget* buildSettingsPages();
+    void connectPages();
+    void buildPageControl(QWidget* central, QWidget* settingsPages);
+    QLayout* buildBottomRow(QWidget* central);
+    void buildStatusBar();
+
     // Opens the four tables, creating missing ones; a failure is shown and
     // the lists stay empty.
     void reopenTables();

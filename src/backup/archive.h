@@ -1,6 +1,6 @@
 #pragma once
 // Backup archives of the data folder (".pvd", further volumes ".002", ".003"...).
-// Standard library and zlib only: the command-line tool and the fuzz target use it
+// Standard library, zlib and libdeflate only: the command-line tool and the fuzz target use it
 // without a display; the windows plug their message boxes and event loop into Events.
 
 #include <atomic>
@@ -44,6 +44,11 @@ private:
 // zlib levels by value.
 enum CompressionLevel : int { clDefault = -1, clNone = 0, clFastest = 1, clMax = 9 };
 
+// The deflate implementation that writes the blocks. Both write zlib streams that any
+// reader of the format inflates. zlib gives the bytes other writers give; libdeflate
+// (levels 0-12) is faster and smaller at a given level, which counts for a whole folder.
+enum class Encoder { Zlib, Libdeflate };
+
 enum class Answer { Ok, Cancel };
 
 struct DiskRequest {
@@ -54,10 +59,19 @@ struct DiskRequest {
 
 struct Options {
     std::string title;                // header title; the application leaves it empty
-    int compressionLevel = clFastest; // the application sets clMax before each backup
+    int compressionLevel = clFastest; // see useDataFolderCompression
     std::int64_t maxSize = 0;         // volume size limit in bytes; 0 means one volume
     unsigned threads = 0;             // compressing threads; 0 means one per core
+    Encoder encoder = Encoder::Zlib;
 };
+
+// How the application and the command-line tool compress a data folder: of the levels
+// measured on a demo folder (bench/backup), the best time for the size. Against zlib 9
+// it takes about a twelfth of the CPU for a slightly smaller archive.
+inline void useDataFolderCompression(Options& options) {
+    options.encoder = Encoder::Libdeflate;
+    options.compressionLevel = 6;
+}
 
 // All events run on the thread that called backup(), restore() or list().
 struct Events {

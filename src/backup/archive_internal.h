@@ -12,6 +12,7 @@
 #include <vector>
 
 struct z_stream_s;
+struct libdeflate_compressor;
 
 namespace backup {
 
@@ -47,10 +48,10 @@ inline std::int32_t loadI32(const unsigned char* p) {
 }
 
 // One chunk in, one block out: a zlib stream when it fits in kChunk bytes,
-// otherwise the chunk itself. The stream is reset, not re-created, between chunks.
+// otherwise the chunk itself. The compressor is reused, not re-created, between chunks.
 class Deflater {
 public:
-    explicit Deflater(int level);
+    Deflater(Encoder encoder, int level);
     ~Deflater();
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
@@ -60,7 +61,8 @@ public:
     std::int32_t encode(const unsigned char* in, std::size_t n, unsigned char* out);
 
 private:
-    z_stream_s* z_;
+    z_stream_s* z_ = nullptr;
+    libdeflate_compressor* fast_ = nullptr;
     bool ready_ = false;
 };
 

@@ -78,9 +78,9 @@ struct Job {
 
 class CompressPool {
 public:
-    CompressPool(unsigned threads, int level) {
+    CompressPool(unsigned threads, Encoder encoder, int level) {
         for (unsigned i = 0; i < threads; ++i)
-            workers_.emplace_back([this, level] { work(level); });
+            workers_.emplace_back([this, encoder, level] { work(encoder, level); });
     }
     ~CompressPool() {
         {
@@ -104,8 +104,8 @@ public:
     }
 
 private:
-    void work(int level) {
-        Deflater deflater(level);
+    void work(Encoder encoder, int level) {
+        Deflater deflater(encoder, level);
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
@@ -339,9 +339,9 @@ bool BackupFile::backup(const std::vector<fs::path>& patterns, const fs::path& a
     std::unique_ptr<CompressPool> pool;
     std::unique_ptr<Deflater> sequential;
     if (threads > 1)
-        pool = std::make_unique<CompressPool>(threads, options.compressionLevel);
+        pool = std::make_unique<CompressPool>(threads, options.encoder, options.compressionLevel);
     else
-        sequential = std::make_unique<Deflater>(options.compressionLevel);
+        sequential = std::make_unique<Deflater>(options.encoder, options.compressionLevel);
     // Enough chunks ahead to keep every worker busy while this thread writes.
     const std::size_t ahead = threads > 1 ? 4 * std::size_t(threads) : 1;
 

@@ -91,6 +91,22 @@ Decimal parseNumericField(std::string_view raw) {
     return fromDouble(x);
 }
 
+// The digits of a field holding a plain whole number ("  0042" gives "42",
+// zero "0"); empty for anything else (a sign, a point, a blank field), which
+// takes the general road. Index rebuilds compute millions of these keys.
+std::string_view plainDigits(std::string_view raw) {
+    while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\0'))
+        raw.remove_prefix(1);
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
+        raw.remove_suffix(1);
+    if (raw.empty() || raw.size() > 18) return {};
+    for (char c : raw)
+        if (c < '0' || c > '9') return {};
+    while (raw.size() > 1 && raw.front() == '0')
+        raw.remove_prefix(1);
+    return raw;
+}
+
 Decimal fromValue(const Value& v) {
     switch (v.kind()) {
     case Value::Kind::Integer:
@@ -414,6 +430,14 @@ void KeyExpression::key(std::string_view record, char* out) const {
     auto raw = [&](const Term& t) { return record.substr(1 + t.offset, t.width); };
     switch (type_) {
     case KeyType::Numeric: {
+        if (terms_.size() == 1) {
+            std::string_view digits = plainDigits(raw(terms_[0]));
+            if (!digits.empty()) {
+                std::string k = numericKey(false, digits, static_cast<int>(digits.size()));
+                std::memcpy(out, k.data(), 12);
+                return;
+            }
+        }
         Decimal sum;
         for (const auto& t : terms_)
             sum = add(sum, parseNumericField(raw(t)));
@@ -438,10 +462,18 @@ void KeyExpression::key(std::string_view record, char* out) const {
             out += r.size();
             break;
         }
-        case Term::Str:
-            formatStr(parseNumericField(raw(t)), t.strLength, t.strDecimals, out);
+        case Term::Str: {
+            std::string_view digits = t.strDecimals == 0 ? plainDigits(raw(t)) : std::string_view();
+            if (!digits.empty() && int(digits.size()) <= t.strLength) {
+                const size_t pad = size_t(t.strLength) - digits.size();
+                std::memset(out, ' ', pad);
+                std::memcpy(out + pad, digits.data(), digits.size());
+            } else {
+                formatStr(parseNumericField(raw(t)), t.strLength, t.strDecimals, out);
+            }
             out += t.strLength;
             break;
+        }
         }
     }
 }

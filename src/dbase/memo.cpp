@@ -131,6 +131,19 @@ std::string_view MemoFile::copy(uint32_t block, std::string& out) const {
     return out;
 }
 
+void MemoFile::format(std::string_view text, char* dst) const {
+    if (kind_ == Kind::DBase4) {
+        auto* p = reinterpret_cast<unsigned char*>(dst);
+        p[0] = 0xFF, p[1] = 0xFF, p[2] = 0x08, p[3] = 0x00;
+        put32(p + 4, static_cast<uint32_t>(text.size() + 8));
+        std::memcpy(dst + 8, text.data(), text.size());
+    } else {
+        std::memcpy(dst, text.data(), text.size());
+        dst[text.size()] = '\x1A';
+        dst[text.size() + 1] = '\x1A';
+    }
+}
+
 uint32_t MemoFile::append(std::string_view text) {
     window_.clear();
     const uint64_t size = file_.size();
@@ -138,22 +151,46 @@ uint32_t MemoFile::append(std::string_view text) {
         static_cast<uint32_t>(std::max<uint64_t>(1, (size + blockSize_ - 1) / blockSize_));
     const uint32_t count = blocksFor(text.size());
     std::vector<char> data(size_t(count) * blockSize_, '\0');
-    if (kind_ == Kind::DBase4) {
-        auto* p = reinterpret_cast<unsigned char*>(data.data());
-        p[0] = 0xFF, p[1] = 0xFF, p[2] = 0x08, p[3] = 0x00;
-        put32(p + 4, static_cast<uint32_t>(text.size() + 8));
-        std::memcpy(data.data() + 8, text.data(), text.size());
-    } else {
-        std::memcpy(data.data(), text.data(), text.size());
-        data[text.size()] = '\x1A';
-        data[text.size() + 1] = '\x1A';
-    }
+    format(text, data.data());
     // The blocks first, then the header's next-block pointer.
     file_.writeAt(uint64_t(block) * blockSize_, data.data(), data.size());
     unsigned char next[4];
     put32(next, block + count);
     file_.writeAt(0, next, 4);
     return block;
+}
+
+uint32_t MemoFile::appendPending(std::string_view text) {
+    if (pendingNext_ == 0) {
+        window_.clear();
+        pendingNext_ = static_cast<uint32_t>(
+            std::max<uint64_t>(1, (file_.size() + blockSize_ - 1) / blockSize_));
+        pendingAt_ = uint64_t(pendingNext_) * blockSize_;
+    }
+    const uint32_t block = pendingNext_, count = blocksFor(text.size());
+    const size_t at = pending_.size();
+    pending_.resize(at + size_t(count) * blockSize_, '\0');
+    format(text, pending_.data() + at);
+    pendingNext_ += count;
+    // A few MiB at a time: one system call for thousands of memos.
+    if (pending_.size() >= (size_t(4) << 20)) writePending();
+    return block;
+}
+
+void MemoFile::writePending() {
+    if (pending_.empty()) return;
+    file_.writeAt(pendingAt_, pending_.data(), pending_.size());
+    pendingAt_ += pending_.size();
+    pending_.clear();
+}
+
+void MemoFile::flushPending() {
+    if (pendingNext_ == 0) return;
+    writePending();
+    unsigned char next[4];
+    put32(next, pendingNext_);
+    file_.writeAt(0, next, 4);
+    pendingNext_ = 0;
 }
 
 bool MemoFile::blockIsValid(uint32_t block, std::string* problem) const {

@@ -36,6 +36,12 @@ public:
     // Writes a memo after everything else in the file (never over a block in
     // use, so a crash cannot damage an existing memo) and returns its block.
     uint32_t append(std::string_view text);
+    // For a new file written from start to end (a pack): the memo is placed
+    // like append() places it, but gathered in memory and written in large
+    // pieces; flushPending() writes the rest and the header's next-block
+    // pointer. No other write may come between the first and the flush.
+    uint32_t appendPending(std::string_view text);
+    void flushPending();
     // Makes the file at least `blocks` blocks long (zeros, read as empty
     // memos), so the next memo goes after them.
     void reserveBlocks(uint32_t blocks);
@@ -50,12 +56,20 @@ public:
     void close() { file_.close(); }
 
 private:
+    // The blocks of `text` as the file holds them, at `dst` (zeroed, blocksFor long).
+    void format(std::string_view text, char* dst) const;
+    void writePending();
+
     File file_;
     Kind kind_ = Kind::DBase4;
     uint32_t blockSize_ = 512;
     // The blocks of the last read of copy(), from windowAt_.
     mutable std::string window_;
     mutable uint64_t windowAt_ = 0;
+    // appendPending's blocks not written yet, from pendingAt_; the block after them.
+    std::string pending_;
+    uint64_t pendingAt_ = 0;
+    uint32_t pendingNext_ = 0;
 };
 
 } // namespace dbase

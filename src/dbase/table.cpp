@@ -905,7 +905,7 @@ void Table::pack() {
             memoOut =
                 MemoFile::create(newMemo, memo_.kind(), path_.stem().string(), memo_.blockSize());
 
-        std::string batch;
+        std::string batch, scratch;
         uint32_t kept = 0;
         uint64_t pos = headerLength_;
         for (auto s = scan(); s.next();) {
@@ -916,9 +916,9 @@ void Table::pack() {
                     char* dst = rec.data() + 1 + fields_[i].offset;
                     uint32_t block = memoBlock(std::string_view(dst, fields_[i].width));
                     std::memset(dst, ' ', fields_[i].width);
-                    std::string text = block ? memo_.read(block) : std::string();
+                    std::string_view text = block ? memo_.view(block, scratch) : std::string_view();
                     if (text.empty()) continue;
-                    std::string num = std::to_string(memoOut.append(text));
+                    std::string num = std::to_string(memoOut.appendPending(text));
                     std::memcpy(dst + fields_[i].width - num.size(), num.data(), num.size());
                 }
             }
@@ -939,6 +939,7 @@ void Table::pack() {
         out.sync();
         out.close();
         if (memoOut.isOpen()) {
+            memoOut.flushPending();
             memoOut.sync();
             memoOut.close();
         }

@@ -83,90 +83,10 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     bold.setBold(true);
     title->setFont(bold);
     auto* note = italicLabel(this, "Les offres de type 'bon plan' ne sont pas importées");
-
-    auto [origin, france, belgium] =
-        ui::radioPair(this, "ORIGINE DES OFFRES", "raoffrefrance", "Offres Francaises",
-                      "raoffrebelgique", "Offres Belges");
-    origin->setObjectName("grorigine");
-    france_ = france;
-    belgium_ = belgium;
-
-    auto* types = new QGroupBox(QString::fromUtf8("Types d'offres à importer"), this);
-    types->setObjectName("grtypeoffre");
-    chOdr_ = new QCheckBox("100%", types);
-    chOdr_->setObjectName("chOdr");
-    chSor_ = new QCheckBox(QString::fromUtf8("Satisfait ou Remboursé"), types);
-    chSor_->setObjectName("chSor");
-    chPartiel_ = new QCheckBox("R. Partiel", types);
-    chPartiel_->setObjectName("Chpartiel");
-    auto* typeColumn = new QVBoxLayout(types);
-    for (QCheckBox* c : {chOdr_, chSor_, chPartiel_}) {
-        c->setChecked(true);
-        typeColumn->addWidget(c);
-    }
-
-    pages_ = new QTabWidget(this);
-    pages_->setObjectName("pageimport");
-    // The four long captions fit the page without scroll arrows.
-    pages_->setUsesScrollButtons(false);
-    pages_->tabBar()->setStyle(compactTabs(pages_));
-
-    QWidget* one = tab(pages_, "tabuneoffre", "Import d'une offre");
-    eNuoffre_ = ui::lineEdit(one, "eNuoffre", 10);
-    auto* oneGrid = new QGridLayout(one);
-    oneGrid->addWidget(new QLabel("Numero offre", one), 0, 0);
-    oneGrid->addWidget(eNuoffre_, 0, 1);
-    oneGrid->addWidget(
-        italicLabel(one, "Vous pouvez saisir le numero puis pressez sur la touche <entrée>"), 1, 0,
-        1, 3);
-    oneGrid->setColumnStretch(2, 1);
-    oneGrid->setRowStretch(2, 1);
-    connect(eNuoffre_, &QLineEdit::returnPressed, this, &ImportPage::eNuoffreKeyPress);
-
-    QWidget* selection = tab(pages_, "tabselection", "Import d'une sélection d'offre");
-    listBox1_ = new QListWidget(selection);
-    listBox1_->setObjectName("ListBox1");
-    enumero_ = ui::lineEdit(selection, "enumero", 10);
-    auto* add = ui::button(selection, "bajoutenumero", "Ajouter");
-    auto* empty = ui::button(selection, "bvideliste", "Vider la liste");
-    connect(add, &QPushButton::clicked, this, &ImportPage::bajoutenumeroClick);
-    connect(empty, &QPushButton::clicked, listBox1_, &QListWidget::clear);
-    auto* selGrid = new QGridLayout(selection);
-    selGrid->addWidget(new QLabel(QString::fromUtf8("Liste des offres selectionnées"), selection),
-                       0, 0);
-    selGrid->addWidget(listBox1_, 1, 0, 4, 1);
-    selGrid->addWidget(new QLabel(QString::fromUtf8("Numéro offre"), selection), 0, 1);
-    selGrid->addWidget(enumero_, 1, 1);
-    selGrid->addWidget(add, 2, 1);
-    selGrid->addWidget(empty, 3, 1);
-    selGrid->setRowStretch(4, 1);
-
-    QWidget* range = tab(pages_, "tabintervalle", "Import d'un intervalle de numero d'offre");
-    first_ = ui::lineEdit(range, "eimpnumerodeb", 10);
-    last_ = ui::lineEdit(range, "eimpnumerofin", 10);
-    auto* rangeGrid = new QGridLayout(range);
-    rangeGrid->addWidget(new QLabel("Numero offre de debut", range), 0, 0);
-    rangeGrid->addWidget(first_, 0, 1);
-    rangeGrid->addWidget(new QLabel("Numero offre de fin", range), 1, 0);
-    rangeGrid->addWidget(last_, 1, 1);
-    rangeGrid->setColumnStretch(2, 1);
-    rangeGrid->setRowStretch(2, 1);
-
-    QWidget* update = tab(pages_, "tabmajoffre", "Mise à jour des offres");
-    auto* updateColumn = new QVBoxLayout(update);
-    updateColumn->addWidget(italicLabel(
-        update, "Cette option télécharge sur le site quozelt , toutes les offres plus recentes "
-                "que l'offre quozelt la plus recente dans la base de palvoritenda"));
-    updateColumn->addWidget(italicLabel(
-        update, "Si il n'y a actuellement dans la base de Palvoritenda, aucune offre ayant été "
-                "importées depuis le site , toutes les offres du site vont être "));
-    updateColumn->addWidget(italicLabel(update, "importées."));
-    updateColumn->addStretch();
-
-    auto* importButton = ui::button(this, "bimporter", "Importe&r");
-    connect(importButton, &QPushButton::clicked, this, &ImportPage::bimporterClick);
-
-    progressWindow_ = new Tfimpquozelt(services_, hosts_, bases_, this);
+    QGroupBox* origin = buildOriginChoice();
+    QGroupBox* types = buildTypeChoice();
+    buildNumberPages();
+    QPushButton* importButton = buildImportCommand();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
@@ -182,6 +102,109 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     buttonRow->addWidget(importButton);
     layout->addLayout(buttonRow);
     ui::nameControls(this, spokenNames);
+}
+
+QGroupBox* ImportPage::buildOriginChoice() {
+    auto [origin, france, belgium] =
+        ui::radioPair(this, "ORIGINE DES OFFRES", "raoffrefrance", "Offres Francaises",
+                      "raoffrebelgique", "Offres Belges");
+    origin->setObjectName("grorigine");
+    france_ = france;
+    belgium_ = belgium;
+    return origin;
+}
+
+QGroupBox* ImportPage::buildTypeChoice() {
+    auto* types = new QGroupBox(QString::fromUtf8("Types d'offres à importer"), this);
+    types->setObjectName("grtypeoffre");
+    acceptOdr_ = new QCheckBox("100%", types);
+    acceptOdr_->setObjectName("chOdr");
+    acceptSor_ = new QCheckBox(QString::fromUtf8("Satisfait ou Remboursé"), types);
+    acceptSor_->setObjectName("chSor");
+    acceptPartial_ = new QCheckBox("R. Partiel", types);
+    acceptPartial_->setObjectName("Chpartiel");
+    auto* typeColumn = new QVBoxLayout(types);
+    for (QCheckBox* c : {acceptOdr_, acceptSor_, acceptPartial_}) {
+        c->setChecked(true);
+        typeColumn->addWidget(c);
+    }
+    return types;
+}
+
+void ImportPage::buildNumberPages() {
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName("pageimport");
+    // The four long captions fit the page without scroll arrows.
+    pages_->setUsesScrollButtons(false);
+    pages_->tabBar()->setStyle(compactTabs(pages_));
+    buildOneOfferTab(tab(pages_, "tabuneoffre", "Import d'une offre"));
+    buildSelectionTab(tab(pages_, "tabselection", "Import d'une sélection d'offre"));
+    buildRangeTab(tab(pages_, "tabintervalle", "Import d'un intervalle de numero d'offre"));
+    buildUpdateTab(tab(pages_, "tabmajoffre", "Mise à jour des offres"));
+}
+
+void ImportPage::buildOneOfferTab(QWidget* one) {
+    oneNumber_ = ui::lineEdit(one, "eNuoffre", 10);
+    auto* oneGrid = new QGridLayout(one);
+    oneGrid->addWidget(new QLabel("Numero offre", one), 0, 0);
+    oneGrid->addWidget(oneNumber_, 0, 1);
+    oneGrid->addWidget(
+        italicLabel(one, "Vous pouvez saisir le numero puis pressez sur la touche <entrée>"), 1, 0,
+        1, 3);
+    oneGrid->setColumnStretch(2, 1);
+    oneGrid->setRowStretch(2, 1);
+    connect(oneNumber_, &QLineEdit::returnPressed, this, &ImportPage::importOneNumber);
+}
+
+void ImportPage::buildSelectionTab(QWidget* selection) {
+    selection_ = new QListWidget(selection);
+    selection_->setObjectName("ListBox1");
+    selectionNumber_ = ui::lineEdit(selection, "enumero", 10);
+    auto* add = ui::button(selection, "bajoutenumero", "Ajouter");
+    auto* empty = ui::button(selection, "bvideliste", "Vider la liste");
+    connect(add, &QPushButton::clicked, this, &ImportPage::addSelectionNumber);
+    connect(empty, &QPushButton::clicked, selection_, &QListWidget::clear);
+    auto* selGrid = new QGridLayout(selection);
+    selGrid->addWidget(new QLabel(QString::fromUtf8("Liste des offres selectionnées"), selection),
+                       0, 0);
+    selGrid->addWidget(selection_, 1, 0, 4, 1);
+    selGrid->addWidget(new QLabel(QString::fromUtf8("Numéro offre"), selection), 0, 1);
+    selGrid->addWidget(selectionNumber_, 1, 1);
+    selGrid->addWidget(add, 2, 1);
+    selGrid->addWidget(empty, 3, 1);
+    selGrid->setRowStretch(4, 1);
+}
+
+void ImportPage::buildRangeTab(QWidget* range) {
+    first_ = ui::lineEdit(range, "eimpnumerodeb", 10);
+    last_ = ui::lineEdit(range, "eimpnumerofin", 10);
+    auto* rangeGrid = new QGridLayout(range);
+    rangeGrid->addWidget(new QLabel("Numero offre de debut", range), 0, 0);
+    rangeGrid->addWidget(first_, 0, 1);
+    rangeGrid->addWidget(new QLabel("Numero offre de fin", range), 1, 0);
+    rangeGrid->addWidget(last_, 1, 1);
+    rangeGrid->setColumnStretch(2, 1);
+    rangeGrid->setRowStretch(2, 1);
+}
+
+void ImportPage::buildUpdateTab(QWidget* update) {
+    auto* updateColumn = new QVBoxLayout(update);
+    updateColumn->addWidget(italicLabel(
+        update, "Cette option télécharge sur le site quozelt , toutes les offres plus recentes "
+                "que l'offre quozelt la plus recente dans la base de palvoritenda"));
+    updateColumn->addWidget(italicLabel(
+        update, "Si il n'y a actuellement dans la base de Palvoritenda, aucune offre ayant été "
+                "importées depuis le site , toutes les offres du site vont être "));
+    updateColumn->addWidget(italicLabel(update, "importées."));
+    updateColumn->addStretch();
+}
+
+QPushButton* ImportPage::buildImportCommand() {
+    auto* importButton = ui::button(this, "bimporter", "Importe&r");
+    connect(importButton, &QPushButton::clicked, this, &ImportPage::importClicked);
+
+    progressWindow_ = new Tfimpquozelt(services_, hosts_, bases_, this);
+    return importButton;
 }
 
 bool ImportPage::belgianOrigin() const {
@@ -213,19 +236,19 @@ qint64 ImportPage::updateStart(bool belgian) {
 bool ImportPage::prepareRun(RunPlan& plan) {
     plan = RunPlan{};
     plan.options.belgian = belgium_->isChecked();
-    plan.options.acceptOdr = chOdr_->isChecked();
-    plan.options.acceptSor = chSor_->isChecked();
-    plan.options.acceptPartial = chPartiel_->isChecked();
+    plan.options.acceptOdr = acceptOdr_->isChecked();
+    plan.options.acceptSor = acceptSor_->isChecked();
+    plan.options.acceptPartial = acceptPartial_->isChecked();
     qint64 n = 0, m = 0;
     switch (pages_->currentIndex()) {
     case 0:
         plan.mode = RunMode::List;
-        if (wholeNumber(eNuoffre_->text(), &n)) plan.numbers << n;
+        if (wholeNumber(oneNumber_->text(), &n)) plan.numbers << n;
         return !plan.numbers.isEmpty();
     case 1:
         plan.mode = RunMode::List;
-        for (int i = 0; i < listBox1_->count(); ++i)
-            if (wholeNumber(listBox1_->item(i)->text(), &n)) plan.numbers << n;
+        for (int i = 0; i < selection_->count(); ++i)
+            if (wholeNumber(selection_->item(i)->text(), &n)) plan.numbers << n;
         return !plan.numbers.isEmpty();
     case 2:
         plan.mode = RunMode::Range;
@@ -249,7 +272,7 @@ bool ImportPage::runImport() {
     return true;
 }
 
-void ImportPage::bimporterClick() {
+void ImportPage::importClicked() {
     if (!france_->isChecked() && !belgium_->isChecked()) {
         services_.prompts.warning(QStringLiteral("Impossible de continuer"),
                                   QStringLiteral("il faut choisir entre les offres belges et "
@@ -259,14 +282,14 @@ void ImportPage::bimporterClick() {
     if (runImport()) emit originChosen(belgium_->isChecked());
 }
 
-void ImportPage::eNuoffreKeyPress() {
+void ImportPage::importOneNumber() {
     // At once, without the origin check, and the origin setting left as it was.
     runImport();
 }
 
-void ImportPage::bajoutenumeroClick() {
+void ImportPage::addSelectionNumber() {
     qint64 n = 0;
-    if (wholeNumber(enumero_->text(), &n)) listBox1_->addItem(QString::number(n));
+    if (wholeNumber(selectionNumber_->text(), &n)) selection_->addItem(QString::number(n));
 }
 
 } // namespace import

@@ -11,8 +11,10 @@
 #include <QWidget>
 
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
@@ -45,9 +47,19 @@ signals:
     void originChosen(bool belgian);
 
 private:
-    void bimporterClick();
-    void eNuoffreKeyPress();
-    void bajoutenumeroClick();
+    // The constructor's steps, in the order the controls are made.
+    QGroupBox* buildOriginChoice();
+    QGroupBox* buildTypeChoice();
+    void buildNumberPages();
+    void buildOneOfferTab(QWidget* one);
+    void buildSelectionTab(QWidget* selection);
+    void buildRangeTab(QWidget* range);
+    void buildUpdateTab(QWidget* update);
+    QPushButton* buildImportCommand();
+
+    void importClicked();
+    void importOneNumber();
+    void addSelectionNumber();
     bool runImport();
     qint64 updateStart(bool belgian);
 
@@ -56,13 +68,13 @@ private:
     SiteBases bases_;
     QRadioButton* france_;
     QRadioButton* belgium_;
-    QCheckBox* chOdr_;
-    QCheckBox* chSor_;
-    QCheckBox* chPartiel_;
+    QCheckBox* acceptOdr_;
+    QCheckBox* acceptSor_;
+    QCheckBox* acceptPartial_;
     QTabWidget* pages_;
-    QLineEdit* eNuoffre_;
-    QListWidget* listBox1_;
-    QLineEdit* enumero_;
+    QLineEdit* oneNumber_;
+    QListWidget* selection_;
+    QLineEdit* selectionNumber_;
     QLineEdit* first_;
     QLineEdit* last_;
     Tfimpquozelt* progressWindow_;

@@ -9,6 +9,7 @@
 #include "ui/grid.h"
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
+#include "ui/sortedlist.h"
 #include "ui/spoken.h"
 
 #include <QAction>
@@ -27,32 +28,42 @@ const ui::Spoken spokenNames[] = {
     {"dbGridachat", "Liste des achats de l'offre"},
 };
 
+// The grid's columns, each with the order its title selects.
+const QList<ui::SortedColumn<OfferPurchaseSort>>& purchaseColumns() {
+    using ui::CellFormat;
+    static const QList<ui::SortedColumn<OfferPurchaseSort>> columns = {
+        {{"D. Achat", 74, "oc_datea", QColor(0xFFFBF0), CellFormat::Date},
+         OfferPurchaseSort::BoughtOn},
+        {{"Compte", 150, "co_intit", QColor(0xA6CAF0)}, OfferPurchaseSort::Account},
+        {{QString::fromUtf8("Mt Payé"), 64, "oc_mtp", QColor(0xC0DCC0), CellFormat::Cents,
+          ui::AmountBlue},
+         OfferPurchaseSort::Paid},
+        {{"Mt Remb P.", 70, "oc_mtrb", QColor(0xCDF3D7), CellFormat::Cents, ui::AmountBlue},
+         OfferPurchaseSort::Expected},
+        {{"Mt Remb", 64, "oc_mtremb", QColor(0xEBDA98), CellFormat::Cents, ui::AmountBlue,
+          ui::NothingReceivedRed},
+         OfferPurchaseSort::Received},
+        {{"D. Remb", 74, "oc_dater", QColor(0xF4D293), CellFormat::Date},
+         OfferPurchaseSort::RefundedOn}};
+    return columns;
+}
+
 } // namespace
 
 OfferPurchases::OfferPurchases(const ui::Services& services, std::function<OfferShown()> offer,
                                QWidget* parent)
     : QWidget(parent), services_(services), offer_(std::move(offer)),
-      xQueryoffcpt2_(new store::Query("xQueryoffcpt2", services.db, this)) {
+      list_(new store::Query("xQueryoffcpt2", services.db, this)) {
     ui::mainPage(this, "tabachatsoffre");
     purchaseWindow_ = new purchases::TFachat(services, this);
     refundWindow_ = new purchases::Tfsaisieremb(services, this);
 
-    using ui::CellFormat;
     grid_ = new QTableView(this);
     grid_->setObjectName("dbGridachat");
-    ui::bindGrid(
-        grid_, *xQueryoffcpt2_,
-        {{"D. Achat", 74, "oc_datea", QColor(0xFFFBF0), CellFormat::Date},
-         {"Compte", 150, "co_intit", QColor(0xA6CAF0)},
-         {QString::fromUtf8("Mt Payé"), 64, "oc_mtp", QColor(0xC0DCC0), CellFormat::Cents,
-          ui::AmountBlue},
-         {"Mt Remb P.", 70, "oc_mtrb", QColor(0xCDF3D7), CellFormat::Cents, ui::AmountBlue},
-         {"Mt Remb", 64, "oc_mtremb", QColor(0xEBDA98), CellFormat::Cents, ui::AmountBlue,
-          ui::NothingReceivedRed},
-         {"D. Remb", 74, "oc_dater", QColor(0xF4D293), CellFormat::Date}});
+    ui::bindGrid(grid_, *list_, ui::shownColumns(purchaseColumns()));
     QHeaderView* titles = grid_->horizontalHeader();
     titles->setSectionsClickable(true);
-    connect(titles, &QHeaderView::sectionClicked, this, &OfferPurchases::dbGridachatTitleClick);
+    connect(titles, &QHeaderView::sectionClicked, this, &OfferPurchases::titleClicked);
 
     auto* add = ui::action(grid_, "acajouteachatoffre", "Ajouter un achat");
     auto* change = ui::action(grid_, "acmodifvisuachat", "Voir Modifier un achat");
@@ -60,10 +71,10 @@ OfferPurchases::OfferPurchases(const ui::Services& services, std::function<Offer
         ui::deleteAction(grid_, "acsupprimeachatoffre", QString::fromUtf8("Supprimer l'achat "));
     auto* refund = ui::action(grid_, "acsaisierembachatoffre", "Saisir le remboursement");
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(add, &QAction::triggered, this, &OfferPurchases::acajouteachatoffreExecute);
-    connect(change, &QAction::triggered, this, &OfferPurchases::acmodifvisuachatExecute);
-    connect(remove, &QAction::triggered, this, &OfferPurchases::acsupprimeachatoffreExecute);
-    connect(refund, &QAction::triggered, this, &OfferPurchases::acsaisierembachatoffreExecute);
+    connect(add, &QAction::triggered, this, &OfferPurchases::addPurchase);
+    connect(change, &QAction::triggered, this, &OfferPurchases::changePurchase);
+    connect(remove, &QAction::triggered, this, &OfferPurchases::deletePurchase);
+    connect(refund, &QAction::triggered, this, &OfferPurchases::enterRefund);
     ui::onDoubleClick(grid_, [change] { change->trigger(); });
 
     const QList<QPushButton*> row = {
@@ -84,8 +95,7 @@ OfferPurchases::OfferPurchases(const ui::Services& services, std::function<Offer
 }
 
 void OfferPurchases::resetSort() {
-    sortIndex_ = FirstOfferPurchaseSort;
-    descending_ = false;
+    sort_ = {OfferPurchaseSort::BoughtOn, false};
 }
 
 void OfferPurchases::setStampPrice(double euros) {
@@ -94,26 +104,20 @@ void OfferPurchases::setStampPrice(double euros) {
 
 void OfferPurchases::loadPurchases() {
     const OfferShown offer = offer_();
-    store::fillList(*xQueryoffcpt2_,
-                    offerPurchasesStatement(offer.number, offer.stored, sortIndex_, descending_));
+    store::fillList(
+        *list_, offerPurchasesStatement(offer.number, offer.stored, sort_.by, sort_.descending));
 }
 
 qint64 OfferPurchases::currentPurchase() const {
-    const sql::ResultSet& rows = xQueryoffcpt2_->rows();
+    const sql::ResultSet& rows = list_->rows();
     return rows.eof() ? 0 : store::fieldInt(rows, "oc_nu");
 }
 
-void OfferPurchases::dbGridachatTitleClick(int column) {
-    const auto* model = qobject_cast<const ui::QueryModel*>(grid_->model());
-    if (!model || column < 0 || column >= model->columns().size()) return;
-    const int index = offerPurchaseSortIndexOf(model->columns()[column].field);
-    if (index == 0) return;
-    descending_ = index == sortIndex_ ? !descending_ : false;
-    sortIndex_ = index;
-    loadPurchases();
+void OfferPurchases::titleClicked(int column) {
+    if (sort_.clickTitle(purchaseColumns(), column)) loadPurchases();
 }
 
-void OfferPurchases::acajouteachatoffreExecute() {
+void OfferPurchases::addPurchase() {
     const OfferShown offer = offer_();
     purchaseWindow_->setMode(ui::Mode::CreateForOffer);
     purchaseWindow_->setOfferNumber(offer.number);
@@ -125,12 +129,12 @@ void OfferPurchases::acajouteachatoffreExecute() {
     loadPurchases();
 }
 
-void OfferPurchases::acmodifvisuachatExecute() {
+void OfferPurchases::changePurchase() {
     const qint64 purchase = currentPurchase();
     if (purchase == 0) return;
     purchaseWindow_->setMode(ui::Mode::Change);
     purchaseWindow_->setPurchaseNumber(purchase);
-    purchaseWindow_->setListQuery(xQueryoffcpt2_);
+    purchaseWindow_->setListQuery(list_);
     purchaseWindow_->exec();
     const bool moved = purchaseWindow_->saved() && purchaseWindow_->movedFrom();
     // A purchase gone, or now another offer's, leaves this grid.
@@ -140,14 +144,14 @@ void OfferPurchases::acmodifvisuachatExecute() {
     if (moved) emit purchaseMoved();
 }
 
-void OfferPurchases::acsupprimeachatoffreExecute() {
+void OfferPurchases::deletePurchase() {
     const qint64 purchase = currentPurchase();
     if (purchase <= 0) return;
     if (!services_.prompts.askYesNo("Demande de confirmation",
                                     QString::fromUtf8("Suppression de l'achat sélectionné"),
                                     ui::PromptIcon::Question))
         return;
-    xQueryoffcpt2_->deleteCurrent();
+    list_->deleteCurrent();
     if (!purchases::deletePurchase(services_.db, purchase)) {
         ui::refusedChange(services_.prompts, QString::fromUtf8("L'achat n'a pas pu être supprimé."),
                           services_.db.lastError());
@@ -157,11 +161,11 @@ void OfferPurchases::acsupprimeachatoffreExecute() {
     emit purchasesChanged();
 }
 
-void OfferPurchases::acsaisierembachatoffreExecute() {
+void OfferPurchases::enterRefund() {
     const qint64 purchase = currentPurchase();
     if (purchase < 1) return;
     refundWindow_->setPurchaseNumber(purchase);
-    refundWindow_->setListQuery(xQueryoffcpt2_);
+    refundWindow_->setListQuery(list_);
     refundWindow_->exec();
     if (refundWindow_->purchaseGone()) loadPurchases();
     if (refundWindow_->saved()) emit purchasesChanged();

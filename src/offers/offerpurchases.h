@@ -5,7 +5,9 @@
 // window and the refund entry. While an offer is being created its purchases
 // are recorded under the number the window reserved.
 
+#include "offers/statements.h"
 #include "ui/services.h"
+#include "ui/sortedlist.h"
 
 #include <QWidget>
 
@@ -45,12 +47,12 @@ public:
 
     void setStampPrice(double euros);
 
-    store::Query& list() const { return *xQueryoffcpt2_; }
+    store::Query& list() const { return *list_; }
     QTableView* grid() const { return grid_; }
     purchases::TFachat* purchaseWindow() const { return purchaseWindow_; }
     purchases::Tfsaisieremb* refundWindow() const { return refundWindow_; }
-    int sortIndex() const { return sortIndex_; }
-    bool descending() const { return descending_; }
+    OfferPurchaseSort sort() const { return sort_.by; }
+    bool descending() const { return sort_.descending; }
     // oc_nu of the grid's current row; 0 when there is none.
     qint64 currentPurchase() const;
 
@@ -62,20 +64,19 @@ signals:
     void purchaseMoved();
 
 private:
-    void acajouteachatoffreExecute();
-    void acmodifvisuachatExecute();
-    void acsupprimeachatoffreExecute();
-    void acsaisierembachatoffreExecute();
-    void dbGridachatTitleClick(int column);
+    void addPurchase();
+    void changePurchase();
+    void deletePurchase();
+    void enterRefund();
+    void titleClicked(int column);
 
     const ui::Services& services_;
     std::function<OfferShown()> offer_;
-    store::Query* xQueryoffcpt2_;
+    store::Query* list_;
     QTableView* grid_;
     purchases::TFachat* purchaseWindow_;
     purchases::Tfsaisieremb* refundWindow_;
-    int sortIndex_ = 1;
-    bool descending_ = false;
+    ui::ListSort<OfferPurchaseSort> sort_{OfferPurchaseSort::BoughtOn};
 };
 
 } // namespace offers

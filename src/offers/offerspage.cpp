@@ -10,6 +10,7 @@
 #include "ui/grid.h"
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
+#include "ui/sortedlist.h"
 #include "ui/spoken.h"
 
 #include <QAction>
@@ -30,20 +31,20 @@ namespace offers {
 
 namespace {
 
-// The list's columns on screen, with the field a title click sorts by.
-const QList<ui::GridColumn>& offerColumns() {
+// The list's columns on screen, each with the order its title selects.
+const QList<ui::SortedColumn<OfferSort>>& offerColumns() {
     using ui::CellFormat;
-    static const QList<ui::GridColumn> columns = {
-        {"TYPE", 40, "o_type", QToolTip::palette().color(QPalette::ToolTipBase)},
-        {"MARQUE", 110, "o_marque", QColor(0xFCF1B1)},
-        {"PRODUIT", 160, "o_produit", QColor(0xFDE89F)},
-        {"Gestionnaire", 100, "o_gestion", QColor(0xF9E991)},
-        {"Date de Fin", 72, "o_datefin", QColor(0xFFD975), CellFormat::Date},
-        {"Rayon", 80, "o_rayon", QColor(0xFAE0AB)},
-        {"Preuve A", 55, "o_preuve", QColor(0xEECE6F)},
-        {"Achats", 45, "o_nbachat", QColor(0xF8DB3A)},
-        {"Quozelt", 50, "o_numzelt", QColor(0xFAD130)},
-        {"Sel", 28, "o_top", QColor(0xFACB6B)}};
+    static const QList<ui::SortedColumn<OfferSort>> columns = {
+        {{"TYPE", 40, "o_type", QToolTip::palette().color(QPalette::ToolTipBase)}, OfferSort::Type},
+        {{"MARQUE", 110, "o_marque", QColor(0xFCF1B1)}, OfferSort::Brand},
+        {{"PRODUIT", 160, "o_produit", QColor(0xFDE89F)}, OfferSort::Product},
+        {{"Gestionnaire", 100, "o_gestion", QColor(0xF9E991)}, OfferSort::Handler},
+        {{"Date de Fin", 72, "o_datefin", QColor(0xFFD975), CellFormat::Date}, OfferSort::EndDate},
+        {{"Rayon", 80, "o_rayon", QColor(0xFAE0AB)}, OfferSort::Shelf},
+        {{"Preuve A", 55, "o_preuve", QColor(0xEECE6F)}, OfferSort::Proof},
+        {{"Achats", 45, "o_nbachat", QColor(0xF8DB3A)}, OfferSort::PurchaseCount},
+        {{"Quozelt", 50, "o_numzelt", QColor(0xFAD130)}, OfferSort::SiteNumber},
+        {{"Sel", 28, "o_top", QColor(0xFACB6B)}, OfferSort::Mark}};
     return columns;
 }
 
@@ -85,7 +86,19 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
       today_([] { return QDate::currentDate(); }) {
     ui::mainPage(this, "taboffres");
     offerWindow_ = new Tfoffre(services, this);
+    QGroupBox* criteria = buildCriteria();
+    buildGrid();
+    const ListCommands commands = buildListMenu();
+    QLayout* bottom = buildBottomRow(commands);
 
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(criteria);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(bottom);
+    ui::nameControls(this, spokenNames);
+}
+
+QGroupBox* OffersPage::buildCriteria() {
     auto* criteria = new QGroupBox(QString::fromUtf8("Restreindre l'affichage aux offres  "
                                                      "correspondants aux critères suivants"),
                                    this);
@@ -141,14 +154,19 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
     type_->setMaximumWidth(50);
     siteNumber_->setMaximumWidth(70);
     purchasesBelow_->setMaximumWidth(70);
+    return criteria;
+}
 
+void OffersPage::buildGrid() {
     grid_ = new QTableView(this);
     grid_->setObjectName("dbgridoffre");
-    ui::bindGrid(grid_, *xQueryoffre_, offerColumns());
+    ui::bindGrid(grid_, *xQueryoffre_, ui::shownColumns(offerColumns()));
     grid_->setToolTip(ui::sortHint());
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &OffersPage::sortByColumn);
+}
 
+OffersPage::ListCommands OffersPage::buildListMenu() {
     auto* add = ui::action(grid_, "acajoutoffre", "Ajouter une offre");
     auto* change = ui::action(grid_, "acvisumodifoffre", "Visu / Modif offre");
     auto* remove = ui::deleteAction(grid_, "acsupprimeoffre", "Supprimer offre");
@@ -188,20 +206,23 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
         if (qint64 offer = currentOffer(); offer > 0)
             import::openOfferPicture(services_, offer, import::Picture::Terms);
     });
+    return {add, change, remove};
+}
 
+QLayout* OffersPage::buildBottomRow(const ListCommands& commands) {
     counter_ = new QLabel(this);
     counter_->setObjectName("labnboffre");
     auto* types = new QLabel(
         QString::fromUtf8("TYPE: SOR : Satisfait ou Remboursé , ODR : 100% remboursé"), this);
     types->setObjectName("labtypes");
 
-    auto* buttons =
-        ui::buttonRow({ui::actionButton(this, "sajoutoffre", "A&jouter ", add, "Ajouter une offre"),
-                       ui::actionButton(this, "svisumodifoffre", "&Voir/Modifier", change,
-                                        QString::fromUtf8("Voir / Modifier l'offre sélectionnée")),
-                       ui::actionButton(this, "ssupprimeoffre", "Supprim&er", remove,
-                                        QString::fromUtf8("Supprimer l'offre sélectionnée"))},
-                      false);
+    auto* buttons = ui::buttonRow(
+        {ui::actionButton(this, "sajoutoffre", "A&jouter ", commands.add, "Ajouter une offre"),
+         ui::actionButton(this, "svisumodifoffre", "&Voir/Modifier", commands.change,
+                          QString::fromUtf8("Voir / Modifier l'offre sélectionnée")),
+         ui::actionButton(this, "ssupprimeoffre", "Supprim&er", commands.remove,
+                          QString::fromUtf8("Supprimer l'offre sélectionnée"))},
+        false);
     auto* output = new QGroupBox("Imprimer - Exporter les offres", this);
     auto* print = ui::button(output, "simpressionoffres", "Im&pression");
     auto* exportButton = ui::button(output, "sexportoffres", "E&xportation");
@@ -220,12 +241,7 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
     bottom->addWidget(output);
     counter_->setMinimumWidth(40);
     types->setMinimumWidth(40);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(criteria);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(bottom);
-    ui::nameControls(this, spokenNames);
+    return bottom;
 }
 
 OfferCriteria OffersPage::criteria() const {
@@ -248,12 +264,11 @@ QString OffersPage::offerCondition() const {
 }
 
 QString OffersPage::offerOrder() const {
-    return offers::offerOrder(sortIndex_, descending_);
+    return offers::offerOrder(sort_.by, sort_.descending);
 }
 
 void OffersPage::startUp() {
-    sortIndex_ = FirstOfferSort;
-    descending_ = false;
+    sort_ = {OfferSort::Type, false};
     condition_.clear();
     reloadOfferList({});
 }
@@ -268,7 +283,7 @@ void OffersPage::reloadOfferList(const QString& condition) {
     // the table is damaged, which the user is told, with no count beside an
     // empty list. (Tables that could not be opened were told already.)
     QString why;
-    if (!store::fillList(*xQueryoffre_, offerListStatement(condition, sortIndex_, descending_),
+    if (!store::fillList(*xQueryoffre_, offerListStatement(condition, sort_.by, sort_.descending),
                          &why)) {
         counter_->clear();
         if (services_.db.tablesOpen())
@@ -301,17 +316,7 @@ void OffersPage::reloadOfferList(const QString& condition) {
 }
 
 void OffersPage::sortByColumn(int column) {
-    const auto& columns = offerColumns();
-    if (column < 0 || column >= columns.size()) return;
-    const int index = offerSortIndexOf(columns[column].field);
-    if (index == 0) return;
-    if (index == sortIndex_)
-        descending_ = !descending_;
-    else {
-        sortIndex_ = index;
-        descending_ = false;
-    }
-    reloadOfferList(condition_);
+    if (sort_.clickTitle(offerColumns(), column)) reloadOfferList(condition_);
 }
 
 qint64 OffersPage::currentOffer() const {

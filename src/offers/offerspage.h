@@ -4,6 +4,7 @@
 
 #include "offers/statements.h"
 #include "ui/services.h"
+#include "ui/sortedlist.h"
 
 #include <QDate>
 #include <QList>
@@ -11,7 +12,10 @@
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
+class QGroupBox;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -37,10 +41,10 @@ public:
     OfferCriteria criteria() const;
     QString offerCondition() const;
     QString offerOrder() const;
-    // The condition last applied, the sort index (1..10) and its direction.
+    // The condition last applied, the order and its direction.
     QString storedCondition() const { return condition_; }
-    int sortIndex() const { return sortIndex_; }
-    bool sortDescending() const { return descending_; }
+    OfferSort sort() const { return sort_.by; }
+    bool sortDescending() const { return sort_.descending; }
 
     static constexpr int ColumnCount = 8;
     QList<int> columnWidths() const;
@@ -75,6 +79,18 @@ signals:
     void envelopeRequested(qint64 offer);
 
 private:
+    // The list's commands that also have a button below it.
+    struct ListCommands {
+        QAction* add;
+        QAction* change;
+        QAction* remove;
+    };
+    // The constructor's steps, in the order the controls are made.
+    QGroupBox* buildCriteria();
+    void buildGrid();
+    ListCommands buildListMenu();
+    QLayout* buildBottomRow(const ListCommands& commands);
+
     void sortByColumn(int column);
     void addOffer();
     void changeOffer();
@@ -101,8 +117,7 @@ private:
     QCheckBox* selectedOnly_;
 
     QString condition_;
-    int sortIndex_ = FirstOfferSort;
-    bool descending_ = false;
+    ui::ListSort<OfferSort> sort_{OfferSort::Type};
     std::function<QDate()> today_;
 };
 

@@ -3,7 +3,7 @@
 #include "store/helpers.h"
 #include "store/statement.h"
 
-#include <array>
+#include <initializer_list>
 
 namespace offers {
 
@@ -12,11 +12,14 @@ using store::Literal;
 
 QString offerCondition(const OfferCriteria& c, const QDate& today) {
     QStringList pieces;
-    auto prefix = [](const QString& text) { return store::textLiteral(text + '%'); };
-    if (!c.type.isEmpty()) pieces << " o_type like " + prefix(c.type);
-    if (!c.brand.isEmpty()) pieces << " upper(o_marque) like " + prefix(c.brand);
-    if (!c.product.isEmpty()) pieces << " upper(o_produit) like " + prefix(c.product);
-    if (!c.handler.isEmpty()) pieces << " o_gestion like " + prefix(c.handler);
+    // "Begins with", whatever the accents and case.
+    auto begins = [](const char* column, const QString& text) {
+        return ' ' + store::beginsWith(column, text);
+    };
+    if (!c.type.isEmpty()) pieces << begins("o_type", c.type);
+    if (!c.brand.isEmpty()) pieces << begins("o_marque", c.brand);
+    if (!c.product.isEmpty()) pieces << begins("o_produit", c.product);
+    if (!c.handler.isEmpty()) pieces << begins("o_gestion", c.handler);
     if (!c.siteNumber.isEmpty() && store::isInteger(c.siteNumber))
         pieces << " o_numzelt =  " + c.siteNumber;
     if (!c.purchasesBelow.isEmpty() && store::isInteger(c.purchasesBelow))
@@ -31,47 +34,49 @@ QString offerCondition(const OfferCriteria& c, const QDate& today) {
 }
 
 namespace {
-// The fields of the sort indexes 1..10, as the column titles select them.
-constexpr std::array<const char*, 10> SortFields = {
-    "o_type",   "o_marque",  "o_produit", "o_gestion", "o_datefin",
-    "o_preuve", "o_nbachat", "o_numzelt", "o_top",     "o_rayon"};
+
+// The keys of an order, each followed by the direction.
+QString orderOf(std::initializer_list<const char*> keys, bool descending) {
+    const QString direction = descending ? QStringLiteral(" desc ") : QString();
+    QString order;
+    for (const char* key : keys)
+        order += QLatin1String(key) + direction;
+    return order;
+}
+
 } // namespace
 
-QString offerOrder(int sortIndex, bool descending) {
-    const QString d = descending ? " desc " : "";
-    switch (sortIndex) {
-    case 2:
-        return " order by  o_marque " + d + " , o_produit " + d;
-    case 3:
-        return " order by  o_produit " + d;
-    case 4:
-        return " order by  o_gestion " + d + " ,  o_marque " + d + " ,  o_produit " + d;
-    case 5:
-        return " order by  o_datefin " + d + " ,   o_marque " + d + " ,  o_produit " + d;
-    case 6:
-        return " order by  o_preuve " + d + " ,   o_marque " + d;
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-        return QString(" order by  %1 ").arg(SortFields[sortIndex - 1]) + d + " ,  o_marque " + d +
-               ", o_produit " + d;
-    default:
-        return " order by  o_type " + d + " ,   o_marque " + d + "  ,  o_produit " + d;
+QString offerOrder(OfferSort sort, bool descending) {
+    const bool d = descending;
+    switch (sort) {
+    case OfferSort::Type:
+        return orderOf({" order by  o_type ", " ,   o_marque ", "  ,  o_produit "}, d);
+    case OfferSort::Brand:
+        return orderOf({" order by  o_marque ", " , o_produit "}, d);
+    case OfferSort::Product:
+        return orderOf({" order by  o_produit "}, d);
+    case OfferSort::Handler:
+        return orderOf({" order by  o_gestion ", " ,  o_marque ", " ,  o_produit "}, d);
+    case OfferSort::EndDate:
+        return orderOf({" order by  o_datefin ", " ,   o_marque ", " ,  o_produit "}, d);
+    case OfferSort::Proof:
+        return orderOf({" order by  o_preuve ", " ,   o_marque "}, d);
+    case OfferSort::PurchaseCount:
+        return orderOf({" order by  o_nbachat ", " ,  o_marque ", ", o_produit "}, d);
+    case OfferSort::SiteNumber:
+        return orderOf({" order by  o_numzelt ", " ,  o_marque ", ", o_produit "}, d);
+    case OfferSort::Mark:
+        return orderOf({" order by  o_top ", " ,  o_marque ", ", o_produit "}, d);
+    case OfferSort::Shelf:
+        return orderOf({" order by  o_rayon ", " ,  o_marque ", ", o_produit "}, d);
     }
+    return orderOf({" order by  o_type ", " ,   o_marque ", "  ,  o_produit "}, d);
 }
 
-int offerSortIndexOf(const QString& field) {
-    const QString f = field.trimmed().toLower();
-    for (size_t i = 0; i < SortFields.size(); ++i)
-        if (f == SortFields[i]) return int(i) + 1;
-    return 0;
-}
-
-QString offerListStatement(const QString& condition, int sortIndex, bool descending) {
+QString offerListStatement(const QString& condition, OfferSort sort, bool descending) {
     QString st = "select * from offre";
     if (!condition.isEmpty()) st += " where " + condition;
-    return st + offerOrder(sortIndex, descending);
+    return st + offerOrder(sort, descending);
 }
 
 QString offerCountStatement(const QString& condition) {
@@ -103,33 +108,34 @@ QString markOffersStatement(const QString& condition, const QString& mark) {
     return st;
 }
 
-namespace {
-constexpr std::array<const char*, 6> PurchaseSortFields = {"oc_datea", "co_intit",  "oc_mtp",
-                                                           "oc_mtrb",  "oc_mtremb", "oc_dater"};
-} // namespace
-
-QString offerPurchasesOrder(int sortIndex, bool descending) {
-    const QString d = descending ? " desc " : "";
-    if (sortIndex < 2 || sortIndex > LastOfferPurchaseSort)
-        return " oc_datea " + d + " , co_intit " + d;
-    return QStringLiteral(" %1 ").arg(PurchaseSortFields[sortIndex - 1]) + d;
+QString offerPurchasesOrder(OfferPurchaseSort sort, bool descending) {
+    const bool d = descending;
+    switch (sort) {
+    case OfferPurchaseSort::BoughtOn:
+        return orderOf({" oc_datea ", " , co_intit "}, d);
+    case OfferPurchaseSort::Account:
+        return orderOf({" co_intit "}, d);
+    case OfferPurchaseSort::Paid:
+        return orderOf({" oc_mtp "}, d);
+    case OfferPurchaseSort::Expected:
+        return orderOf({" oc_mtrb "}, d);
+    case OfferPurchaseSort::Received:
+        return orderOf({" oc_mtremb "}, d);
+    case OfferPurchaseSort::RefundedOn:
+        return orderOf({" oc_dater "}, d);
+    }
+    return orderOf({" oc_datea ", " , co_intit "}, d);
 }
 
-int offerPurchaseSortIndexOf(const QString& field) {
-    const QString f = field.trimmed().toLower();
-    for (size_t i = 0; i < PurchaseSortFields.size(); ++i)
-        if (f == PurchaseSortFields[i]) return int(i) + 1;
-    return 0;
-}
-
-QString offerPurchasesStatement(qint64 offer, bool stored, int sortIndex, bool descending) {
+QString offerPurchasesStatement(qint64 offer, bool stored, OfferPurchaseSort sort,
+                                bool descending) {
     const QString st =
         stored ? QStringLiteral("select * from offcpt , offre , compte  where "
                                 "offcpt.oc_nuoffre=offre.o_nuoffre  and offcpt.oc_nucpt= "
                                 "compte.co_nucpte and offcpt.oc_nuoffre=%1 order by ")
                : QStringLiteral("select * from offcpt,  compte  where   offcpt.oc_nucpt= "
                                 "compte.co_nucpte and offcpt.oc_nuoffre=%1 order by ");
-    return st.arg(offer) + offerPurchasesOrder(sortIndex, descending);
+    return st.arg(offer) + offerPurchasesOrder(sort, descending);
 }
 
 namespace {

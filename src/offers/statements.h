@@ -22,15 +22,24 @@ struct OfferCriteria {
 // goes through the literal builder: a double quote, % or _ is matched as typed.
 QString offerCondition(const OfferCriteria& criteria, const QDate& today);
 
-// Sort index 1..10 of the offer list's columns.
-inline constexpr int FirstOfferSort = 1;
-inline constexpr int LastOfferSort = 10;
+// The orders of the offers list; the page's column table says which title
+// selects which. The numbers are those the orders have always had.
+enum class OfferSort {
+    Type = 1,
+    Brand,
+    Product,
+    Handler,
+    EndDate,
+    Proof,
+    PurchaseCount,
+    SiteNumber,
+    Mark,
+    Shelf,
+};
 // " order by ..." with the direction on every key.
-QString offerOrder(int sortIndex, bool descending);
-// The sort index a click on the column of `field` selects; 0 when none.
-int offerSortIndexOf(const QString& field);
+QString offerOrder(OfferSort sort, bool descending);
 
-QString offerListStatement(const QString& condition, int sortIndex, bool descending);
+QString offerListStatement(const QString& condition, OfferSort sort, bool descending);
 QString offerCountStatement(const QString& condition = {});
 QString purchaseCountStatement(qint64 offer);
 QString deleteOfferStatement(qint64 offer);
@@ -38,16 +47,20 @@ QString deleteOfferPurchasesStatement(qint64 offer);
 QString markOfferStatement(qint64 offer, const QString& mark);
 QString markOffersStatement(const QString& condition, const QString& mark);
 
-// The purchases grid of the offer window, sort index 1..6 by its columns.
-inline constexpr int FirstOfferPurchaseSort = 1;
-inline constexpr int LastOfferPurchaseSort = 6;
+// The orders of the purchases grid of the offer window, one per column.
+enum class OfferPurchaseSort {
+    BoughtOn = 1,
+    Account,
+    Paid,
+    Expected,
+    Received,
+    RefundedOn,
+};
 // The text after "order by", the direction on every key.
-QString offerPurchasesOrder(int sortIndex, bool descending);
-// The sort index a click on the column of `field` selects; 0 when none.
-int offerPurchaseSortIndexOf(const QString& field);
+QString offerPurchasesOrder(OfferPurchaseSort sort, bool descending);
 // The purchases of one offer with their account. While the offer is being
 // created there is no offer row to join: `stored` false leaves the table out.
-QString offerPurchasesStatement(qint64 offer, bool stored, int sortIndex, bool descending);
+QString offerPurchasesStatement(qint64 offer, bool stored, OfferPurchaseSort sort, bool descending);
 
 // The fields the offer window saves.
 struct OfferFields {

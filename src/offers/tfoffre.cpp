@@ -98,7 +98,27 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     : QDialog(parent), services_(services) {
     ui::modalWindow(this, "Tfoffre", "Creation/Modification");
     siteNumberDialog_ = new TfChQuozelt(this);
+    QWidget* nameRow = buildNameRow();
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName("PageControl1");
+    pages_->addTab(buildGeneralPage(), "&Informations Generales");
+    buildTextPages();
+    pages_->addTab(buildPurchasesPage(), QString::fromUtf8("Ac&hats effectués"));
+    connectChangeMarks();
+    const QList<QPushButton*> commands = buildCommands();
 
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(nameRow);
+    column->addWidget(pages_, 1);
+    ui::panelAboveButtons(this, body, commands);
+    ui::reportRefusedDates(this, services_.prompts);
+    resize(640, 520);
+    ui::nameControls(this, spokenNames);
+}
+
+QWidget* Tfoffre::buildNameRow() {
     auto* top = new QFrame(this);
     brand_ = valueBox(top, "emarque", 20, true);
     brand_->setToolTip("Entrez ici la marque du produit");
@@ -111,10 +131,10 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     topRow->addWidget(new QLabel("Produit", top), 1, 0);
     topRow->addWidget(product_, 1, 1);
     topRow->setColumnStretch(1, 1);
+    return top;
+}
 
-    pages_ = new QTabWidget(this);
-    pages_->setObjectName("PageControl1");
-
+QWidget* Tfoffre::buildGeneralPage() {
     auto* general = new QWidget;
     ui::mainPage(general, "tabinfosgenerales");
     type_ = valueBox(general, "etype", 3, false);
@@ -146,14 +166,38 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     handler_ = valueBox(general, "egestionnaire", 30, true);
     handler_->setToolTip(QString::fromUtf8("Entrez ici le nom du gestionnaire (la société "
                                            "s'occupant de gérer le remboursement)"));
+    QGroupBox* site = buildSiteGroup(general);
 
+    auto* g = new QGridLayout(general);
+    int row = 0;
+    g->addWidget(new QLabel("Type", general), row, 0);
+    g->addWidget(type_, row++, 1);
+    g->addWidget(new QLabel("Code Barre", general), row, 0);
+    g->addWidget(barcode_, row++, 1);
+    g->addWidget(new QLabel("Rayon", general), row, 0);
+    g->addWidget(shelf_, row++, 1);
+    g->addWidget(new QLabel("Gestionnaire", general), row, 0);
+    g->addWidget(handler_, row++, 1);
+    g->addWidget(proof_, row++, 0, 1, 2);
+    g->addWidget(postage_, row++, 0, 1, 2);
+    g->addWidget(
+        dateGroup(general, QString::fromUtf8("Date de Début de l'offre"), noStartDate_, startDate_),
+        0, 2, 3, 1);
+    g->addWidget(dateGroup(general, "Date de fin de l'offre", noEndDate_, endDate_), 3, 2, 3, 1);
+    g->addWidget(site, row++, 0, 1, 3);
+    g->setRowStretch(row, 1);
+    g->setColumnStretch(1, 1);
+    return general;
+}
+
+QGroupBox* Tfoffre::buildSiteGroup(QWidget* general) {
     auto* site = new QGroupBox("Quozelt", general);
     site->setObjectName("gQuozelt");
     siteNumber_ = new QLabel("0", site);
     siteNumber_->setObjectName("labnuquozelt");
     auto* change = ui::button(site, "bChangeQuozelt", "C", "Changer le numero d'offre");
     change->setAutoDefault(false);
-    connect(change, &QPushButton::clicked, this, &Tfoffre::bChangeQuozeltClick);
+    connect(change, &QPushButton::clicked, this, &Tfoffre::changeSiteNumber);
     const std::pair<const char*, const char*> links[] = {
         {"BvoirficheQuozelt", "Voir la fiche sur le site Quozelt"},
         {"bvoirproduit", "Voir Produit"},
@@ -185,29 +229,11 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     });
     connect(siteButtons_[2], &QPushButton::clicked, this,
             [this] { import::openOfferPicture(services_, offerNumber_, import::Picture::Terms); });
-    connect(siteButtons_[3], &QPushButton::clicked, this, &Tfoffre::benvoiemailClick);
+    connect(siteButtons_[3], &QPushButton::clicked, this, &Tfoffre::mailOffer);
+    return site;
+}
 
-    auto* g = new QGridLayout(general);
-    int row = 0;
-    g->addWidget(new QLabel("Type", general), row, 0);
-    g->addWidget(type_, row++, 1);
-    g->addWidget(new QLabel("Code Barre", general), row, 0);
-    g->addWidget(barcode_, row++, 1);
-    g->addWidget(new QLabel("Rayon", general), row, 0);
-    g->addWidget(shelf_, row++, 1);
-    g->addWidget(new QLabel("Gestionnaire", general), row, 0);
-    g->addWidget(handler_, row++, 1);
-    g->addWidget(proof_, row++, 0, 1, 2);
-    g->addWidget(postage_, row++, 0, 1, 2);
-    g->addWidget(
-        dateGroup(general, QString::fromUtf8("Date de Début de l'offre"), noStartDate_, startDate_),
-        0, 2, 3, 1);
-    g->addWidget(dateGroup(general, "Date de fin de l'offre", noEndDate_, endDate_), 3, 2, 3, 1);
-    g->addWidget(site, row++, 0, 1, 3);
-    g->setRowStretch(row, 1);
-    g->setColumnStretch(1, 1);
-    pages_->addTab(general, "&Informations Generales");
-
+void Tfoffre::buildTextPages() {
     conditions_ = memoBox(this, "econditi",
                           QString::fromUtf8("Entrez ici les conditions necessaires pour bénéficier "
                                             "de l'offre"));
@@ -218,8 +244,11 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     pages_->addTab(address_, "A&dresse ");
     barcodeDetails_ = memoBox(this, "ecbcomp");
     pages_->addTab(barcodeDetails_, "Detail code &barre");
+}
+
+QWidget* Tfoffre::buildPurchasesPage() {
     // The purchases are recorded under the reserved number until the offer is stored.
-    purchases_ = new OfferPurchases(services, [this] {
+    purchases_ = new OfferPurchases(services_, [this] {
         OfferShown shown;
         shown.stored = mode_ == ui::Mode::Change;
         shown.number = shown.stored ? offerNumber_ : reservedNumber_;
@@ -231,8 +260,10 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     connect(purchases_, &OfferPurchases::purchasesChanged, this,
             [this] { purchasesChanged_ = true; });
     connect(purchases_, &OfferPurchases::purchaseMoved, this, [this] { purchaseMoved_ = true; });
-    pages_->addTab(purchases_, QString::fromUtf8("Ac&hats effectués"));
+    return purchases_;
+}
 
+void Tfoffre::connectChangeMarks() {
     // Any edit of an offer field marks the offer changed.
     for (QComboBox* box : {brand_, type_, handler_})
         connect(box, &QComboBox::editTextChanged, this, &Tfoffre::markChanged);
@@ -244,33 +275,26 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
         connect(picker, &QDateEdit::dateChanged, this, &Tfoffre::markChanged);
     for (QCheckBox* box : {proof_, postage_, noStartDate_, noEndDate_})
         connect(box, &QCheckBox::toggled, this, &Tfoffre::markChanged);
+}
 
+QList<QPushButton*> Tfoffre::buildCommands() {
     auto* ok =
         ui::button(this, "SOK", "OK", QString::fromUtf8("Valider la création ou la modification"));
     ok->setDefault(true);
     auto* back = ui::button(this, "sretour", "Retour", "Annuler la saisie ou la modification");
     back->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &Tfoffre::SOKClick);
+    connect(ok, &QPushButton::clicked, this, &Tfoffre::confirm);
     connect(back, &QPushButton::clicked, this, &Tfoffre::reject);
-
-    auto* body = new QWidget(this);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(top);
-    column->addWidget(pages_, 1);
-    ui::panelAboveButtons(this, body, {ok, back});
-    ui::reportRefusedDates(this, services_.prompts);
-    resize(640, 520);
-    ui::nameControls(this, spokenNames);
+    return {ok, back};
 }
 
 void Tfoffre::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // A window coming back from the task bar keeps what was typed.
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous()) prepareOpening();
 }
 
-void Tfoffre::FormShow() {
+void Tfoffre::prepareOpening() {
     ui::loadValueList(services_.db, handler_, store::ValueList::Handlers);
     ui::loadValueList(services_.db, brand_, store::ValueList::Brands);
     saved_ = false;
@@ -338,7 +362,7 @@ void Tfoffre::setStampPrice(double euros) {
     purchases_->setStampPrice(euros);
 }
 
-void Tfoffre::SOKClick() {
+void Tfoffre::confirm() {
     // Purchases recorded for an offer being created need the offer stored:
     // without it they would stay under a number no offer holds.
     const bool purchasesWaiting = mode_ == ui::Mode::Create && !purchases_->list().rows().isEmpty();
@@ -437,12 +461,12 @@ void Tfoffre::reject() {
     QDialog::reject();
 }
 
-void Tfoffre::benvoiemailClick() {
+void Tfoffre::mailOffer() {
     // The stored offer is sent: a new one has no number until it is saved.
     if (offerNumber_ >= 1) emit mailRequested(offerNumber_);
 }
 
-void Tfoffre::bChangeQuozeltClick() {
+void Tfoffre::changeSiteNumber() {
     const QString shown = siteNumber_->text();
     siteNumberDialog_->setNumber(store::isInteger(shown) ? shown.toLongLong() : 0);
     siteNumberDialog_->exec();

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -63,15 +64,26 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormShow();
+    // The constructor's steps, in the order the controls are made.
+    QWidget* buildNameRow();
+    QWidget* buildGeneralPage();
+    QGroupBox* buildSiteGroup(QWidget* general);
+    void buildTextPages();
+    QWidget* buildPurchasesPage();
+    void connectChangeMarks();
+    QList<QPushButton*> buildCommands();
+
+    // Each opening: the value lists, then the offer or empty boxes.
+    void prepareOpening();
     void clearFields();
     void loadOffer();
-    void SOKClick();
+    // OK: validated and saved when anything changed, then closed.
+    void confirm();
     bool validate();
     bool save();
     OfferFields fields() const;
-    void bChangeQuozeltClick();
-    void benvoiemailClick();
+    void changeSiteNumber();
+    void mailOffer();
     void showSiteNumber(qint64 number);
     void markChanged() { changed_ = true; }
 

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -101,9 +102,15 @@ ExportResult writeOfferExport(store::Database& db, const QString& statement, con
                 .arg(QString::fromStdString(e.what()));
         return result;
     }
+    // Repaints, without letting a second command start meanwhile: every few
+    // hundred rows or 50 ms, as handling them for every row doubled the work.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     for (rows->first(); !rows->eof(); rows->next()) {
-        // Repaints, without letting a second command start meanwhile.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (result.rows % 256 == 255 || sinceEvents.hasExpired(50)) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceEvents.restart();
+        }
         if (file.write(encoded(exportLine(*rows))) < 0) return writeFailed();
         ++result.rows;
     }
@@ -119,6 +126,21 @@ ExportResult writeOfferExport(store::Database& db, const QString& statement, con
     return result;
 }
 
+QString offerExportStatement(store::Database& db, const QString& condition, offers::OfferSort sort,
+                             bool descending) {
+    QString columns = QStringLiteral("o_type, o_marque, o_produit, o_datefin, o_preuve");
+    try {
+        const auto shape = db.select(QStringLiteral("select * from offre limit 0"));
+        for (const char* name : {"o_nbachat", "o_cbcomp", "o_rayon"})
+            if (hasColumn(*shape, name)) columns += QStringLiteral(", ") + name;
+    } catch (const std::exception&) {
+        // The export runs the statement and says why it could not.
+    }
+    QString st = "select " + columns + " from offre";
+    if (!condition.isEmpty()) st += " where " + condition;
+    return st + offers::offerOrder(sort, descending);
+}
+
 void exportOffers(const ui::Services& services, const offers::OffersPage& page) {
     ui::FileDialogRequest request;
     request.title = "indiquez le nom du fichier d'export";
@@ -130,8 +152,8 @@ void exportOffers(const ui::Services& services, const offers::OffersPage& page) 
     if (path.isEmpty()) return;
 
     // The criteria as they stand in the boxes, applied or not.
-    const QString statement =
-        offers::offerListStatement(page.offerCondition(), page.sortIndex(), page.sortDescending());
+    const QString statement = offerExportStatement(services.db, page.offerCondition(), page.sort(),
+                                                   page.sortDescending());
     const ExportResult result = writeOfferExport(services.db, statement, path);
     if (!result.ok) {
         services.prompts.error("Erreur", result.message);

@@ -2,6 +2,7 @@
 // The offers export: the offers the criteria select, in the list's order, as
 // a semicolon-separated Windows-1252 text file for a spreadsheet.
 
+#include "offers/statements.h"
 #include "ui/services.h"
 
 #include <QByteArray>
@@ -40,8 +41,13 @@ struct ExportResult {
 
 // Writes the offers of `statement` to `path`, through a temporary file beside
 // it renamed at the end: a failure leaves whatever was there before. The
-// window's events are handled once per row (user input excepted).
+// window's events are handled every 256 rows or 50 ms (user input excepted).
 ExportResult writeOfferExport(store::Database& db, const QString& statement, const QString& path);
+
+// The offers of `condition` in the list's sort, with only the columns
+// exportLine reads (those the table has: older ones lack the last three).
+QString offerExportStatement(store::Database& db, const QString& condition, offers::OfferSort sort,
+                             bool descending);
 
 // The command "Exportation": asks for the file, exports the offers of the
 // page's criteria as they stand in the boxes, in the page's sort, and says

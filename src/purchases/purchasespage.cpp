@@ -13,6 +13,7 @@
 #include "ui/grid.h"
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
+#include "ui/sortedlist.h"
 #include "ui/spoken.h"
 
 #include <QAction>
@@ -46,6 +47,29 @@ ui::AmountEdit* boundBox(QWidget* parent, const char* name, const QString& hint)
     return e;
 }
 
+// The list's columns, each with the order its title selects.
+const QList<ui::SortedColumn<PurchaseSort>>& purchaseColumns() {
+    using ui::CellFormat;
+    static const QList<ui::SortedColumn<PurchaseSort>> columns = {
+        {{"Date Achat", 74, "oc_datea", QColor(0xFFFBF0), CellFormat::Date},
+         PurchaseSort::BoughtOn},
+        {{"Compte", 110, "co_intit", QColor(0xEAECAA)}, PurchaseSort::Account},
+        {{"Marque", 110, "o_marque", QColor(0xE6DE7D)}, PurchaseSort::Brand},
+        {{"Produit", 150, "o_produit", QColor(0xF8E789)}, PurchaseSort::Product},
+        {{QString::fromUtf8("Mt Payé"), 64, "oc_mtp", QColor(0xECEEB9), CellFormat::Cents,
+          ui::AmountBlue},
+         PurchaseSort::Paid},
+        {{QString::fromUtf8("Rb Prévu"), 64, "oc_mtrb", QColor(0xEEDC5B), CellFormat::Cents,
+          ui::AmountBlue},
+         PurchaseSort::Expected},
+        {{"Mt Remb", 64, "oc_mtremb", QColor(0xF0E699), CellFormat::Cents, ui::AmountBlue,
+          ui::NothingReceivedRed},
+         PurchaseSort::Received},
+        {{"Date Remb", 74, "oc_dater", QColor(0xF8EB49), CellFormat::Date},
+         PurchaseSort::RefundedOn}};
+    return columns;
+}
+
 } // namespace
 
 namespace {
@@ -66,40 +90,57 @@ const ui::Spoken spokenNames[] = {
 
 PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     : QWidget(parent), services_(services),
-      xQueryoffcpt_(new store::Query("xQueryoffcpt", services.db, this)) {
+      list_(new store::Query("xQueryoffcpt", services.db, this)) {
     ui::mainPage(this, "tabachats");
     purchaseWindow_ = new TFachat(services, this);
     refundWindow_ = new Tfsaisieremb(services, this);
+    QGroupBox* criteria = buildCriteria();
+    buildGrid();
+    const ListCommands commands = buildListMenu();
+    auto* buttons = ui::buttonRow(
+        {ui::actionButton(this, "sajoutachat", "A&jouter", commands.add, "Ajouter un achat"),
+         ui::actionButton(this, "svimodifachat", "&Voir/Modifier", commands.change,
+                          "Voir modifier un achat / remboursement"),
+         ui::actionButton(this, "ssuppachat", "Supprim&er", commands.remove,
+                          "Supprimer un achat")});
 
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(criteria);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(buttons);
+    ui::reportRefusedDates(this, services_.prompts);
+    ui::nameControls(this, spokenNames);
+}
+
+QGroupBox* PurchasesPage::buildCriteria() {
     auto* criteria = new QGroupBox(QString::fromUtf8("Restreindre l'affichage aux "
                                                      "achats/remboursements correspondants aux "
                                                      "critères suivants"),
                                    this);
     criteria->setObjectName("grcriteresachat");
-    ecrachtype_ = criterionBox(criteria, "ecrachtype", "Saisir ici le type d'offres ");
-    ecrachmarque_ = criterionBox(criteria, "ecrachmarque",
-                                 "Saisir ici le debut du nom de la marque des produits");
-    ecrachproduit_ = criterionBox(criteria, "ecrachproduit",
-                                  QString::fromUtf8("Saisir ici le début du nom des produits"));
-    ecrachgestionnaire_ =
-        criterionBox(criteria, "ecrachgestionnaire",
-                     QString::fromUtf8("Saisir ici le début du nom du gestionnaire"));
-    ecrachcompte_ = criterionBox(criteria, "ecrachcompte",
-                                 QString::fromUtf8("Saisir ici le début du libellé du compte"));
-    ecrachtype_->setFixedWidth(ecrachtype_->fontMetrics().horizontalAdvance("MMMMM") + 12);
+    type_ = criterionBox(criteria, "ecrachtype", "Saisir ici le type d'offres ");
+    brand_ = criterionBox(criteria, "ecrachmarque",
+                          "Saisir ici le debut du nom de la marque des produits");
+    product_ = criterionBox(criteria, "ecrachproduit",
+                            QString::fromUtf8("Saisir ici le début du nom des produits"));
+    handler_ = criterionBox(criteria, "ecrachgestionnaire",
+                            QString::fromUtf8("Saisir ici le début du nom du gestionnaire"));
+    account_ = criterionBox(criteria, "ecrachcompte",
+                            QString::fromUtf8("Saisir ici le début du libellé du compte"));
+    type_->setFixedWidth(type_->fontMetrics().horizontalAdvance("MMMMM") + 12);
 
     auto* amounts = new QGroupBox(QString::fromUtf8("Montant Prévu"), criteria);
     amounts->setObjectName("grmontantprevu");
-    ecrachmtp1_ = boundBox(amounts, "ecrachmtp1", "Saisir ici le montant minimum");
-    ecrachmtp2_ = boundBox(amounts, "ecrachmtp2", "Saisir ici le montant maximum");
+    minimum_ = boundBox(amounts, "ecrachmtp1", "Saisir ici le montant minimum");
+    maximum_ = boundBox(amounts, "ecrachmtp2", "Saisir ici le montant maximum");
     auto* amountRows = new QGridLayout(amounts);
     amountRows->addWidget(new QLabel("Minimum", amounts), 0, 0);
-    amountRows->addWidget(ecrachmtp1_, 0, 1);
+    amountRows->addWidget(minimum_, 0, 1);
     amountRows->addWidget(new QLabel("Maximum", amounts), 1, 0);
-    amountRows->addWidget(ecrachmtp2_, 1, 1);
+    amountRows->addWidget(maximum_, 1, 1);
     const int digit = fontMetrics().horizontalAdvance('0');
-    ecrachmtp1_->setFixedWidth(8 * digit + 12);
-    ecrachmtp2_->setFixedWidth(8 * digit + 12);
+    minimum_->setFixedWidth(8 * digit + 12);
+    maximum_->setFixedWidth(8 * digit + 12);
 
     auto from = ui::ignorableDate(criteria, QString::fromUtf8("Date d'achat de début"),
                                   "dtdateachatdeb", "chdateachatdeb",
@@ -115,21 +156,18 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     ignoreFrom_->setChecked(true);
     ignoreTo_->setChecked(true);
 
-    auto* spafficheachat =
-        ui::button(criteria, "spafficheachat", "A&fficher",
-                   QString::fromUtf8("Réafficher la liste suivant les critères"));
-    connect(spafficheachat, &QPushButton::clicked, this, &PurchasesPage::applyPurchaseCriteria);
-    for (QLineEdit* e :
-         {ecrachtype_, ecrachmarque_, ecrachproduit_, ecrachgestionnaire_, ecrachcompte_,
-          static_cast<QLineEdit*>(ecrachmtp1_), static_cast<QLineEdit*>(ecrachmtp2_)})
+    auto* show = ui::button(criteria, "spafficheachat", "A&fficher",
+                            QString::fromUtf8("Réafficher la liste suivant les critères"));
+    connect(show, &QPushButton::clicked, this, &PurchasesPage::applyPurchaseCriteria);
+    for (QLineEdit* e : {type_, brand_, product_, handler_, account_,
+                         static_cast<QLineEdit*>(minimum_), static_cast<QLineEdit*>(maximum_)})
         connect(e, &QLineEdit::returnPressed, this, &PurchasesPage::applyPurchaseCriteria);
 
     auto* texts = new QGridLayout;
     int column = 0;
     for (auto [caption, box] :
-         {std::pair{"Type", ecrachtype_}, std::pair{"Marque", ecrachmarque_},
-          std::pair{"Produit", ecrachproduit_}, std::pair{"Gestionnaire", ecrachgestionnaire_},
-          std::pair{"Compte", ecrachcompte_}}) {
+         {std::pair{"Type", type_}, std::pair{"Marque", brand_}, std::pair{"Produit", product_},
+          std::pair{"Gestionnaire", handler_}, std::pair{"Compte", account_}}) {
         texts->addWidget(new QLabel(caption, criteria), 0, column);
         texts->addWidget(box, 1, column++);
     }
@@ -138,26 +176,17 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     bounds->addWidget(from.group);
     bounds->addWidget(to.group);
     bounds->addStretch();
-    bounds->addWidget(spafficheachat, 0, Qt::AlignBottom);
+    bounds->addWidget(show, 0, Qt::AlignBottom);
     auto* criteriaRows = new QVBoxLayout(criteria);
     criteriaRows->addLayout(texts);
     criteriaRows->addLayout(bounds);
+    return criteria;
+}
 
-    using ui::CellFormat;
+void PurchasesPage::buildGrid() {
     grid_ = new QTableView(this);
     grid_->setObjectName("DBGridachat");
-    ui::bindGrid(grid_, *xQueryoffcpt_,
-                 {{"Date Achat", 74, "oc_datea", QColor(0xFFFBF0), CellFormat::Date},
-                  {"Compte", 110, "co_intit", QColor(0xEAECAA)},
-                  {"Marque", 110, "o_marque", QColor(0xE6DE7D)},
-                  {"Produit", 150, "o_produit", QColor(0xF8E789)},
-                  {QString::fromUtf8("Mt Payé"), 64, "oc_mtp", QColor(0xECEEB9), CellFormat::Cents,
-                   ui::AmountBlue},
-                  {QString::fromUtf8("Rb Prévu"), 64, "oc_mtrb", QColor(0xEEDC5B),
-                   CellFormat::Cents, ui::AmountBlue},
-                  {"Mt Remb", 64, "oc_mtremb", QColor(0xF0E699), CellFormat::Cents, ui::AmountBlue,
-                   ui::NothingReceivedRed},
-                  {"Date Remb", 74, "oc_dater", QColor(0xF8EB49), CellFormat::Date}});
+    ui::bindGrid(grid_, *list_, ui::shownColumns(purchaseColumns()));
     grid_->setToolTip(ui::sortHint());
     QHeaderView* titles = grid_->horizontalHeader();
     QFont bold = titles->font();
@@ -165,7 +194,9 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     titles->setFont(bold);
     titles->setSectionsClickable(true);
     connect(titles, &QHeaderView::sectionClicked, this, &PurchasesPage::titleClicked);
+}
 
+PurchasesPage::ListCommands PurchasesPage::buildListMenu() {
     auto* add = ui::action(grid_, "macajoutachat", "Ajouter Achat");
     auto* change = ui::action(grid_, "macvimodifachat", "Voir/Modifier Achat");
     auto* remove = ui::deleteAction(grid_, "macsuppachat", "Supprimer Achat");
@@ -182,19 +213,7 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     connect(document1, &QAction::triggered, this, [this] { openAccountDocument(1); });
     connect(document2, &QAction::triggered, this, [this] { openAccountDocument(2); });
     ui::onDoubleClick(grid_, [change] { change->trigger(); });
-
-    auto* buttons = ui::buttonRow(
-        {ui::actionButton(this, "sajoutachat", "A&jouter", add, "Ajouter un achat"),
-         ui::actionButton(this, "svimodifachat", "&Voir/Modifier", change,
-                          "Voir modifier un achat / remboursement"),
-         ui::actionButton(this, "ssuppachat", "Supprim&er", remove, "Supprimer un achat")});
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(criteria);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(buttons);
-    ui::reportRefusedDates(this, services_.prompts);
-    ui::nameControls(this, spokenNames);
+    return {add, change, remove};
 }
 
 void PurchasesPage::resetCriteria(const QDate& first, const QDate& last) {
@@ -209,21 +228,21 @@ void PurchasesPage::setStampPrice(double euros) {
 }
 
 qint64 PurchasesPage::currentPurchase() const {
-    const sql::ResultSet& rows = xQueryoffcpt_->rows();
+    const sql::ResultSet& rows = list_->rows();
     return rows.eof() ? 0 : store::fieldInt(rows, "oc_nu");
 }
 
 PurchaseCriteria PurchasesPage::criteria() const {
     PurchaseCriteria c;
-    c.type = ecrachtype_->text();
-    c.brand = ecrachmarque_->text();
-    c.product = ecrachproduit_->text();
-    c.handler = ecrachgestionnaire_->text();
-    c.account = ecrachcompte_->text();
+    c.type = type_->text();
+    c.brand = brand_->text();
+    c.product = product_->text();
+    c.handler = handler_->text();
+    c.account = account_->text();
     // An empty bound box adds nothing (nor does one holding no amount, which
     // applying refuses).
-    if (const auto minimum = ecrachmtp1_->amount(); minimum.ok()) c.minimumCents = minimum.cents;
-    if (const auto maximum = ecrachmtp2_->amount(); maximum.ok()) c.maximumCents = maximum.cents;
+    if (const auto minimum = minimum_->amount(); minimum.ok()) c.minimumCents = minimum.cents;
+    if (const auto maximum = maximum_->amount(); maximum.ok()) c.maximumCents = maximum.cents;
     if (!ignoreFrom_->isChecked()) c.from = fromDate_->date();
     if (!ignoreTo_->isChecked()) c.to = toDate_->date();
     return c;
@@ -231,8 +250,8 @@ PurchaseCriteria PurchasesPage::criteria() const {
 
 QString PurchasesPage::criteriaRefusal() const {
     QString refusal;
-    for (auto [box, subject] : {std::pair{ecrachmtp1_, "Le montant minimum"},
-                                std::pair{ecrachmtp2_, "Le montant maximum"}})
+    for (auto [box, subject] :
+         {std::pair{minimum_, "Le montant minimum"}, std::pair{maximum_, "Le montant maximum"}})
         if (refusal.isEmpty() && !box->text().trimmed().isEmpty())
             refusal = box->refusal(QString::fromUtf8(subject));
     return refusal;
@@ -249,19 +268,13 @@ void PurchasesPage::applyPurchaseCriteria() {
 
 void PurchasesPage::reloadPurchaseList() {
     // The old rows go before the new ones come: a refill never holds both.
-    xQueryoffcpt_->close();
-    store::fillList(*xQueryoffcpt_, purchaseListStatement(sort_, descending_, condition_));
+    list_->close();
+    store::fillList(*list_, purchaseListStatement(sort_.by, sort_.descending, condition_));
 }
 
 void PurchasesPage::titleClicked(int column) {
-    const auto* model = qobject_cast<const ui::QueryModel*>(grid_->model());
-    if (!model || column < 0 || column >= model->columns().size()) return;
-    const auto sort = purchaseSortOf(model->columns()[column].field);
-    if (!sort) return;
-    descending_ = *sort == sort_ ? !descending_ : false;
-    sort_ = *sort;
     // Criteria typed since the last apply wait for Enter or the button.
-    reloadPurchaseList();
+    if (sort_.clickTitle(purchaseColumns(), column)) reloadPurchaseList();
 }
 
 bool PurchasesPage::deletePurchase(qint64 purchase) {
@@ -288,7 +301,7 @@ void PurchasesPage::changePurchase() {
     if (purchase == 0) return;
     purchaseWindow_->setMode(ui::Mode::Change);
     purchaseWindow_->setPurchaseNumber(purchase);
-    purchaseWindow_->setListQuery(xQueryoffcpt_);
+    purchaseWindow_->setListQuery(list_);
     purchaseWindow_->exec();
     // A purchase gone, or now under another offer (whose brand and product
     // the row does not hold), is shown as the tables have it.
@@ -305,7 +318,7 @@ void PurchasesPage::removeCurrentPurchase() {
                                     QString::fromUtf8("Suppression de l'achat sélectionné"),
                                     ui::PromptIcon::Question))
         return;
-    xQueryoffcpt_->deleteCurrent();
+    list_->deleteCurrent();
     deletePurchase(purchase);
 }
 
@@ -313,13 +326,13 @@ void PurchasesPage::enterRefund() {
     const qint64 purchase = currentPurchase();
     if (purchase < 1) return;
     refundWindow_->setPurchaseNumber(purchase);
-    refundWindow_->setListQuery(xQueryoffcpt_);
+    refundWindow_->setListQuery(list_);
     refundWindow_->exec();
     if (refundWindow_->purchaseGone()) reloadPurchaseList();
 }
 
 void PurchasesPage::openAccountDocument(int which) {
-    const sql::ResultSet& rows = xQueryoffcpt_->rows();
+    const sql::ResultSet& rows = list_->rows();
     const qint64 account = rows.eof() ? 0 : store::fieldInt(rows, "oc_nucpt");
     if (account > 0) accounts::openAccountDocument(services_.db, services_.desktop, account, which);
 }

@@ -6,12 +6,15 @@
 
 #include "purchases/statements.h"
 #include "ui/services.h"
+#include "ui/sortedlist.h"
 
 #include <QDate>
 #include <QList>
 #include <QWidget>
 
+class QAction;
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QTableView;
 
@@ -40,7 +43,7 @@ public:
     // The working stamp price of the settings, in euros.
     void setStampPrice(double euros);
 
-    store::Query& list() const { return *xQueryoffcpt_; }
+    store::Query& list() const { return *list_; }
     QTableView* grid() const { return grid_; }
     TFachat* purchaseWindow() const { return purchaseWindow_; }
     Tfsaisieremb* refundWindow() const { return refundWindow_; }
@@ -52,8 +55,8 @@ public:
     QString criteriaRefusal() const;
     // The condition every reload uses, and the sort.
     QString storedCondition() const { return condition_; }
-    PurchaseSort sort() const { return sort_; }
-    bool descending() const { return descending_; }
+    PurchaseSort sort() const { return sort_.by; }
+    bool descending() const { return sort_.descending; }
 
     static constexpr int ColumnCount = 8;
     QList<int> columnWidths() const;
@@ -75,6 +78,17 @@ signals:
     void offersChanged();
 
 private:
+    // The list's commands that also have a button below it.
+    struct ListCommands {
+        QAction* add;
+        QAction* change;
+        QAction* remove;
+    };
+    // The constructor's steps, in the order the controls are made.
+    QGroupBox* buildCriteria();
+    void buildGrid();
+    ListCommands buildListMenu();
+
     void addPurchase();
     void changePurchase();
     void removeCurrentPurchase();
@@ -83,22 +97,21 @@ private:
     void titleClicked(int column);
 
     const ui::Services& services_;
-    store::Query* xQueryoffcpt_;
+    store::Query* list_;
     QTableView* grid_;
     TFachat* purchaseWindow_;
     Tfsaisieremb* refundWindow_;
 
     QString condition_;
-    PurchaseSort sort_ = PurchaseSort::BoughtOn;
-    bool descending_ = false;
+    ui::ListSort<PurchaseSort> sort_{PurchaseSort::BoughtOn};
 
-    QLineEdit* ecrachtype_;
-    QLineEdit* ecrachmarque_;
-    QLineEdit* ecrachproduit_;
-    QLineEdit* ecrachgestionnaire_;
-    QLineEdit* ecrachcompte_;
-    ui::AmountEdit* ecrachmtp1_;
-    ui::AmountEdit* ecrachmtp2_;
+    QLineEdit* type_;
+    QLineEdit* brand_;
+    QLineEdit* product_;
+    QLineEdit* handler_;
+    QLineEdit* account_;
+    ui::AmountEdit* minimum_;
+    ui::AmountEdit* maximum_;
     ui::CheckedDateEdit* fromDate_;
     ui::CheckedDateEdit* toDate_;
     QCheckBox* ignoreFrom_;

@@ -1,10 +1,11 @@
 #include "purchases/statements.h"
 
+#include "store/helpers.h"
 #include "store/statement.h"
 
 #include <QStringList>
 
-#include <array>
+#include <initializer_list>
 
 namespace purchases {
 
@@ -17,24 +18,20 @@ QString clause(const QString& piece, const Literal& value) {
     return store::statementText(QString(), {{piece, value}});
 }
 
-QString prefix(const QString& text) {
-    return text + QLatin1Char('%');
-}
-
 } // namespace
 
 QString purchaseCondition(const PurchaseCriteria& c) {
     QStringList clauses;
     // A box counts as soon as it holds a character, blanks included.
-    if (!c.type.isEmpty()) clauses << clause(" o_type like ", Literal::text(prefix(c.type)));
-    if (!c.brand.isEmpty())
-        clauses << clause(" upper(o_marque) like ", Literal::text(prefix(c.brand)));
-    if (!c.product.isEmpty())
-        clauses << clause(" upper(o_produit) like ", Literal::text(prefix(c.product)));
-    if (!c.handler.isEmpty())
-        clauses << clause(" o_gestion like ", Literal::text(prefix(c.handler)));
-    if (!c.account.isEmpty())
-        clauses << clause(" co_intit like ", Literal::text(prefix(c.account)));
+    // The texts: "begins with", whatever the accents and case.
+    auto begins = [](const char* column, const QString& text) {
+        return ' ' + store::beginsWith(column, text);
+    };
+    if (!c.type.isEmpty()) clauses << begins("o_type", c.type);
+    if (!c.brand.isEmpty()) clauses << begins("o_marque", c.brand);
+    if (!c.product.isEmpty()) clauses << begins("o_produit", c.product);
+    if (!c.handler.isEmpty()) clauses << begins("o_gestion", c.handler);
+    if (!c.account.isEmpty()) clauses << begins("co_intit", c.account);
     if (c.minimumCents) clauses << clause(" oc_mtrb>=", Literal::number(*c.minimumCents));
     if (c.maximumCents) clauses << clause(" oc_mtrb<=", Literal::number(*c.maximumCents));
     if (c.from) clauses << clause(" oc_datea >= ", Literal::date(*c.from));
@@ -44,29 +41,39 @@ QString purchaseCondition(const PurchaseCriteria& c) {
 
 namespace {
 
-constexpr std::array<const char*, 8> SortFields = {"oc_datea", "co_intit", "o_marque",  "o_produit",
-                                                   "oc_mtp",   "oc_mtrb",  "oc_mtremb", "oc_dater"};
+// The keys of an order, each followed by the direction.
+QString orderOf(std::initializer_list<const char*> keys, bool descending) {
+    const QString direction = descending ? QStringLiteral(" desc ") : QString();
+    QString order;
+    for (const char* key : keys)
+        order += QLatin1String(key) + direction;
+    return order;
+}
 
 QString purchaseOrder(PurchaseSort sort, bool descending) {
-    const QString d = descending ? " desc " : "";
+    const bool d = descending;
     switch (sort) {
+    case PurchaseSort::BoughtOn:
+        return orderOf({" order by oc_datea "}, d);
     case PurchaseSort::Account:
-        return " order by co_intit " + d + ", oc_datea " + d;
+        return orderOf({" order by co_intit ", ", oc_datea "}, d);
     case PurchaseSort::Brand:
-        return " order by o_marque " + d + " , o_produit " + d;
-    default:
-        return QStringLiteral(" order by ") + SortFields[int(sort) - 1] + ' ' + d;
+        return orderOf({" order by o_marque ", " , o_produit "}, d);
+    case PurchaseSort::Product:
+        return orderOf({" order by o_produit "}, d);
+    case PurchaseSort::Paid:
+        return orderOf({" order by oc_mtp "}, d);
+    case PurchaseSort::Expected:
+        return orderOf({" order by oc_mtrb "}, d);
+    case PurchaseSort::Received:
+        return orderOf({" order by oc_mtremb "}, d);
+    case PurchaseSort::RefundedOn:
+        return orderOf({" order by oc_dater "}, d);
     }
+    return orderOf({" order by oc_datea "}, d);
 }
 
 } // namespace
-
-std::optional<PurchaseSort> purchaseSortOf(const QString& field) {
-    const QString f = field.toLower().trimmed();
-    for (size_t i = 0; i < SortFields.size(); ++i)
-        if (f == QLatin1String(SortFields[i])) return PurchaseSort(int(i) + 1);
-    return std::nullopt;
-}
 
 QString purchaseListStatement(PurchaseSort sort, bool descending, const QString& condition) {
     QString st = QStringLiteral("select * from offcpt ") + ", offre , compte " +

@@ -27,7 +27,7 @@ struct PurchaseCriteria {
 // The clauses of the criteria that apply, joined with " and "; empty when none does.
 QString purchaseCondition(const PurchaseCriteria& criteria);
 
-// The columns the list sorts by, in the order of their sort index (1..8).
+// The orders of the list; the page's column table says which title selects which.
 enum class PurchaseSort {
     BoughtOn = 1,
     Account,
@@ -38,9 +38,6 @@ enum class PurchaseSort {
     Received,
     RefundedOn,
 };
-// The sort index of a clicked column's field ("oc_mtp"), lower-cased and trimmed
-// first; nothing for a field the list does not sort by.
-std::optional<PurchaseSort> purchaseSortOf(const QString& field);
 // The list of purchases joined with their offer and account.
 QString purchaseListStatement(PurchaseSort sort, bool descending, const QString& condition);
 

@@ -77,70 +77,58 @@ TFachat::TFachat(const ui::Services& services, QWidget* parent)
     : QDialog(parent), services_(services) {
     ui::modalWindow(this, "TFachat", "Gestion des Achats/Remboursements");
     picker_ = new accounts::TFliste(services, this);
+    QWidget* panel = buildPanel();
+    buildCommands();
+    ui::panelAboveButtons(this, panel, {ok_, back_});
+    ui::reportRefusedDates(this, services_.prompts);
 
+    resize(DesignWidth, DesignHeight);
+    ui::nameControls(this, spokenNames);
+}
+
+QWidget* TFachat::buildPanel() {
     auto* panel = new QFrame(this);
     panel->setObjectName("Panel1");
     panel->setFrameShape(QFrame::StyledPanel);
 
-    eoffre_ = ui::lineEdit(panel, "eoffre", 50);
-    eoffre_->setReadOnly(true);
-    spchercheoffre_ =
-        pickButton(panel, "spchercheoffre", QString::fromUtf8("Sélectionner l'offre"));
-    ecompte_ = ui::lineEdit(panel, "ecompte", 50);
-    ecompte_->setReadOnly(true);
-    spcherchecompte_ =
+    offerBox_ = ui::lineEdit(panel, "eoffre", 50);
+    offerBox_->setReadOnly(true);
+    pickOffer_ = pickButton(panel, "spchercheoffre", QString::fromUtf8("Sélectionner l'offre"));
+    accountBox_ = ui::lineEdit(panel, "ecompte", 50);
+    accountBox_->setReadOnly(true);
+    pickAccount_ =
         pickButton(panel, "spcherchecompte", QString::fromUtf8("Sélectionner le compte"));
-    connect(spchercheoffre_, &QPushButton::clicked, this, &TFachat::spchercheoffreClick);
-    connect(spcherchecompte_, &QPushButton::clicked, this, &TFachat::spcherchecompteClick);
+    connect(pickOffer_, &QPushButton::clicked, this, &TFachat::chooseOffer);
+    connect(pickAccount_, &QPushButton::clicked, this, &TFachat::chooseAccount);
 
-    edateachat_ = new ui::CheckedDateEdit(panel);
-    edateachat_->setObjectName("edateachat");
-    emtpaye_ = amountEdit(panel, "emtpaye", 32767,
-                          QString::fromUtf8("Saisir ici le montant qui a été payé pour l'achat du "
-                                            "produit"));
-    emtpaye_->installEventFilter(this);
-    erembprevu_ =
+    boughtOn_ = new ui::CheckedDateEdit(panel);
+    boughtOn_->setObjectName("edateachat");
+    paid_ = amountEdit(panel, "emtpaye", 32767,
+                       QString::fromUtf8("Saisir ici le montant qui a été payé pour l'achat du "
+                                         "produit"));
+    paid_->installEventFilter(this);
+    expected_ =
         amountEdit(panel, "erembprevu", 50,
                    QString::fromUtf8("Saisir ici le montant de remboursement attendu  (incluant "
                                      "le prix du timbre par exemple)"));
 
-    Chdateremb_ = new QCheckBox(QString::fromUtf8("Remboursement effectué"), panel);
-    Chdateremb_->setObjectName("Chdateremb");
-    Chdateremb_->setToolTip(
+    refunded_ = new QCheckBox(QString::fromUtf8("Remboursement effectué"), panel);
+    refunded_->setObjectName("Chdateremb");
+    refunded_->setToolTip(
         QString::fromUtf8("Cocher cette case si le remboursement a été effectué"));
     // Ticked by the mouse, Space or a screen reader's action alike; the
     // window's own loading sets it with signals blocked.
-    connect(Chdateremb_, &QCheckBox::toggled, this, &TFachat::ChdaterembClick);
-    labtopremb_ = new QLabel("REMBOURSEMENT EFFECTUE", panel);
-    labtopremb_->setObjectName("labtopremb");
-    labtopremb_->setStyleSheet("color: #FF0000; font-weight: bold;");
+    connect(refunded_, &QCheckBox::toggled, this, &TFachat::refundTicked);
+    refundedMark_ = new QLabel("REMBOURSEMENT EFFECTUE", panel);
+    refundedMark_->setObjectName("labtopremb");
+    refundedMark_->setStyleSheet("color: #FF0000; font-weight: bold;");
+    buildRefundGroup(panel);
 
-    refundGroup_ = new QGroupBox(QString::fromUtf8("Si remboursement effectué"), panel);
-    refundGroup_->setObjectName("grremb");
-    edateremb_ = new ui::CheckedDateEdit(refundGroup_);
-    edateremb_->setObjectName("edateremb");
-    edateremb_->setToolTip("Saisir la date du remboursement");
-    erembreel_ =
-        amountEdit(refundGroup_, "erembreel", 50, "Saisir ici le montant du remboursement");
-    // Only the amounts paid and expected are never negative.
-    erembreel_->setNegativeAllowed(true);
-    ecommentaire_ = ui::lineEdit(refundGroup_, "ecommentaire", 30);
-    ecommentaire_->setToolTip("Saisir eventuellement ici un commentaire");
-    auto* r = new QGridLayout(refundGroup_);
-    r->addWidget(new QLabel("Date de remboursement", refundGroup_), 0, 0);
-    r->addWidget(edateremb_, 0, 1, Qt::AlignLeft);
-    r->addWidget(new QLabel(QString::fromUtf8("Montant de \nremboursement réel"), refundGroup_), 1,
-                 0);
-    r->addWidget(erembreel_, 1, 1, Qt::AlignLeft);
-    r->addWidget(new QLabel("Commentaire", refundGroup_), 2, 0);
-    r->addWidget(ecommentaire_, 2, 1);
-    r->setColumnStretch(1, 1);
-
-    ecomgene_ = ui::lineEdit(panel, "ecomgene", 100);
+    comment_ = ui::lineEdit(panel, "ecomgene", 100);
 
     const int digit = fontMetrics().horizontalAdvance('0');
-    for (QLineEdit* e : {static_cast<QLineEdit*>(emtpaye_), static_cast<QLineEdit*>(erembprevu_),
-                         static_cast<QLineEdit*>(erembreel_)})
+    for (QLineEdit* e : {static_cast<QLineEdit*>(paid_), static_cast<QLineEdit*>(expected_),
+                         static_cast<QLineEdit*>(received_)})
         e->setFixedWidth(12 * digit + 16);
 
     auto* g = new QGridLayout(panel);
@@ -148,37 +136,57 @@ TFachat::TFachat(const ui::Services& services, QWidget* parent)
     auto label = [&](const QString& text) { return new QLabel(text, panel); };
     int row = 0;
     g->addWidget(label("Offre"), row, 0);
-    g->addWidget(eoffre_, row, 1, 1, 3);
-    g->addWidget(spchercheoffre_, row++, 4);
+    g->addWidget(offerBox_, row, 1, 1, 3);
+    g->addWidget(pickOffer_, row++, 4);
     g->addWidget(label("Compte"), row, 0);
-    g->addWidget(ecompte_, row, 1, 1, 3);
-    g->addWidget(spcherchecompte_, row++, 4);
+    g->addWidget(accountBox_, row, 1, 1, 3);
+    g->addWidget(pickAccount_, row++, 4);
     g->addWidget(label("Date d'achat"), row, 0);
-    g->addWidget(edateachat_, row++, 1, Qt::AlignLeft);
+    g->addWidget(boughtOn_, row++, 1, Qt::AlignLeft);
     g->addWidget(label(QString::fromUtf8("Montant Payé")), row, 0);
-    g->addWidget(emtpaye_, row, 1, Qt::AlignLeft);
+    g->addWidget(paid_, row, 1, Qt::AlignLeft);
     g->addWidget(label(QString::fromUtf8("Montant de \nremboursement prévu ")), row, 2);
-    g->addWidget(erembprevu_, row++, 3, Qt::AlignLeft);
+    g->addWidget(expected_, row++, 3, Qt::AlignLeft);
     g->addWidget(label("Commentaire"), row, 0);
-    g->addWidget(ecomgene_, row++, 1, 1, 4);
-    g->addWidget(Chdateremb_, row, 0, 1, 2);
-    g->addWidget(labtopremb_, row++, 2, 1, 3);
+    g->addWidget(comment_, row++, 1, 1, 4);
+    g->addWidget(refunded_, row, 0, 1, 2);
+    g->addWidget(refundedMark_, row++, 2, 1, 3);
     g->addWidget(refundGroup_, row++, 0, 1, 5);
     g->setColumnStretch(3, 1);
     g->setRowStretch(row, 1);
+    return panel;
+}
 
-    SOK_ = ui::button(this, "SOK", "Valider",
-                      QString::fromUtf8("Valider la création ou la modification"));
-    SOK_->setDefault(true);
-    sretour_ = ui::button(this, "sretour", "Retour", "Annuler la saisie");
-    sretour_->setAutoDefault(false);
-    connect(SOK_, &QPushButton::clicked, this, &TFachat::SOKClick);
-    connect(sretour_, &QPushButton::clicked, this, &TFachat::reject);
-    ui::panelAboveButtons(this, panel, {SOK_, sretour_});
-    ui::reportRefusedDates(this, services_.prompts);
+void TFachat::buildRefundGroup(QWidget* panel) {
+    refundGroup_ = new QGroupBox(QString::fromUtf8("Si remboursement effectué"), panel);
+    refundGroup_->setObjectName("grremb");
+    refundedOn_ = new ui::CheckedDateEdit(refundGroup_);
+    refundedOn_->setObjectName("edateremb");
+    refundedOn_->setToolTip("Saisir la date du remboursement");
+    received_ = amountEdit(refundGroup_, "erembreel", 50, "Saisir ici le montant du remboursement");
+    // Only the amounts paid and expected are never negative.
+    received_->setNegativeAllowed(true);
+    refundComment_ = ui::lineEdit(refundGroup_, "ecommentaire", 30);
+    refundComment_->setToolTip("Saisir eventuellement ici un commentaire");
+    auto* r = new QGridLayout(refundGroup_);
+    r->addWidget(new QLabel("Date de remboursement", refundGroup_), 0, 0);
+    r->addWidget(refundedOn_, 0, 1, Qt::AlignLeft);
+    r->addWidget(new QLabel(QString::fromUtf8("Montant de \nremboursement réel"), refundGroup_), 1,
+                 0);
+    r->addWidget(received_, 1, 1, Qt::AlignLeft);
+    r->addWidget(new QLabel("Commentaire", refundGroup_), 2, 0);
+    r->addWidget(refundComment_, 2, 1);
+    r->setColumnStretch(1, 1);
+}
 
-    resize(DesignWidth, DesignHeight);
-    ui::nameControls(this, spokenNames);
+void TFachat::buildCommands() {
+    ok_ = ui::button(this, "SOK", "Valider",
+                     QString::fromUtf8("Valider la création ou la modification"));
+    ok_->setDefault(true);
+    back_ = ui::button(this, "sretour", "Retour", "Annuler la saisie");
+    back_->setAutoDefault(false);
+    connect(ok_, &QPushButton::clicked, this, &TFachat::confirm);
+    connect(back_, &QPushButton::clicked, this, &TFachat::reject);
 }
 
 void TFachat::setMode(ui::Mode mode) {
@@ -194,41 +202,41 @@ void TFachat::setMode(ui::Mode mode) {
 void TFachat::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // A window coming back from the task bar keeps what was typed.
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous()) prepareOpening();
 }
 
-void TFachat::FormShow() {
+void TFachat::prepareOpening() {
     saved_ = false;
     purchaseGone_ = false;
     movedFrom_.reset();
-    eoffre_->clear();
-    ecompte_->clear();
-    edateachat_->setDate(QDate::currentDate());
-    emtpaye_->setText("0");
-    erembprevu_->setText("0");
-    labtopremb_->hide();
+    offerBox_->clear();
+    accountBox_->clear();
+    boughtOn_->setDate(QDate::currentDate());
+    paid_->setText("0");
+    expected_->setText("0");
+    refundedMark_->hide();
     {
-        const QSignalBlocker quiet(Chdateremb_);
-        Chdateremb_->setChecked(false);
+        const QSignalBlocker quiet(refunded_);
+        refunded_->setChecked(false);
     }
-    edateremb_->setDate(QDate::currentDate());
-    erembreel_->setText("0");
-    ecommentaire_->clear();
+    refundedOn_->setDate(QDate::currentDate());
+    received_->setText("0");
+    refundComment_->clear();
     showRefundGroup(false);
-    ecomgene_->clear();
+    comment_->clear();
     accountNumber_ = 0;
     if (mode_ != ui::Mode::CreateForOffer) offerNumber_ = 0;
     loadedOffer_ = 0;
 
     if (mode_ == ui::Mode::CreateForOffer)
-        eoffre_->setText(offerLabelPreset_.isEmpty() ? offerLabel(services_.db, offerNumber_)
-                                                     : offerLabelPreset_);
+        offerBox_->setText(offerLabelPreset_.isEmpty() ? offerLabel(services_.db, offerNumber_)
+                                                       : offerLabelPreset_);
     if (mode_ == ui::Mode::Change) loadPurchase();
 
     // A change may give the purchase another offer; its buyer stays.
-    spchercheoffre_->setVisible(mode_ != ui::Mode::CreateForOffer);
-    spcherchecompte_->setVisible(mode_ != ui::Mode::Change);
-    edateachat_->setFocus();
+    pickOffer_->setVisible(mode_ != ui::Mode::CreateForOffer);
+    pickAccount_->setVisible(mode_ != ui::Mode::Change);
+    boughtOn_->setFocus();
 }
 
 void TFachat::loadPurchase() {
@@ -241,88 +249,88 @@ void TFachat::loadPurchase() {
     if (rs && !rs->isEmpty()) {
         offerNumber_ = loadedOffer_ = store::fieldInt(*rs, "oc_nuoffre");
         accountNumber_ = store::fieldInt(*rs, "oc_nucpt");
-        store::setPickerDate(*edateachat_, store::fieldDate(*rs, "oc_datea"));
+        store::setPickerDate(*boughtOn_, store::fieldDate(*rs, "oc_datea"));
         const QDate refundedOn = store::fieldDate(*rs, "oc_dater");
-        store::setPickerDate(*edateremb_, refundedOn);
+        store::setPickerDate(*refundedOn_, refundedOn);
         const qint64 received = store::fieldInt(*rs, "oc_mtremb");
-        emtpaye_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtp")));
-        erembprevu_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtrb")));
-        erembreel_->setText(store::textFromCents(received));
+        paid_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtp")));
+        expected_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtrb")));
+        received_->setText(store::textFromCents(received));
         const bool dated = refundedOn.isValid() && refundedOn != store::noDate();
         {
-            const QSignalBlocker quiet(Chdateremb_);
-            Chdateremb_->setChecked(dated);
+            const QSignalBlocker quiet(refunded_);
+            refunded_->setChecked(dated);
         }
         showRefundGroup(dated);
         // A refund stored without its date is kept, not zeroed: saving then
         // asks for the date, so it is never dropped without the user's say.
-        labtopremb_->setVisible(received >= 1);
-        ecommentaire_->setText(store::fieldText(*rs, "oc_comment"));
+        refundedMark_->setVisible(received >= 1);
+        refundComment_->setText(store::fieldText(*rs, "oc_comment"));
         if (rs->columnIndex("oc_comgene") >= 0)
-            ecomgene_->setText(store::fieldText(*rs, "oc_comgene"));
+            comment_->setText(store::fieldText(*rs, "oc_comgene"));
     }
-    eoffre_->setText(offerLabel(services_.db, offerNumber_));
-    ecompte_->setText(accounts::accountTitle(services_.db, accountNumber_));
+    offerBox_->setText(offerLabel(services_.db, offerNumber_));
+    accountBox_->setText(accounts::accountTitle(services_.db, accountNumber_));
 }
 
 void TFachat::showRefundGroup(bool shown) {
     refundGroup_->setVisible(shown);
 }
 
-void TFachat::spchercheoffreClick() {
+void TFachat::chooseOffer() {
     picker_->setKind(accounts::PickKind::Offer);
     picker_->exec();
     if (!picker_->picked()) return;
     // The refund expected stays as it is.
     offerNumber_ = picker_->number();
-    eoffre_->setText(offerLabel(services_.db, offerNumber_));
+    offerBox_->setText(offerLabel(services_.db, offerNumber_));
 }
 
-void TFachat::spcherchecompteClick() {
+void TFachat::chooseAccount() {
     picker_->setKind(accounts::PickKind::Account);
     picker_->exec();
     if (!picker_->picked()) return;
     accountNumber_ = picker_->number();
-    ecompte_->setText(accounts::accountTitle(services_.db, accountNumber_));
+    accountBox_->setText(accounts::accountTitle(services_.db, accountNumber_));
 }
 
-void TFachat::ChdaterembClick(bool ticked) {
-    if (!ticked) erembreel_->setText("0");
+void TFachat::refundTicked(bool ticked) {
+    if (!ticked) received_->setText("0");
     showRefundGroup(ticked);
 }
 
 bool TFachat::eventFilter(QObject* watched, QEvent* event) {
     // Leaving the amount paid for another control of the window, not for a
     // menu or another application.
-    if (watched == emtpaye_ && event->type() == QEvent::FocusOut) {
+    if (watched == paid_ && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) emtpayeExit();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) paidLeft();
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TFachat::emtpayeExit() {
+void TFachat::paidLeft() {
     if (offerNumber_ <= 0) return;
-    const store::TypedAmount paid = emtpaye_->amount();
+    const store::TypedAmount paid = paid_->amount();
     if (!paid.ok()) {
-        erembprevu_->setText("0");
+        expected_->setText("0");
         return;
     }
     double value = double(paid.cents) / 100.0;
     if (postageRefunded_ || offerRefundsPostage(services_.db, offerNumber_)) value += stampPrice_;
-    erembprevu_->setText(generalNumber(value));
+    expected_->setText(generalNumber(value));
 }
 
 QString TFachat::validationMessage() const {
     // Each failing check replaces the message: only the last one is shown.
     QString message;
-    const QString paid = emtpaye_->refusal(QString::fromUtf8("Le montant payé"));
+    const QString paid = paid_->refusal(QString::fromUtf8("Le montant payé"));
     const QString expected =
-        erembprevu_->refusal(QString::fromUtf8("Le montant du remboursement prévu"));
-    const QString received = erembreel_->refusal(QString::fromUtf8("Le montant remboursé"));
+        expected_->refusal(QString::fromUtf8("Le montant du remboursement prévu"));
+    const QString received = received_->refusal(QString::fromUtf8("Le montant remboursé"));
     for (const QString& refusal : {paid, expected, received})
         if (!refusal.isEmpty()) message = refusal;
-    if (message.isEmpty() && erembreel_->amount().cents > 0 && !Chdateremb_->isChecked())
+    if (message.isEmpty() && received_->amount().cents > 0 && !refunded_->isChecked())
         message = QString::fromUtf8("La date de remboursement n'est pas précisée");
     // A purchase without an offer would be stored where no list shows it.
     if (mode_ != ui::Mode::Change && offerNumber_ <= 0)
@@ -331,7 +339,7 @@ QString TFachat::validationMessage() const {
     return message;
 }
 
-void TFachat::SOKClick() {
+void TFachat::confirm() {
     if (mode_ == ui::Mode::Change) {
         // A purchase deleted since (or never there) is said so, not "saved".
         if (!purchaseStillThere(services_.db, services_.prompts, purchaseNumber_, purchaseGone_)) {
@@ -355,13 +363,13 @@ bool TFachat::save() {
     PurchaseValues p;
     p.offer = offerNumber_;
     p.account = accountNumber_;
-    p.boughtOn = edateachat_->date();
-    p.paidCents = emtpaye_->amount().cents;
-    p.expectedCents = erembprevu_->amount().cents;
-    p.receivedCents = erembreel_->amount().cents;
-    p.refundedOn = Chdateremb_->isChecked() ? edateremb_->date() : store::noDate();
+    p.boughtOn = boughtOn_->date();
+    p.paidCents = paid_->amount().cents;
+    p.expectedCents = expected_->amount().cents;
+    p.receivedCents = received_->amount().cents;
+    p.refundedOn = refunded_->isChecked() ? refundedOn_->date() : store::noDate();
     p.refunded = p.receivedCents > 0;
-    p.comment = ecommentaire_->text();
+    p.comment = refundComment_->text();
 
     if (mode_ != ui::Mode::Change) {
         const auto number = db.nextKey("oc_nu", "offcpt");
@@ -389,10 +397,10 @@ bool TFachat::save() {
 
     // Tables made before the general comment existed take the rest of the
     // purchase; a comment typed and not kept is said.
-    if (!db.runStatement(generalCommentStatement(p.number, ecomgene_->text()))) {
+    if (!db.runStatement(generalCommentStatement(p.number, comment_->text()))) {
         qCWarning(store::lcStore) << "general comment of purchase" << p.number
                                   << "not written:" << db.lastError();
-        if (!ecomgene_->text().isEmpty())
+        if (!comment_->text().isEmpty())
             ui::refusedChange(services_.prompts,
                               QString::fromUtf8("L'achat est enregistré, mais pas son "
                                                 "commentaire général."),

@@ -76,14 +76,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormShow();
+    // The constructor's steps, in the order the controls are made.
+    QWidget* buildPanel();
+    void buildRefundGroup(QWidget* panel);
+    void buildCommands();
+
+    void prepareOpening();
     void loadPurchase();
     void showRefundGroup(bool shown);
-    void spchercheoffreClick();
-    void spcherchecompteClick();
-    void ChdaterembClick(bool ticked);
-    void emtpayeExit();
-    void SOKClick();
+    void chooseOffer();
+    void chooseAccount();
+    void refundTicked(bool ticked);
+    void paidLeft();
+    void confirm();
     QString validationMessage() const;
     bool save();
 
@@ -102,22 +107,22 @@ private:
     std::optional<qint64> movedFrom_;
 
     accounts::TFliste* picker_;
-    QLineEdit* eoffre_;
-    QPushButton* spchercheoffre_;
-    QLineEdit* ecompte_;
-    QPushButton* spcherchecompte_;
-    ui::CheckedDateEdit* edateachat_;
-    ui::AmountEdit* emtpaye_;
-    ui::AmountEdit* erembprevu_;
-    QCheckBox* Chdateremb_;
-    QLabel* labtopremb_;
+    QLineEdit* offerBox_;
+    QPushButton* pickOffer_;
+    QLineEdit* accountBox_;
+    QPushButton* pickAccount_;
+    ui::CheckedDateEdit* boughtOn_;
+    ui::AmountEdit* paid_;
+    ui::AmountEdit* expected_;
+    QCheckBox* refunded_;
+    QLabel* refundedMark_;
     QGroupBox* refundGroup_;
-    ui::CheckedDateEdit* edateremb_;
-    ui::AmountEdit* erembreel_;
-    QLineEdit* ecommentaire_;
-    QLineEdit* ecomgene_;
-    QPushButton* SOK_;
-    QPushButton* sretour_;
+    ui::CheckedDateEdit* refundedOn_;
+    ui::AmountEdit* received_;
+    QLineEdit* refundComment_;
+    QLineEdit* comment_;
+    QPushButton* ok_;
+    QPushButton* back_;
 };
 
 } // namespace purchases

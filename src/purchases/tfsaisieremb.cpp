@@ -56,24 +56,24 @@ Tfsaisieremb::Tfsaisieremb(const ui::Services& services, QWidget* parent)
     panel->setObjectName("Panel1");
     panel->setFrameShape(QFrame::StyledPanel);
 
-    labproduit_ = shownBox(panel, "labproduit");
-    labcompte_ = shownBox(panel, "labcompte");
-    labdate_ = shownBox(panel, "labdate");
-    labmtpaye_ = shownBox(panel, "labmtpaye");
-    labmtprevu_ = shownBox(panel, "labmtprevu");
-    emtrembourse_ = new ui::AmountEdit(panel);
-    emtrembourse_->setObjectName("emtrembourse");
-    emtrembourse_->setMaxLength(6);
-    emtrembourse_->setNegativeAllowed(true);
-    emtrembourse_->setToolTip(QString::fromUtf8("Saisir ici le montant qui a été remboursé"));
-    dtDateremb_ = new ui::CheckedDateEdit(panel);
-    dtDateremb_->setObjectName("dtDateremb");
-    dtDateremb_->setToolTip("Saisir ici la date du remboursement");
-    ecommentaire_ = ui::lineEdit(panel, "ecommentaire", 30);
-    ecommentaire_->setToolTip("Saisir ici eventuellement un commentaire");
+    product_ = shownBox(panel, "labproduit");
+    account_ = shownBox(panel, "labcompte");
+    boughtOn_ = shownBox(panel, "labdate");
+    paid_ = shownBox(panel, "labmtpaye");
+    expected_ = shownBox(panel, "labmtprevu");
+    received_ = new ui::AmountEdit(panel);
+    received_->setObjectName("emtrembourse");
+    received_->setMaxLength(6);
+    received_->setNegativeAllowed(true);
+    received_->setToolTip(QString::fromUtf8("Saisir ici le montant qui a été remboursé"));
+    refundedOn_ = new ui::CheckedDateEdit(panel);
+    refundedOn_->setObjectName("dtDateremb");
+    refundedOn_->setToolTip("Saisir ici la date du remboursement");
+    comment_ = ui::lineEdit(panel, "ecommentaire", 30);
+    comment_->setToolTip("Saisir ici eventuellement un commentaire");
 
     const int digit = fontMetrics().horizontalAdvance('0');
-    for (QLineEdit* e : {labdate_, labmtpaye_, labmtprevu_, static_cast<QLineEdit*>(emtrembourse_)})
+    for (QLineEdit* e : {boughtOn_, paid_, expected_, static_cast<QLineEdit*>(received_)})
         e->setFixedWidth(10 * digit + 16);
 
     auto* g = new QGridLayout(panel);
@@ -81,31 +81,31 @@ Tfsaisieremb::Tfsaisieremb(const ui::Services& services, QWidget* parent)
     auto label = [&](const QString& text) { return new QLabel(text, panel); };
     int row = 0;
     g->addWidget(label("Produit"), row, 0);
-    g->addWidget(labproduit_, row++, 1, 1, 3);
+    g->addWidget(product_, row++, 1, 1, 3);
     g->addWidget(label("Compte"), row, 0);
-    g->addWidget(labcompte_, row++, 1, 1, 3);
+    g->addWidget(account_, row++, 1, 1, 3);
     g->addWidget(label("Date d'achat"), row, 0);
-    g->addWidget(labdate_, row++, 1, Qt::AlignLeft);
+    g->addWidget(boughtOn_, row++, 1, Qt::AlignLeft);
     g->addWidget(label(QString::fromUtf8("Mt Payé")), row, 0);
-    g->addWidget(labmtpaye_, row, 1, Qt::AlignLeft);
+    g->addWidget(paid_, row, 1, Qt::AlignLeft);
     g->addWidget(label(QString::fromUtf8("Mt prévu")), row, 2);
-    g->addWidget(labmtprevu_, row++, 3, Qt::AlignLeft);
+    g->addWidget(expected_, row++, 3, Qt::AlignLeft);
     g->addWidget(label(QString::fromUtf8("Montant remboursé")), row, 0);
-    g->addWidget(emtrembourse_, row++, 1, Qt::AlignLeft);
+    g->addWidget(received_, row++, 1, Qt::AlignLeft);
     g->addWidget(label("Date de remboursement"), row, 0);
-    g->addWidget(dtDateremb_, row++, 1, Qt::AlignLeft);
+    g->addWidget(refundedOn_, row++, 1, Qt::AlignLeft);
     g->addWidget(label("Commentaire"), row, 0);
-    g->addWidget(ecommentaire_, row++, 1, 1, 3);
+    g->addWidget(comment_, row++, 1, 1, 3);
     g->setColumnStretch(3, 1);
     g->setRowStretch(row, 1);
 
-    SOK_ = ui::button(this, "SOK", "Valider", "Valider la saisie du remboursement");
-    SOK_->setDefault(true);
-    sretour_ = ui::button(this, "sretour", "Retour", "Annuler la saisie");
-    sretour_->setAutoDefault(false);
-    connect(SOK_, &QPushButton::clicked, this, &Tfsaisieremb::SOKClick);
-    connect(sretour_, &QPushButton::clicked, this, &Tfsaisieremb::reject);
-    ui::panelAboveButtons(this, panel, {SOK_, sretour_});
+    ok_ = ui::button(this, "SOK", "Valider", "Valider la saisie du remboursement");
+    ok_->setDefault(true);
+    back_ = ui::button(this, "sretour", "Retour", "Annuler la saisie");
+    back_->setAutoDefault(false);
+    connect(ok_, &QPushButton::clicked, this, &Tfsaisieremb::confirm);
+    connect(back_, &QPushButton::clicked, this, &Tfsaisieremb::reject);
+    ui::panelAboveButtons(this, panel, {ok_, back_});
     ui::reportRefusedDates(this, services_.prompts);
 
     setFixedSize(DesignWidth, DesignHeight);
@@ -114,36 +114,36 @@ Tfsaisieremb::Tfsaisieremb(const ui::Services& services, QWidget* parent)
 
 void Tfsaisieremb::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous()) prepareOpening();
 }
 
-void Tfsaisieremb::FormShow() {
+void Tfsaisieremb::prepareOpening() {
     saved_ = false;
     purchaseGone_ = false;
-    dtDateremb_->setDate(QDate::currentDate());
-    emtrembourse_->clear();
-    ecommentaire_->clear();
-    for (QLineEdit* e : {labproduit_, labcompte_, labdate_, labmtpaye_, labmtprevu_})
+    refundedOn_->setDate(QDate::currentDate());
+    received_->clear();
+    comment_->clear();
+    for (QLineEdit* e : {product_, account_, boughtOn_, paid_, expected_})
         e->clear();
     try {
         auto rs = services_.db.select(refundEntryStatement(purchaseNumber_));
         if (!rs->isEmpty()) {
-            labcompte_->setText(store::fieldText(*rs, "co_intit"));
-            labproduit_->setText(store::fieldText(*rs, "o_marque") + '/' +
-                                 store::fieldText(*rs, "o_produit"));
-            labdate_->setText(store::displayDate(store::fieldDate(*rs, "oc_datea")));
-            labmtpaye_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtp")));
-            labmtprevu_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtrb")));
-            ecommentaire_->setText(store::fieldText(*rs, "oc_comment"));
+            account_->setText(store::fieldText(*rs, "co_intit"));
+            product_->setText(store::fieldText(*rs, "o_marque") + '/' +
+                              store::fieldText(*rs, "o_produit"));
+            boughtOn_->setText(store::displayDate(store::fieldDate(*rs, "oc_datea")));
+            paid_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtp")));
+            expected_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtrb")));
+            comment_->setText(store::fieldText(*rs, "oc_comment"));
         }
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "purchase" << purchaseNumber_ << "not read:" << e.what();
     }
-    emtrembourse_->setFocus();
+    received_->setFocus();
 }
 
-void Tfsaisieremb::SOKClick() {
-    if (const QString refusal = emtrembourse_->refusal("le montant saisi"); !refusal.isEmpty()) {
+void Tfsaisieremb::confirm() {
+    if (const QString refusal = received_->refusal("le montant saisi"); !refusal.isEmpty()) {
         services_.prompts.warning(QString::fromUtf8("Opération Impossible"), refusal);
         return;
     }
@@ -159,10 +159,10 @@ void Tfsaisieremb::SOKClick() {
 
 bool Tfsaisieremb::save() {
     store::Database& db = services_.db;
-    const qint64 cents = emtrembourse_->amount().cents;
-    const QDate refundedOn = dtDateremb_->date();
+    const qint64 cents = received_->amount().cents;
+    const QDate refundedOn = refundedOn_->date();
     if (!db.runStatement(
-            saveRefundStatement(purchaseNumber_, cents, refundedOn, ecommentaire_->text()))) {
+            saveRefundStatement(purchaseNumber_, cents, refundedOn, comment_->text()))) {
         ui::refusedChange(services_.prompts,
                           QString::fromUtf8("Le remboursement n'a pas pu être enregistré."),
                           db.lastError());

@@ -45,8 +45,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormShow();
-    void SOKClick();
+    void prepareOpening();
+    void confirm();
     bool save();
 
     const ui::Services& services_;
@@ -55,16 +55,16 @@ private:
     bool saved_ = false;
     bool purchaseGone_ = false;
 
-    QLineEdit* labproduit_;
-    QLineEdit* labcompte_;
-    QLineEdit* labdate_;
-    QLineEdit* labmtpaye_;
-    QLineEdit* labmtprevu_;
-    ui::AmountEdit* emtrembourse_;
-    ui::CheckedDateEdit* dtDateremb_;
-    QLineEdit* ecommentaire_;
-    QPushButton* SOK_;
-    QPushButton* sretour_;
+    QLineEdit* product_;
+    QLineEdit* account_;
+    QLineEdit* boughtOn_;
+    QLineEdit* paid_;
+    QLineEdit* expected_;
+    ui::AmountEdit* received_;
+    ui::CheckedDateEdit* refundedOn_;
+    QLineEdit* comment_;
+    QPushButton* ok_;
+    QPushButton* back_;
 };
 
 } // namespace purchases

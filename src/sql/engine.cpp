@@ -3,6 +3,7 @@
 #include "error.h"
 #include "fields.h"
 #include "keyindex.h"
+#include "textfunctions.h"
 #include "translate.h"
 
 #include "dbase/error.h"
@@ -28,65 +29,6 @@ std::string lower(std::string s) {
     for (auto& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-// ---------------------------------------------------------------------------
-// upper() that also knows the accented letters of Western European text.
-
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80)
-        out += static_cast<char>(c);
-    else if (c < 0x800)
-        out += static_cast<char>(0xC0 | (c >> 6)), out += static_cast<char>(0x80 | (c & 0x3F));
-    else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-uint32_t upperOf(uint32_t c) {
-    if (c >= 'a' && c <= 'z') return c - 32;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-    switch (c) {
-    case 0xFF:
-        return 0x178;
-    case 0x153:
-        return 0x152;
-    case 0x161:
-        return 0x160;
-    case 0x17E:
-        return 0x17D;
-    default:
-        return c;
-    }
-}
-
-void upperFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    const auto* s = sqlite3_value_text(argv[0]);
-    int n = sqlite3_value_bytes(argv[0]);
-    std::string out;
-    out.reserve(n);
-    for (int i = 0; i < n;) {
-        unsigned char b = s[i];
-        if (b < 0x80) {
-            out += static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b);
-            ++i;
-            continue;
-        }
-        int len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-        if (len == 1 || i + len > n || len == 4) {
-            out.append(reinterpret_cast<const char*>(s + i), std::min(len, n - i));
-            i += len;
-            continue;
-        }
-        uint32_t c = len == 2 ? ((b & 0x1F) << 6) | (s[i + 1] & 0x3F)
-                              : ((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-        appendUtf8(out, upperOf(c));
-        i += len;
-    }
-    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
 // ---------------------------------------------------------------------------
@@ -176,6 +118,9 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i) ddl += ", ";
         ddl += "\"" + lower(fields[i].name) + "\" " + declaredType(fields[i]);
+        // Texts come back in the collation's order; equal only when equal
+        // byte for byte, so look-ups and grouping are unchanged.
+        if (declaredType(fields[i]) == "TEXT") ddl += std::string(" COLLATE ") + FrenchCollation;
     }
     ddl += ")";
     int rc = sqlite3_declare_vtab(db, ddl.c_str());
@@ -192,7 +137,8 @@ int xDisconnect(sqlite3_vtab* vt) {
     return SQLITE_OK;
 }
 
-// The index tag whose order is that of a numeric column, or -1.
+// The index tag whose order is that of a numeric column, or -1. Character
+// tags keep their keys in byte order, the file's: a text order is sorted.
 int orderedTag(const dbase::Table& t, int col) {
     const auto& f = t.fields()[col];
     auto* index = t.index();
@@ -756,8 +702,7 @@ Engine::Engine() : d(std::make_unique<Impl>()) {
 }
 
 void prepareConnection(sqlite3* db) {
-    sqlite3_create_function(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                            upperFunction, nullptr, nullptr);
+    addTextFunctions(db);
     // like: case-sensitive; the translation leaves only a final % as a wildcard.
     sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
     // Large sorts are left to SQLite's own sorter settings: its sorted runs

@@ -60,8 +60,9 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Gives a SQLite connection the dialect's functions (upper with accented
-// letters, case-sensitive like), as the engine's own connection has them.
+// Gives a SQLite connection the dialect's functions (upper, lower and fold
+// with accented letters, the "french" collation, case-sensitive like), as the
+// engine's own connection has them.
 void prepareConnection(sqlite3* db);
 
 // Fills a result set from a prepared SQLite statement (used by the engine and

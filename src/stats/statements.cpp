@@ -38,26 +38,33 @@ QString refundCountStatement(const Interval& period) {
                    QStringLiteral(" and oc_mtremb>0"));
 }
 
-QString accountStatement(const Interval& period, int sortIndex, bool descending) {
-    static const char* const orders[] = {" order by co_intit ", " order by 3 ", " order by 4 ",
-                                         " order by 5 "};
-    const int index = qBound(FirstSortIndex, sortIndex, LastSortIndex);
+namespace {
+
+QString accountOrder(AccountSort sort) {
+    switch (sort) {
+    case AccountSort::Title:
+        return QStringLiteral(" order by co_intit ");
+    case AccountSort::Purchases:
+        return QStringLiteral(" order by 3 ");
+    case AccountSort::Paid:
+        return QStringLiteral(" order by 4 ");
+    case AccountSort::Received:
+        return QStringLiteral(" order by 5 ");
+    }
+    return QStringLiteral(" order by co_intit ");
+}
+
+} // namespace
+
+QString accountStatement(const Interval& period, AccountSort sort, bool descending) {
     QString st = between(QStringLiteral("select oc_nucpt,co_intit, count(oc_nuoffre) as nbachat, "
                                         "sum(oc_mtp) as mtachat ,  sum(oc_mtremb) as mtremb  from "
                                         "offcpt, compte where  compte.co_nucpte=offcpt.oc_nucpt  "
                                         "and ("),
                          period, QStringLiteral(" )  group by co_intit "));
-    st += QLatin1String(orders[index - FirstSortIndex]);
+    st += accountOrder(sort);
     if (descending) st += QStringLiteral(" DESC ");
     return st;
-}
-
-int sortIndexOfField(const QString& field) {
-    static const char* const fields[] = {"co_intit", "nbachat", "mtachat", "mtremb"};
-    const QString name = field.trimmed().toLower();
-    for (int i = 0; i < 4; ++i)
-        if (name == QLatin1String(fields[i])) return FirstSortIndex + i;
-    return 0;
 }
 
 } // namespace stats

@@ -28,15 +28,10 @@ QString generalStatement(const Interval& period);
 // Purchases of the period with a refund received above 0 (nb).
 QString refundCountStatement(const Interval& period);
 
-// The per-account list's orders: its column titles in order, then the sort
-// index a click on each gives.
-inline constexpr int FirstSortIndex = 1;
-inline constexpr int LastSortIndex = 4;
-// Per account title: oc_nucpt, co_intit, nbachat, mtachat, mtremb, sorted by
-// `sortIndex` (1 title, 2 purchases, 3 paid, 4 received).
-QString accountStatement(const Interval& period, int sortIndex, bool descending);
-// The sort index of a column of the list from its field name, whatever its
-// case and surrounding blanks; 0 for a field the list is not sorted by.
-int sortIndexOfField(const QString& field);
+// The orders of the per-account list; the page's column table says which
+// title selects which.
+enum class AccountSort { Title = 1, Purchases, Paid, Received };
+// Per account title: oc_nucpt, co_intit, nbachat, mtachat, mtremb, in `sort`'s order.
+QString accountStatement(const Interval& period, AccountSort sort, bool descending);
 
 } // namespace stats

@@ -8,6 +8,7 @@
 #include "ui/grid.h"
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
+#include "ui/sortedlist.h"
 #include "ui/spoken.h"
 
 #include <QBarCategoryAxis>
@@ -36,11 +37,12 @@ namespace stats {
 
 namespace {
 
-const QList<ui::GridColumn> AccountColumns = {
-    {"Comptes", 200, "co_intit", QColor(0xFFFBF0)},
-    {"Nbre Achats", 95, "nbachat", QColor(0xECCCDE)},
-    {"Mt Achat", 80, "mtachat", QColor(0xC0DCC0), ui::CellFormat::Cents},
-    {"Mt Remb", 80, "mtremb", QColor(0xECEEB9), ui::CellFormat::Cents}};
+// The per-account list's columns, each with the order its title selects.
+const QList<ui::SortedColumn<AccountSort>> AccountColumns = {
+    {{"Comptes", 200, "co_intit", QColor(0xFFFBF0)}, AccountSort::Title},
+    {{"Nbre Achats", 95, "nbachat", QColor(0xECCCDE)}, AccountSort::Purchases},
+    {{"Mt Achat", 80, "mtachat", QColor(0xC0DCC0), ui::CellFormat::Cents}, AccountSort::Paid},
+    {{"Mt Remb", 80, "mtremb", QColor(0xECEEB9), ui::CellFormat::Cents}, AccountSort::Received}};
 
 struct Bar {
     const char* label;
@@ -77,6 +79,20 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     : QWidget(parent), services_(services),
       xQuerystatcomptes_(new store::Query("xQuerystatcomptes", services.db, this)) {
     ui::mainPage(this, "tabstatistiques");
+    QGroupBox* criteria = buildCriteria();
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName("pagestat");
+    tabs->addTab(buildGeneralTab(), "Statistiques Generales");
+    tabs->addTab(buildAccountTab(), "Statistiques par compte");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(criteria);
+    layout->addWidget(tabs, 1);
+    ui::reportRefusedDates(this, services_.prompts);
+    ui::nameControls(this, spokenNames);
+}
+
+QGroupBox* StatsPage::buildCriteria() {
     auto* criteria = new QGroupBox(QString::fromUtf8("Critères d'affichage"), this);
     criteria->setObjectName("grcriteresstat");
 
@@ -110,10 +126,10 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     criteriaRow->addWidget(to.group);
     criteriaRow->addWidget(show);
     criteriaRow->addStretch();
+    return criteria;
+}
 
-    auto* tabs = new QTabWidget(this);
-    tabs->setObjectName("pagestat");
-
+QWidget* StatsPage::buildGeneralTab() {
     auto* general = new QWidget;
     ui::mainPage(general, "tabstatgene");
     auto* boxes = new QGridLayout;
@@ -125,7 +141,15 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     purchases_ = figureBox(general, boxes, "labnbachat", "Nombre d'achats");
     refunds_ = figureBox(general, boxes, "labnbremb", "Nbre de Remb.");
     boxes->setRowStretch(boxes->rowCount(), 1);
+    QChartView* chartView = buildChart(general);
 
+    auto* generalRow = new QHBoxLayout(general);
+    generalRow->addLayout(boxes);
+    generalRow->addWidget(chartView, 1);
+    return general;
+}
+
+QChartView* StatsPage::buildChart(QWidget* general) {
     chart_ = new QChart;
     chart_->setTitle("Montants");
     chart_->legend()->hide();
@@ -158,39 +182,30 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     chartView->setObjectName("chstatgene");
     chartView->setRenderHint(QPainter::Antialiasing);
     chartView->setMinimumSize(300, 220);
+    return chartView;
+}
 
-    auto* generalRow = new QHBoxLayout(general);
-    generalRow->addLayout(boxes);
-    generalRow->addWidget(chartView, 1);
-    tabs->addTab(general, "Statistiques Generales");
-
+QWidget* StatsPage::buildAccountTab() {
     auto* perAccount = new QWidget;
     ui::mainPage(perAccount, "tabstatcomptes");
     grid_ = new QTableView(perAccount);
     grid_->setObjectName("dbgridstatcomptes");
-    ui::bindGrid(grid_, *xQuerystatcomptes_, AccountColumns);
+    ui::bindGrid(grid_, *xQuerystatcomptes_, ui::shownColumns(AccountColumns));
     grid_->setToolTip(ui::sortHint());
     QFont bold = grid_->horizontalHeader()->font();
     bold.setBold(true);
     grid_->horizontalHeader()->setFont(bold);
     grid_->horizontalHeader()->setSectionsClickable(true);
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            &StatsPage::dbgridstatcomptesTitleClick);
+            &StatsPage::titleClicked);
     (new QVBoxLayout(perAccount))->addWidget(grid_);
-    tabs->addTab(perAccount, "Statistiques par compte");
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(criteria);
-    layout->addWidget(tabs, 1);
-    ui::reportRefusedDates(this, services_.prompts);
-    ui::nameControls(this, spokenNames);
+    return perAccount;
 }
 
 void StatsPage::resetCriteria(const QDate& first, const QDate& last) {
     fromDate_->setDate(first);
     toDate_->setDate(last);
-    sortIndex_ = FirstSortIndex;
-    sortDescending_ = false;
+    sort_ = {AccountSort::Title, false};
 }
 
 Interval StatsPage::criteria() const {
@@ -202,8 +217,7 @@ Interval StatsPage::criteria() const {
 void StatsPage::showStatistics() {
     const Interval period = criteria();
     if (!showGeneralStatistics(period.column, period.start, period.end)) return;
-    sortIndex_ = FirstSortIndex;
-    sortDescending_ = false;
+    sort_ = {AccountSort::Title, false};
     showAccountStatistics(period.column, period.start, period.end);
 }
 
@@ -272,7 +286,7 @@ bool StatsPage::showAccountStatistics(DateColumn column, const QDate& start, con
     xQuerystatcomptes_->close();
     try {
         store::openQuery(*xQuerystatcomptes_,
-                         accountStatement({column, start, end}, sortIndex_, sortDescending_));
+                         accountStatement({column, start, end}, sort_.by, sort_.descending));
     } catch (const std::exception& e) {
         refused(QString::fromUtf8("Les statistiques par compte n'ont pas pu être calculées."),
                 e.what());
@@ -281,12 +295,8 @@ bool StatsPage::showAccountStatistics(DateColumn column, const QDate& start, con
     return true;
 }
 
-void StatsPage::dbgridstatcomptesTitleClick(int column) {
-    if (column < 0 || column >= AccountColumns.size()) return;
-    const int index = sortIndexOfField(AccountColumns[column].field);
-    if (index == 0) return;
-    sortDescending_ = index == sortIndex_ ? !sortDescending_ : false;
-    sortIndex_ = index;
+void StatsPage::titleClicked(int column) {
+    if (!sort_.clickTitle(AccountColumns, column)) return;
     const Interval period = criteria();
     showAccountStatistics(period.column, period.start, period.end);
 }

@@ -5,6 +5,7 @@
 
 #include "stats/statements.h"
 #include "ui/services.h"
+#include "ui/sortedlist.h"
 
 #include <QDate>
 #include <QWidget>
@@ -12,6 +13,8 @@
 class QAbstractBarSeries;
 class QBarCategoryAxis;
 class QChart;
+class QChartView;
+class QGroupBox;
 class QLineEdit;
 class QRadioButton;
 class QCheckBox;
@@ -46,16 +49,22 @@ public:
     // left empty) when its statement failed.
     bool showAccountStatistics(DateColumn column, const QDate& start, const QDate& end);
 
-    int sortIndex() const { return sortIndex_; }
-    bool sortDescending() const { return sortDescending_; }
+    AccountSort sort() const { return sort_.by; }
+    bool sortDescending() const { return sort_.descending; }
     store::Query& accountList() const { return *xQuerystatcomptes_; }
     QTableView* accountGrid() const { return grid_; }
     QChart* chart() const { return chart_; }
     QAbstractBarSeries* series() const { return series_; }
 
 private:
+    // The constructor's steps, in the order the controls are made.
+    QGroupBox* buildCriteria();
+    QWidget* buildGeneralTab();
+    QChartView* buildChart(QWidget* general);
+    QWidget* buildAccountTab();
+
     // A click on a title of the per-account list.
-    void dbgridstatcomptesTitleClick(int column);
+    void titleClicked(int column);
     void showChart(qint64 paid, qint64 expected, qint64 received);
     void refused(const QString& what, const char* engineMessage);
 
@@ -76,8 +85,7 @@ private:
     QAbstractBarSeries* series_;
     QBarCategoryAxis* bars_;
     QValueAxis* amounts_;
-    int sortIndex_ = FirstSortIndex;
-    bool sortDescending_ = false;
+    ui::ListSort<AccountSort> sort_{AccountSort::Title};
 };
 
 } // namespace stats

@@ -1,5 +1,7 @@
 #include "helpers.h"
 
+#include "sql/collation.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <cmath>
@@ -10,6 +12,11 @@ QString textLiteral(const QString& text) {
     QString s = text;
     s.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QString beginsWith(const QString& column, const QString& typed) {
+    const QByteArray folded = QByteArray::fromStdString(sql::foldText(typed.toStdString()));
+    return "fold(" + column + ") like " + textLiteral(QString::fromUtf8(folded) + '%');
 }
 
 QString dateLiteral(const QDate& date) {

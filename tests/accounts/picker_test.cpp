@@ -89,7 +89,7 @@ TEST_F(Picker, AccountsFilteredByTheStartOfTheirTitle) {
         doubleClickRow(w, 1);
     });
     EXPECT_EQ(all, QStringList({"5|ADU", "3|DUBOIS", "4|DUPONT", "2|DURAND", "1|MARTIN"}));
-    EXPECT_TRUE(lower.isEmpty()) << "titles are stored in capitals; the filter is used as typed";
+    EXPECT_EQ(lower, du) << "the filter ignores case";
     EXPECT_EQ(du, QStringList({"3|DUBOIS", "4|DUPONT", "2|DURAND"}));
     EXPECT_TRUE(picker()->picked());
     EXPECT_EQ(picker()->number(), 4);
@@ -111,6 +111,30 @@ TEST_F(Picker, OffersByBrandThenProduct) {
     EXPECT_EQ(all, QStringList({"8|DANONE|YAOURT", "10|LESIEUR|HUILE", "9|LU|BN", "7|LU|PRINCE"}));
     EXPECT_EQ(lu, QStringList({"10|LESIEUR|HUILE", "9|LU|BN", "7|LU|PRINCE"}));
     EXPECT_EQ(picker()->number(), 10);
+}
+
+TEST_F(Picker, LookUpsIgnoreAccentsAndListInDictionaryOrder) {
+    ASSERT_TRUE(db().runStatement(
+        R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (6,"ÉMILE"),(7,"EMMA"),(8,"élodie"))"));
+    ASSERT_TRUE(
+        db().runStatement(R"(INSERT INTO offre (o_nuoffre,o_marque,o_produit) VALUES )"
+                          R"((11,"NESTLÉ","CAFÉ"),(12,"Nestle","THÉ"),(13,"NESCAFÉ","X"))"));
+    QStringList all, em, nestle;
+    pick(accounts::PickKind::Account, [&](QDialog* w) {
+        all = rows(w);
+        search(w, QString::fromUtf8("ém"));
+        em = rows(w);
+        doubleClickRow(w, 0);
+    });
+    EXPECT_EQ(all, QStringList({"5|ADU", "3|DUBOIS", "4|DUPONT", "2|DURAND", "8|élodie", "6|ÉMILE",
+                                "7|EMMA", "1|MARTIN"}));
+    EXPECT_EQ(em, QStringList({"6|ÉMILE", "7|EMMA"}));
+    pick(accounts::PickKind::Offer, [&](QDialog* w) {
+        search(w, "nestle");
+        nestle = rows(w);
+        doubleClickRow(w, 0);
+    });
+    EXPECT_EQ(nestle, QStringList({"12|Nestle|THÉ", "11|NESTLÉ|CAFÉ"}));
 }
 
 TEST_F(Picker, EmptyListGivesZeroAndClosingChoosesNothing) {

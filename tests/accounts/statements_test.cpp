@@ -39,9 +39,9 @@ TEST(AccountStatements, TextsAreTheOnesTheWindowsHaveAlwaysWritten) {
         {accounts::pickerStatement(PickKind::Account, ""),
          "select * from compte  order by co_intit"},
         {accounts::pickerStatement(PickKind::Account, "DU"),
-         R"(select * from compte  where co_intit like "DU%" order by co_intit)"},
+         R"(select * from compte  where fold(co_intit) like "DU%" order by co_intit)"},
         {accounts::pickerStatement(PickKind::Offer, R"(A"B)"),
-         R"(select * from offre  where o_marque like "A""B%" order by o_marque,o_produit)"},
+         R"(select * from offre  where fold(o_marque) like "A""B%" order by o_marque,o_produit)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.statement.toStdString(), c.expected);

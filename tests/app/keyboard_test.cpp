@@ -16,7 +16,7 @@ namespace {
 struct Step {
     enum Kind { Key, Text, TabTo, Window, Popup, Focus } kind;
     QKeyCombination key = {};
-    QString text = {};          // typed text, a control's object name, or a window's
+    QString text = {};         // typed text, a control's object name, or a window's
     std::vector<Step> inner{}; // what is done in the window or menu that opens next
 };
 
@@ -151,16 +151,15 @@ const QString offer = "INSERT INTO offre (o_nuoffre,o_marque,o_produit,o_type,o_
 const QString purchase =
     "INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea,oc_mtp,oc_mtrb,oc_mtremb,oc_dater,"
     "oc_topremb) VALUES (1,1,1,#05/03/2026#,1250,1250,0,#01/01/1990#,\"N\")";
-const QStringList purchaseFields{"oc_nuoffre", "oc_nucpt", "oc_datea",  "oc_mtp",
+const QStringList purchaseFields{"oc_nuoffre", "oc_nucpt",  "oc_datea", "oc_mtp",
                                  "oc_mtrb",    "oc_mtremb", "oc_dater", "oc_topremb"};
 
 const std::vector<Path> paths = {
     {"an account, from the accounts page's Add",
      {},
      {key(Qt::ALT | Qt::Key_C),
-      in("Tfcremodcpte", {focusOn("eintit"), type("dupont"), key(Qt::Key_Tab),
-                          type("Jean Dupont"), tabTo("erb"), type("12345"),
-                          key(Qt::Key_Return)}),
+      in("Tfcremodcpte", {focusOn("eintit"), type("dupont"), key(Qt::Key_Tab), type("Jean Dupont"),
+                          tabTo("erb"), type("12345"), key(Qt::Key_Return)}),
       key(Qt::ALT | Qt::Key_J)},
      "SELECT * FROM compte",
      {"co_intit", "co_nomb", "co_rb"},
@@ -177,11 +176,11 @@ const std::vector<Path> paths = {
     {"a purchase, offer and account picked from their lists",
      {account, offer},
      {key(Qt::ALT | Qt::Key_A),
-      in("TFachat", {focusOn("date"), type("05032026"), tabTo("emtpaye"), type("12,50"),
-                     tabTo("spchercheoffre"), in("TFliste", {key(Qt::Key_Return)}),
-                     key(Qt::Key_Space), tabTo("spcherchecompte"),
-                     in("TFliste", {key(Qt::Key_Return)}), key(Qt::Key_Space),
-                     tabTo("SOK"), key(Qt::Key_Return)}),
+      in("TFachat",
+         {focusOn("date"), type("05032026"), tabTo("emtpaye"), type("12,50"),
+          tabTo("spchercheoffre"), in("TFliste", {key(Qt::Key_Return)}), key(Qt::Key_Space),
+          tabTo("spcherchecompte"), in("TFliste", {key(Qt::Key_Return)}), key(Qt::Key_Space),
+          tabTo("SOK"), key(Qt::Key_Return)}),
       key(Qt::ALT | Qt::Key_J)},
      "SELECT * FROM offcpt",
      purchaseFields,
@@ -189,12 +188,11 @@ const std::vector<Path> paths = {
     {"a purchase added from the offer opened by Enter on its row",
      {account, offer},
      {key(Qt::ALT | Qt::Key_O), tabTo("dbgridoffre"),
-      in("Tfoffre",
-         {key(Qt::ALT | Qt::Key_H), tabTo("sajouteachat"),
-          in("TFachat", {type("05032026"), tabTo("emtpaye"), type("12,50"),
-                         tabTo("spcherchecompte"), in("TFliste", {key(Qt::Key_Return)}),
-                         key(Qt::Key_Space), tabTo("SOK"), key(Qt::Key_Return)}),
-          key(Qt::Key_Space), key(Qt::Key_Return)}),
+      in("Tfoffre", {key(Qt::ALT | Qt::Key_H), tabTo("sajouteachat"),
+                     in("TFachat", {type("05032026"), tabTo("emtpaye"), type("12,50"),
+                                    tabTo("spcherchecompte"), in("TFliste", {key(Qt::Key_Return)}),
+                                    key(Qt::Key_Space), tabTo("SOK"), key(Qt::Key_Return)}),
+                     key(Qt::Key_Space), key(Qt::Key_Return)}),
       key(Qt::Key_Return), focusOn("dbgridoffre")},
      "SELECT * FROM offcpt",
      purchaseFields,

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <set>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 namespace {
@@ -177,6 +178,73 @@ TEST_F(Swap, ReplacedFilesLeaveOnlyWithASuccessfulSwap) {
 
     ASSERT_TRUE(file.restore(dir / "accounts.pvd", target, tables));
     EXPECT_EQ(files(), (Files{{"compte.dbf", "new"}, {"notes.txt", "not in the archive"}}));
+}
+
+// A rename the system refuses in the middle of the swap, after the first file was put
+// aside and placed: everything moved goes back, and the target is exactly as it was.
+// A file that is a mount point cannot be renamed, even by root: one is bound over a
+// file the swap must move, either the target's own (refused while put aside) or the
+// staged one (refused while placed).
+TEST_F(Swap, ARenameRefusedHalfwayPutsEverythingBack) {
+    struct Case {
+        const char* name;
+        bool stagedFile; // the staged offre.dbf, else the target's
+    } cases[] = {{"the target's file cannot be put aside", false},
+                 {"the staged file cannot be placed", true}};
+    const fs::path held = dir / "held";
+    writeBytes(held, oldSet["offre.dbf"]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        const Files before = files();
+        const fs::path staged = target / ".palvoritenda-restore" / "new" / "offre.dbf";
+        const fs::path point = c.stagedFile ? staged : target / "offre.dbf";
+        bool mounted = false;
+        std::string why;
+        auto bind = [&] {
+            if (::mount(held.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) == 0)
+                mounted = true;
+            else
+                why = std::strerror(errno);
+        };
+        auto unbind = [&] {
+            if (mounted) ::umount2(point.c_str(), MNT_DETACH);
+            mounted = false;
+        };
+        std::vector<std::string> steps;
+        backup::restoreStepHook = [&](std::string_view step) {
+            steps.emplace_back(step);
+            if (step == "marked" && c.stagedFile) bind();
+            if (step == "unmarked") unbind(); // the staging folder can then go
+        };
+        if (!c.stagedFile) bind();
+        if (!c.stagedFile && !mounted) {
+            backup::restoreStepHook = nullptr;
+            GTEST_SKIP() << "cannot bind a file here (" << why << "); this case needs root";
+        }
+        rec.errors.clear();
+        const bool restored = file.restore(archive, target, replaced);
+        backup::restoreStepHook = nullptr;
+        const Files during = files();
+        unbind();
+        if (!why.empty()) GTEST_SKIP() << "cannot bind a file here (" << why << ")";
+
+        EXPECT_FALSE(restored);
+        // The first file was set aside and placed before the refusal.
+        const auto marked = std::find(steps.begin(), steps.end(), "marked");
+        ASSERT_GE(steps.end() - marked, 3);
+        EXPECT_EQ(std::vector<std::string>(marked, marked + 3),
+                  (std::vector<std::string>{"marked", "aside", "placed"}));
+        EXPECT_EQ(std::find(marked + 3, steps.end(), "aside") != steps.end(), c.stagedFile);
+        ASSERT_EQ(rec.errors.size(), 1u);
+        EXPECT_EQ(rec.errors[0].first, backup::ErrorCode::OverwritingFileFailed);
+        EXPECT_NE(rec.errors[0].second.find("offre.dbf"), std::string::npos)
+            << rec.errors[0].second;
+        EXPECT_TRUE(sameFiles(during, before));
+        EXPECT_TRUE(sameFiles(files(), before));
+        EXPECT_EQ(readBytes(target / "compte.dbf"), oldSet["compte.dbf"]);
+        EXPECT_EQ(backup::recoverRestore(target).outcome, backup::Recovery::Nothing);
+    }
 }
 
 // A marker that cannot be read back: the folder is left alone and every restore into

@@ -299,22 +299,77 @@ TEST_F(Writer, ParallelOutputMatchesOneThread) {
         }
         return out;
     };
-    for (int level : {9, 1, 0, -1}) {
-        for (std::int64_t maxSize : {0, 40'000}) {
-            file.options.compressionLevel = level;
-            file.options.maxSize = maxSize;
-            file.options.threads = 1;
-            ASSERT_TRUE(backupTables());
-            auto reference = allVolumes();
-            EXPECT_EQ(reference.size() > 1, maxSize != 0);
-            for (unsigned threads : {2u, 3u, 8u}) {
-                SCOPED_TRACE(testing::Message()
-                             << "level " << level << " max " << maxSize << " threads " << threads);
-                file.options.threads = threads;
+    for (auto encoder : {backup::Encoder::Zlib, backup::Encoder::Libdeflate}) {
+        file.options.encoder = encoder;
+        for (int level : {9, 1, 0, -1}) {
+            for (std::int64_t maxSize : {0, 40'000}) {
+                file.options.compressionLevel = level;
+                file.options.maxSize = maxSize;
+                file.options.threads = 1;
                 ASSERT_TRUE(backupTables());
-                EXPECT_TRUE(allVolumes() == reference);
+                auto reference = allVolumes();
+                EXPECT_EQ(reference.size() > 1, maxSize != 0);
+                for (unsigned threads : {2u, 3u, 8u}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "encoder " << int(encoder) << " level " << level << " max "
+                                 << maxSize << " threads " << threads);
+                    file.options.threads = threads;
+                    ASSERT_TRUE(backupTables());
+                    EXPECT_TRUE(allVolumes() == reference);
+                }
             }
         }
+    }
+}
+
+// Whatever writes the blocks, each one inflates alone with zlib into its chunk, a chunk
+// that does not shrink is stored, and the restore gives the files back.
+TEST_F(Writer, EveryEncoderWritesBlocksZlibInflatesAlone) {
+    struct Case {
+        backup::Encoder encoder;
+        int level;
+    };
+    const Case cases[] = {
+        {backup::Encoder::Zlib, 9},        {backup::Encoder::Zlib, 1},
+        {backup::Encoder::Libdeflate, 6},  {backup::Encoder::Libdeflate, 12},
+        {backup::Encoder::Libdeflate, 1},  {backup::Encoder::Libdeflate, 0},
+        {backup::Encoder::Libdeflate, -1}, {backup::Encoder::Libdeflate, 99},
+    };
+    const auto text = textBytes(2 * 16384, 5), noise = randomBytes(16384, 11);
+    const auto content = text + noise + Bytes(16384, '\0');
+    writeBytes(data / "offre.dbf", content);
+    writeBytes(data / "offre.mdx", textBytes(100, 6));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "encoder " << int(c.encoder) << " level " << c.level);
+        file.options.encoder = c.encoder;
+        file.options.compressionLevel = c.level;
+        file.options.threads = 2;
+        ASSERT_TRUE(backupTables());
+
+        auto v = volumes();
+        ASSERT_EQ(v.size(), 1u);
+        ASSERT_EQ(v[0].entries.size(), 2u);
+        const auto& blocks = v[0].entries[0].blocks;
+        ASSERT_EQ(blocks.size(), 4u);
+        Bytes joined;
+        for (const auto& b : blocks) {
+            EXPECT_LE(std::abs(b.length), 16384);
+            joined += inflateBlock(b);
+        }
+        EXPECT_TRUE(sameBytes(joined, content));
+        EXPECT_EQ(blocks[2].length, -16384); // the random chunk
+        if (c.level != 0) {
+            EXPECT_GT(blocks[0].length, 0);
+            EXPECT_LT(blocks[0].length, 16384 / 2);
+            EXPECT_GT(blocks[3].length, 0);
+            EXPECT_LT(blocks[3].length, 100);
+        }
+
+        backup::BackupFile reader;
+        const fs::path out = dir / "back";
+        fs::remove_all(out);
+        ASSERT_TRUE(reader.restore(archive, out));
+        EXPECT_TRUE(sameFiles(snapshot(out), snapshot(data)));
     }
 }
 

@@ -449,3 +449,77 @@ TEST(Crash, ATableOpenedForReadingShowsTheRecordsFromBeforeAnUnfinishedGroup) {
     EXPECT_TRUE(fs::exists(journalPathFor(path)));
     expectGroupOutcome(path, Expect::Before);
 }
+
+// A group that added records, rolled back: the table file ends where it ended
+// before, byte for byte, whether the group is taken back in the process or by
+// the next opening after the process died with its journal written.
+TEST(Crash, ARolledBackAppendLeavesTheTableFileAsItWas) {
+    struct InProcess {
+        const char* name;
+        void (*run)(Table&);
+    } inProcess[] = {
+        {"appends only",
+         [](Table& t) {
+             t.begin();
+             t.append(recordFor(kGroupRecords + 1, 1));
+             t.append(recordFor(kGroupRecords + 2, 1));
+             t.rollback();
+         }},
+        {"an update and appends",
+         [](Table& t) {
+             t.begin();
+             t.update(3, {{1, Value::text("CHANGED")}});
+             t.append(recordFor(kGroupRecords + 1, 1));
+             t.rollback();
+         }},
+        {"rolled back after its count and records were written",
+         [](Table& t) {
+             t.begin();
+             t.update(3, {{1, Value::text("CHANGED")}});
+             t.append(recordFor(kGroupRecords + 1, 1));
+             t.append(recordFor(kGroupRecords + 2, 1));
+             t.prepareCommit();
+             t.rollback();
+         }},
+        {"left open when the table closes",
+         [](Table& t) {
+             t.begin();
+             t.append(recordFor(kGroupRecords + 1, 1));
+         }},
+    };
+    for (const auto& c : inProcess) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto path = dir / "a.dbf";
+        fillGroupTable(path);
+        const std::string before = testsupport::readFile(path);
+        {
+            auto t = Table::open(path, CodePage::Windows1252);
+            c.run(*t);
+        }
+        EXPECT_EQ(fs::file_size(path), before.size());
+        EXPECT_TRUE(testsupport::readFile(path) == before);
+        expectGroupOutcome(path, Expect::Before);
+    }
+
+    // Killed once the journal was whole: the next opening takes the group
+    // back, the two records it appended past the count with it.
+    for (const auto& k : kKillPoints) {
+        if (k.step == CommitStep::Committing || k.step == CommitStep::JournalPiece ||
+            k.step == CommitStep::JournalRemoved)
+            continue;
+        SCOPED_TRACE(std::string("killed ") + k.name);
+        TempDir dir;
+        auto path = dir / "k.dbf";
+        fillGroupTable(path);
+        const std::string before = testsupport::readFile(path);
+        ASSERT_TRUE(killedAt(k.step, k.n, [&] {
+            auto t = Table::open(path, CodePage::Windows1252);
+            updateAll(*t);
+        }));
+        ASSERT_GT(fs::file_size(path), before.size()) << "the group's records reached the file";
+        expectGroupOutcome(path, Expect::Before);
+        EXPECT_EQ(fs::file_size(path), before.size());
+        EXPECT_TRUE(testsupport::readFile(path) == before);
+    }
+}

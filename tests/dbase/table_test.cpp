@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -260,6 +261,44 @@ TEST(Table, DeletedRecordsAreHiddenAndPackRemovesThemWithTheirMemos) {
     EXPECT_FALSE(fs::exists(dir / "p.dbf.new"));
 }
 
+// A memo file larger than the pack writes at once: every memo comes back, and
+// a memo added after the pack goes after the last one, not over it.
+TEST(Table, PackKeepsEveryMemoOfALargeMemoFile) {
+    TempDir dir;
+    auto t = Table::create(dir / "m.dbf", sampleFields(), CodePage::Windows1252);
+    auto memoOf = [](int i) {
+        std::string text(size_t(100000 + i * 37), char('a' + i % 26));
+        text.replace(0, std::to_string(i).size(), std::to_string(i));
+        return text;
+    };
+    for (int i = 1; i <= 90; ++i)
+        t->append({Value::text("R" + std::to_string(i)), Value::integer(i), Value(), Value(),
+                   Value::text(i % 10 == 0 ? std::string() : memoOf(i))});
+    for (uint32_t r = 3; r <= 90; r += 4)
+        t->markDeleted(r);
+
+    t->pack();
+    t->append({Value::text("new"), Value::integer(0), Value(), Value(), Value::text("added")});
+    t.reset();
+    auto u = Table::open(dir / "m.dbf");
+    std::vector<int> kept;
+    for (int i = 1; i <= 90; ++i)
+        if (i % 4 != 3) kept.push_back(i);
+    ASSERT_EQ(u->recordCount(), kept.size() + 1);
+    uint64_t blocks = 1;
+    for (size_t r = 1; r <= kept.size(); ++r) {
+        const int i = kept[r - 1];
+        SCOPED_TRACE(i);
+        auto v = u->values(uint32_t(r));
+        EXPECT_EQ(v[0].toText(), "R" + std::to_string(i));
+        const std::string want = i % 10 == 0 ? std::string() : memoOf(i);
+        EXPECT_TRUE(v[4].toText() == want);
+        if (!want.empty()) blocks += (want.size() + 8 + 511) / 512;
+    }
+    EXPECT_EQ(u->values(uint32_t(kept.size() + 1))[4].toText(), "added");
+    EXPECT_EQ(fs::file_size(dir / "m.dbt"), (blocks + 1) * 512);
+}
+
 TEST(Table, AChangeGroupIsAllOrNothing) {
     TempDir dir;
     auto t = Table::create(dir / "g.dbf", sampleFields(), CodePage::Windows1252);
@@ -471,4 +510,132 @@ TEST(Table, MemosReadAtRandomFromALargeFileAreWhole) {
     t->update(3, {{1, Value::text("changed")}});
     check(3);
     check(4);
+}
+
+// A memo takes ceil((8 + length) / 512) blocks: the 8 bytes before its text
+// count. Lengths on each side of a block's end, each memo followed by another
+// one written right after it, so a block too few would lend the next memo's
+// first bytes to this one's end (and a size check would still pass).
+TEST(Table, MemosEndingAtABlocksEdgeKeepEveryByte) {
+    struct Case {
+        size_t length;
+        uint32_t blocks;
+    } cases[] = {{503, 1}, {504, 1}, {505, 2}, {511, 2}, {512, 2}, {1016, 2}, {1017, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        TempDir dir;
+        std::string text;
+        for (size_t i = 0; i < c.length; ++i)
+            text.push_back(char('a' + i % 26));
+        text.back() = 'Z'; // the very last byte is the one a short count loses
+        {
+            auto t = Table::create(dir / "e.dbf", {{"M", 'M', 10, 0}}, CodePage::Windows1252);
+            t->append({Value::text(text)});
+            t->append({Value::text("next memo")});
+        }
+        auto t = Table::open(dir / "e.dbf", CodePage::Windows1252);
+        EXPECT_EQ(t->values(1)[0].toText(), text);
+        EXPECT_EQ(t->values(2)[0].toText(), "next memo");
+        EXPECT_EQ(Table::memoBlock(raw(*t, 1, 0)), 1u);
+        EXPECT_EQ(Table::memoBlock(raw(*t, 2, 0)), 1 + c.blocks);
+        const std::string dbt = readFile(dir / "e.dbt");
+        const uint32_t total = 1 + c.blocks + 1;
+        EXPECT_EQ(dbt.size(), total * 512u);
+        EXPECT_EQ(uint8_t(dbt[0]) | uint8_t(dbt[1]) << 8, total) << "next free block";
+        // The memo's length word counts its 8 header bytes.
+        const uint32_t stored = uint8_t(dbt[516]) | uint8_t(dbt[517]) << 8;
+        EXPECT_EQ(stored, c.length + 8);
+        EXPECT_EQ(dbt.substr(512 + 8, c.length), text);
+    }
+}
+
+// Numbers another program stored with a plus sign, and a "+5" typed into a
+// number field, are the numbers they say, never 0.
+TEST(Table, APlusSignInANumberFieldIsTheNumber) {
+    struct Stored {
+        int width, decimals;
+        std::string raw;
+        Value read;
+    } stored[] = {
+        {6, 0, "    +5", Value::integer(5)},   {6, 0, "+5    ", Value::integer(5)},
+        {6, 0, "  +120", Value::integer(120)}, {6, 0, "    +0", Value::integer(0)},
+        {8, 2, "   +5.50", Value::real(5.5)},  {8, 2, "   -5.50", Value::real(-5.5)},
+    };
+    TempDir dir;
+    for (const auto& c : stored) {
+        SCOPED_TRACE(c.raw);
+        auto t =
+            Table::create(dir / "p.dbf", {{"N", 'N', c.width, c.decimals}}, CodePage::Windows1252);
+        t->append({Value::integer(1)});
+        t.reset();
+        std::string bytes = readFile(dir / "p.dbf");
+        const size_t at = 32 + 32 + 1 + 1; // header, one field, terminator, deletion flag
+        bytes.replace(at, size_t(c.width), c.raw);
+        writeFile(dir / "p.dbf", bytes);
+        auto r = Table::open(dir / "p.dbf", CodePage::Windows1252);
+        EXPECT_EQ(r->values(1)[0], c.read);
+        EXPECT_EQ(r->values(1)[0].toDouble(), c.read.toDouble());
+    }
+
+    struct Typed {
+        int width, decimals;
+        std::string text, stored;
+    } typed[] = {
+        {6, 0, "+5", "     5"},
+        {6, 0, " +5 ", "     5"},
+        {8, 2, "+5", "    5.00"},
+        {8, 2, "+0.25", "    0.25"},
+    };
+    for (const auto& c : typed) {
+        SCOPED_TRACE(c.text);
+        auto t =
+            Table::create(dir / "q.dbf", {{"N", 'N', c.width, c.decimals}}, CodePage::Windows1252);
+        t->append({Value::text(c.text)});
+        EXPECT_EQ(raw(*t, 1, 0), c.stored);
+        EXPECT_DOUBLE_EQ(Value::text(c.text).toDouble(), t->values(1)[0].toDouble());
+    }
+    EXPECT_DOUBLE_EQ(Value::text("+5").toDouble(), 5);
+}
+
+// Every fourth year is a leap year, except centuries, except every fourth
+// century: 29 February 2000 exists, 1900's and 2100's do not.
+TEST(Table, DatesFollowTheLeapYearRule) {
+    struct Case {
+        int y, m, d;
+        bool exists;
+    } cases[] = {
+        {2000, 2, 29, true}, {1900, 2, 29, false}, {2100, 2, 29, false}, {2400, 2, 29, true},
+        {2004, 2, 29, true}, {2023, 2, 29, false}, {1600, 2, 29, true},  {2000, 2, 30, false},
+        {1900, 2, 28, true}, {2100, 3, 1, true},   {2024, 4, 31, false}, {2024, 12, 31, true},
+    };
+    TempDir dir;
+    auto t = Table::create(dir / "d.dbf", {{"D", 'D', 8, 0}}, CodePage::Windows1252);
+    uint32_t rec = 0;
+    for (const auto& c : cases) {
+        char text[9];
+        std::snprintf(text, sizeof text, "%04d%02d%02d", c.y, c.m, c.d);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Date::isValid(c.y, c.m, c.d), c.exists);
+        // Written: a date that does not exist is refused.
+        if (c.exists) {
+            t->append({Value::text(text)});
+            EXPECT_EQ(t->values(++rec)[0], Value::date({c.y, c.m, c.d}));
+        } else {
+            EXPECT_THROW(t->append({Value::text(text)}), Error);
+            EXPECT_THROW(t->append({Value::date({c.y, c.m, c.d})}), Error);
+        }
+        // Read from another program's file: one that does not exist reads empty.
+        t->append({});
+        ++rec;
+        const uint64_t at = t->headerLength() + uint64_t(rec - 1) * t->recordLength() + 1;
+        t.reset();
+        std::string bytes = readFile(dir / "d.dbf");
+        bytes.replace(at, 8, text);
+        writeFile(dir / "d.dbf", bytes);
+        t = Table::open(dir / "d.dbf", CodePage::Windows1252);
+        if (c.exists)
+            EXPECT_EQ(t->values(rec)[0], Value::date({c.y, c.m, c.d}));
+        else
+            EXPECT_TRUE(t->values(rec)[0].isEmpty());
+    }
 }

@@ -285,6 +285,24 @@ TEST(Tool, HelpVersionAndAStatementFromStandardInput) {
     EXPECT_EQ(select.out, "co_intit\nL'ÉPI \"D'OR\"\n");
 }
 
+// The command line sorts and matches texts as the windows do.
+TEST(Tool, SqlSortsInDictionaryOrderAndFoldsAccents) {
+    TempDir dir;
+    const std::string d = shellQuote(dir.path().string());
+    ASSERT_EQ(toolApart("create " + d).status, 0);
+    const Outcome insert = toolApart(
+        "sql " + d + " -", "insert into compte (co_nucpte, co_intit) values (1, \"ZETA\"), "
+                           "(2, \"Ôde\"), (3, \"ÉCO\"), (4, \"abc\"), (5, \"ÉPICERIE\"), "
+                           "(6, \"Eau\"), (7, \"ecolo\"), (8, \"ÉTÉ\")");
+    ASSERT_EQ(insert.status, 0) << insert.err;
+    EXPECT_EQ(toolApart("sql " + d + " -", "select co_intit from compte order by co_intit").out,
+              "co_intit\nabc\nEau\nÉCO\necolo\nÉPICERIE\nÉTÉ\nÔde\nZETA\n");
+    EXPECT_EQ(toolApart("sql " + d + " -", "select co_nucpte, upper(co_intit) as u from compte "
+                                           "where fold(co_intit) like \"ECO%\" order by co_intit")
+                  .out,
+              "co_nucpte\tu\n3\tÉCO\n7\tECOLO\n");
+}
+
 // A number too wide for its field is stored in the field's "*" form, which reads
 // 0 (the format's rule, kept); sql says how many values of the statement took it.
 TEST(Tool, SqlSaysHowManyValuesWereStoredAsStars) {

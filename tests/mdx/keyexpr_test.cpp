@@ -114,8 +114,16 @@ TEST(KeyExpression, EvaluatesTheApplicationsKeyForms) {
         {"o_marque+o_produit", {"", "LU", "Pain"}, "LU  Pain  "},
         {"O_Marque + o_PRODUIT",
          {"", "Lustucru", "Pates"},
-         "LustPates "}, // each field at its width
+         "LustPates "},                              // each field at its width
+        {"str(co_nucpte)", {"00042"}, "        42"}, // leading zeros are no digits
+        {"str(co_nucpte)", {"000"}, "         0"},
+        {"str(co_nucpte)", {"+5"}, "         5"},
+        {"str(big)", {"", "", "", "", "", "", "1234567890"}, "1234567890"}, // just fits
+        {"str(big)", {"", "", "", "", "", "", "01234567890"}, "1234567890"},
         {"str(co_nucpte)+str(b_type)", {"7", "", "", "3"}, "         7         3"},
+        {"co_nucpte", {"00042"}, "36 29 42 00 00 00 00 00 00 00 00 00"},
+        {"co_nucpte", {"000"}, "34 01 00 00 00 00 00 00 00 00 00 00"},
+        {"mt", {"", "", "", "", "", "1200"}, "38 29 12 00 00 00 00 00 00 00 00 00"},
         {"b_type+b_nuordre", {"", "", "", "3", "5"}, "35 29 80 00 00 00 00 00 00 00 00 00"},
         {"b_type+b_nuordre", {"", "", "", "", ""}, "34 01 00 00 00 00 00 00 00 00 00 00"},
         {"co_nucpte", {"-7"}, "35 A9 70 00 00 00 00 00 00 00 00 00"},

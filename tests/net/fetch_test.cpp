@@ -98,6 +98,29 @@ TEST_F(FetchTest, OtherSchemesAreRefusedBeforeAnyTransfer) {
     }
 }
 
+// The refusal is the fetcher's own: an address of another scheme never
+// reaches a file or a server, whatever would answer there.
+TEST_F(FetchTest, FileAndFtpAddressesAreRefusedByTheFetcherItself) {
+    writeFile(dir_ / "secret.txt", "local");
+    const QString secret = QString::fromStdString((dir_ / "secret.txt").string());
+    const QString closed = QString::number(testsupport::closedPort());
+    for (const QString& address :
+         {"file://" + secret, "FILE://" + secret, "file://localhost" + secret,
+          "ftp://127.0.0.1:" + closed + "/F1234.txt", "FTP://127.0.0.1:" + closed + "/x",
+          "ftps://127.0.0.1:" + closed + "/x", "dict://127.0.0.1:" + closed + "/x"}) {
+        SCOPED_TRACE(address.toStdString());
+        writeFile(dir_ / "target.txt", "old record");
+        net::Result r = net::fetchFile(address, target());
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.fileError);
+        // libcurl's words for a scheme it was told not to speak, not a
+        // failed read or connection.
+        EXPECT_TRUE(r.error.contains("rotocol") && r.error.contains("disabled"))
+            << r.error.toStdString();
+        EXPECT_EQ(readFile(dir_ / "target.txt"), "old record");
+    }
+}
+
 TEST_F(FetchTest, AServerThatIsDownFailsAtOnce) {
     QElapsedTimer clock;
     clock.start();

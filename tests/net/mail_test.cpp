@@ -259,4 +259,36 @@ TEST(MailSubject, PlainAsciiStaysEncodedWordsStayShort) {
     }
 }
 
+// Subjects mixing two-byte "é" and three-byte "€" at every offset: cut into
+// words, each word decodes on its own to whole characters, and the words
+// together give the subject back.
+TEST(MailSubject, MixedAccentsAndEuroSignsDecodeWithoutAReplacementCharacter) {
+    const QString e = QString::fromUtf8("é"), euro = QString::fromUtf8("€");
+    QStringList subjects;
+    for (int lead = 0; lead < 4; ++lead) {
+        subjects << QString("x").repeated(lead) + (e + euro).repeated(20);
+        subjects << QString("x").repeated(lead) + (euro + e + e).repeated(15);
+        subjects << QString("x").repeated(lead) + (e + euro + euro + "a").repeated(10);
+    }
+    subjects << QString::fromUtf8("Offre à 5 € : crème brûlée, 2 € le pot, été 2024 ") +
+                    QString::fromUtf8("Remboursé 10 € ! ").repeated(4);
+    for (const QString& subject : subjects) {
+        SCOPED_TRACE(subject.toStdString());
+        const QList<QByteArray> words = net::encodedSubject(subject).split('\n');
+        EXPECT_GT(words.size(), 1);
+        QString whole;
+        for (const QByteArray& w : words) {
+            const QByteArray word = w.trimmed();
+            ASSERT_TRUE(word.startsWith("=?UTF-8?B?") && word.endsWith("?=")) << word.data();
+            EXPECT_LE(word.size(), 75);
+            const QByteArray bytes = QByteArray::fromBase64(word.mid(10, word.size() - 12));
+            const QString text = QString::fromUtf8(bytes);
+            EXPECT_FALSE(text.contains(QChar(0xFFFD))) << word.data();
+            EXPECT_EQ(text.toUtf8(), bytes) << "a character cut in two";
+            whole += text;
+        }
+        EXPECT_EQ(whole, subject);
+    }
+}
+
 } // namespace

@@ -284,6 +284,8 @@ TEST_F(OfferPurchasesTest, TitleClicksSortAndReverse) {
             {BoughtOn, " oc_datea  desc  , co_intit  desc ", {1, 2, 3}},
             {RefundedOn, " oc_dater ", {}},
             {Received, " oc_mtremb ", {}},
+            {Expected, " oc_mtrb ", {}},
+            {Expected, " oc_mtrb  desc ", {}},
         };
         for (const Step& s : steps) {
             SCOPED_TRACE(s.order);
@@ -297,7 +299,7 @@ TEST_F(OfferPurchasesTest, TitleClicksSortAndReverse) {
     });
     // The next opening starts by date of purchase again.
     inStoredOffer([&](QDialog* w) {
-        EXPECT_EQ(tab()->sortIndex(), 1);
+        EXPECT_EQ(tab()->sort(), offers::OfferPurchaseSort::BoughtOn);
         EXPECT_FALSE(tab()->descending());
         press(w, "SOK");
     });

@@ -135,6 +135,44 @@ TEST_F(OffersPageTest, CriteriaListTheOffersTheyMatch) {
     }
 }
 
+TEST_F(OffersPageTest, TextCriteriaIgnoreAccentsAndCaseAndListInDictionaryOrder) {
+    // number, brand, product, handler; all of type AU, so the list is in brand order.
+    const char* rows[][4] = {
+        {"6", "ÉCOLOGIE", "ÉPONGE", "SOGEC"},     {"7", "écolo", "éponges", "SOGEC"},
+        {"8", "Eco+", "SAVON", "OPÉRATION 2000"}, {"9", "ECO", "SAVON", "SOGEC"},
+        {"10", "BECO", "EPONGE", "SOGEC"},        {"11", "Eau", "SAVON", "SOGEC"},
+        {"12", "ZETA", "SAVON", "SOGEC"},         {"13", "abc", "SAVON", "SOGEC"},
+        {"14", "ÉTÉ", "SAVON", "SOGEC"},          {"15", "Ôde", "SAVON", "SOGEC"},
+    };
+    for (auto& r : rows)
+        ASSERT_TRUE(db().runStatement(
+            QString("INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_gestion) VALUES "
+                    "(%1,\"AU\",%2,%3,%4)")
+                .arg(r[0], store::textLiteral(r[1]), store::textLiteral(r[2]),
+                     store::textLiteral(r[3]))));
+    struct Case {
+        const char* box;
+        const char* typed;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"ecrOfftype", "au", {"13", "10", "11", "8", "9", "7", "6", "14", "15", "12"}},
+        {"ecroffmarq", "eco", {"8", "9", "7", "6"}},
+        {"ecroffmarq", "ÉCO", {"8", "9", "7", "6"}},
+        {"ecroffmarq", "écol", {"7", "6"}},
+        {"ecroffproduit", "epon", {"10", "7", "6"}},
+        {"ecroffgestio", "operation", {"8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        for (const char* box : {"ecrOfftype", "ecroffmarq", "ecroffproduit", "ecroffgestio"})
+            find<QLineEdit>(box)->clear();
+        typeIn(c.box, QString::fromUtf8(c.typed));
+        click("Spreafficheoffre");
+        EXPECT_EQ(listed(), c.expected);
+    }
+}
+
 TEST_F(OffersPageTest, EnterInACriterionBoxAppliesAndTickingDoesNot) {
     typeIn("ecroffmarq", "lu");
     EXPECT_EQ(find<QLineEdit>("ecroffmarq")->text(), QString("LU")) << "typed in capitals";
@@ -149,9 +187,10 @@ TEST_F(OffersPageTest, TitleClicksSortAndReverseWithTheStoredCondition) {
     click("Spreafficheoffre");
     typeIn("ecroffgestio", ""); // typed since, not applied: the clicks keep SOGEC
     clickTitle(1);              // MARQUE
-    EXPECT_EQ(page->list().statement(),
-              QString(R"(select * from offre where  o_gestion like "SOGEC%" order by  o_marque  , )"
-                      "o_produit "));
+    EXPECT_EQ(
+        page->list().statement(),
+        QString(R"(select * from offre where  fold(o_gestion) like "SOGEC%" order by  o_marque  , )"
+                "o_produit "));
     EXPECT_EQ(listed(), QStringList({"5", "3", "1"}));
     clickTitle(1);
     EXPECT_TRUE(page->list().statement().endsWith(" order by  o_marque  desc  , o_produit  desc "));
@@ -159,8 +198,43 @@ TEST_F(OffersPageTest, TitleClicksSortAndReverseWithTheStoredCondition) {
     clickTitle(7); // Achats: ascending again
     EXPECT_TRUE(page->list().statement().endsWith(" order by  o_nbachat  ,  o_marque , o_produit "))
         << page->list().statement().toStdString();
-    EXPECT_EQ(page->sortIndex(), 7);
+    EXPECT_EQ(page->sort(), offers::OfferSort::PurchaseCount);
     EXPECT_FALSE(page->sortDescending());
+}
+
+TEST_F(OffersPageTest, EveryTitleSortsByItsOwnColumn) {
+    using offers::OfferSort;
+    struct Title {
+        const char* title;
+        OfferSort sort;
+        const char* order;
+    };
+    const Title titles[] = {
+        {"TYPE", OfferSort::Type, " order by  o_type  ,   o_marque   ,  o_produit "},
+        {"MARQUE", OfferSort::Brand, " order by  o_marque  , o_produit "},
+        {"PRODUIT", OfferSort::Product, " order by  o_produit "},
+        {"Gestionnaire", OfferSort::Handler, " order by  o_gestion  ,  o_marque  ,  o_produit "},
+        {"Date de Fin", OfferSort::EndDate, " order by  o_datefin  ,   o_marque  ,  o_produit "},
+        {"Rayon", OfferSort::Shelf, " order by  o_rayon  ,  o_marque , o_produit "},
+        {"Preuve A", OfferSort::Proof, " order by  o_preuve  ,   o_marque "},
+        {"Achats", OfferSort::PurchaseCount, " order by  o_nbachat  ,  o_marque , o_produit "},
+        {"Quozelt", OfferSort::SiteNumber, " order by  o_numzelt  ,  o_marque , o_produit "},
+        {"Sel", OfferSort::Mark, " order by  o_top  ,  o_marque , o_produit "},
+    };
+    page->resize(1000, 500);
+    ASSERT_EQ(grid()->model()->columnCount(), int(std::size(titles)));
+    // From the last title back, so that no click lands on the sort in force.
+    for (int column = int(std::size(titles)) - 1; column >= 0; --column) {
+        const Title& t = titles[column];
+        SCOPED_TRACE(t.title);
+        EXPECT_EQ(grid()->model()->headerData(column, Qt::Horizontal).toString(),
+                  QString::fromUtf8(t.title));
+        clickTitle(column);
+        EXPECT_EQ(page->sort(), t.sort);
+        EXPECT_FALSE(page->sortDescending());
+        EXPECT_TRUE(page->list().statement().endsWith(t.order))
+            << page->list().statement().toStdString();
+    }
 }
 
 TEST_F(OffersPageTest, MarksOfOneOfferAndOfEveryMatchingOffer) {

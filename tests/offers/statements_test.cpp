@@ -30,7 +30,7 @@ TEST(OfferStatements, ConditionOfTheCriteria) {
              c.brand = "NES";
              c.notExpired = true;
          }),
-         R"( o_type like "ODR%" and  upper(o_marque) like "NES%" and  (  o_datefin  >= #12/05/2004# or o_datefin =#01/01/1990# ) )"},
+         R"( fold(o_type) like "ODR%" and  fold(o_marque) like "NES%" and  (  o_datefin  >= #12/05/2004# or o_datefin =#01/01/1990# ) )"},
         {with([](OfferCriteria& c) { c.withProof = false; }), R"( o_preuve="N")"},
         {with([](OfferCriteria& c) {
              c.withoutProof = false;
@@ -52,38 +52,37 @@ TEST(OfferStatements, ConditionOfTheCriteria) {
              c.product = "PATE";
              c.handler = "SOGEC";
          }),
-         R"( upper(o_produit) like "PATE%" and  o_gestion like "SOGEC%" and  o_nbachat <  2)"},
+         R"( fold(o_produit) like "PATE%" and  fold(o_gestion) like "SOGEC%" and  o_nbachat <  2)"},
         // Typed text never changes the statement: a quote is doubled.
-        {with([](OfferCriteria& c) { c.brand = R"(L"OR)"; }), R"( upper(o_marque) like "L""OR%")"},
+        {with([](OfferCriteria& c) { c.brand = R"(L"OR)"; }), R"( fold(o_marque) like "L""OR%")"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(offers::offerCondition(c.criteria, today).toStdString(), c.expected);
 }
 
-TEST(OfferStatements, OrderOfEachSortIndexCarriesTheDirectionOnEveryKey) {
-    const char* ascending[] = {
-        " order by  o_type  ,   o_marque   ,  o_produit ",
-        " order by  o_marque  , o_produit ",
-        " order by  o_produit ",
-        " order by  o_gestion  ,  o_marque  ,  o_produit ",
-        " order by  o_datefin  ,   o_marque  ,  o_produit ",
-        " order by  o_preuve  ,   o_marque ",
-        " order by  o_nbachat  ,  o_marque , o_produit ",
-        " order by  o_numzelt  ,  o_marque , o_produit ",
-        " order by  o_top  ,  o_marque , o_produit ",
-        " order by  o_rayon  ,  o_marque , o_produit ",
+TEST(OfferStatements, OrderOfEachSortCarriesTheDirectionOnEveryKey) {
+    using offers::OfferSort;
+    const std::pair<OfferSort, const char*> ascending[] = {
+        {OfferSort::Type, " order by  o_type  ,   o_marque   ,  o_produit "},
+        {OfferSort::Brand, " order by  o_marque  , o_produit "},
+        {OfferSort::Product, " order by  o_produit "},
+        {OfferSort::Handler, " order by  o_gestion  ,  o_marque  ,  o_produit "},
+        {OfferSort::EndDate, " order by  o_datefin  ,   o_marque  ,  o_produit "},
+        {OfferSort::Proof, " order by  o_preuve  ,   o_marque "},
+        {OfferSort::PurchaseCount, " order by  o_nbachat  ,  o_marque , o_produit "},
+        {OfferSort::SiteNumber, " order by  o_numzelt  ,  o_marque , o_produit "},
+        {OfferSort::Mark, " order by  o_top  ,  o_marque , o_produit "},
+        {OfferSort::Shelf, " order by  o_rayon  ,  o_marque , o_produit "},
     };
-    for (int i = 1; i <= 10; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(offers::offerOrder(i, false).toStdString(), ascending[i - 1]);
-        const QString down = offers::offerOrder(i, true);
-        const int keys = QString(ascending[i - 1]).count(',') + 1;
+    for (auto [sort, order] : ascending) {
+        SCOPED_TRACE(order);
+        EXPECT_EQ(offers::offerOrder(sort, false).toStdString(), order);
+        const QString down = offers::offerOrder(sort, true);
+        const int keys = QString(order).count(',') + 1;
         EXPECT_EQ(down.count(" desc "), keys) << down.toStdString();
     }
-    EXPECT_EQ(offers::offerOrder(2, true).toStdString(),
+    EXPECT_EQ(offers::offerOrder(OfferSort::Brand, true).toStdString(),
               " order by  o_marque  desc  , o_produit  desc ");
-    EXPECT_EQ(offers::offerSortIndexOf(" O_RAYON "), 10);
-    EXPECT_EQ(offers::offerSortIndexOf("co_intit"), 0);
 }
 
 TEST(OfferStatements, SavesWriteTheTextsOfTheOfferWindow) {
@@ -136,35 +135,29 @@ TEST(OfferStatements, PurchasesOfAnOfferInBothModesAndEverySort) {
         "offcpt.oc_nucpt= compte.co_nucpte and offcpt.oc_nuoffre=12 order by ";
     const std::string created = "select * from offcpt,  compte  where   offcpt.oc_nucpt= "
                                 "compte.co_nucpte and offcpt.oc_nuoffre=12 order by ";
+    using offers::OfferPurchaseSort;
     struct Case {
-        int index;
+        OfferPurchaseSort sort;
         bool descending;
         const char* order;
     };
     const Case cases[] = {
-        {1, false, " oc_datea  , co_intit "},
-        {1, true, " oc_datea  desc  , co_intit  desc "},
-        {2, false, " co_intit "},
-        {2, true, " co_intit  desc "},
-        {3, false, " oc_mtp "},
-        {4, true, " oc_mtrb  desc "},
-        {5, false, " oc_mtremb "},
-        {6, true, " oc_dater  desc "},
-        {0, false, " oc_datea  , co_intit "},
-        {7, false, " oc_datea  , co_intit "},
+        {OfferPurchaseSort::BoughtOn, false, " oc_datea  , co_intit "},
+        {OfferPurchaseSort::BoughtOn, true, " oc_datea  desc  , co_intit  desc "},
+        {OfferPurchaseSort::Account, false, " co_intit "},
+        {OfferPurchaseSort::Account, true, " co_intit  desc "},
+        {OfferPurchaseSort::Paid, false, " oc_mtp "},
+        {OfferPurchaseSort::Expected, true, " oc_mtrb  desc "},
+        {OfferPurchaseSort::Received, false, " oc_mtremb "},
+        {OfferPurchaseSort::RefundedOn, true, " oc_dater  desc "},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.index);
-        EXPECT_EQ(offers::offerPurchasesStatement(12, true, c.index, c.descending).toStdString(),
+        SCOPED_TRACE(c.order);
+        EXPECT_EQ(offers::offerPurchasesStatement(12, true, c.sort, c.descending).toStdString(),
                   stored + c.order);
-        EXPECT_EQ(offers::offerPurchasesStatement(12, false, c.index, c.descending).toStdString(),
+        EXPECT_EQ(offers::offerPurchasesStatement(12, false, c.sort, c.descending).toStdString(),
                   created + c.order);
     }
-    const std::pair<const char*, int> fields[] = {
-        {"oc_datea", 1},  {" CO_INTIT ", 2}, {"oc_mtp", 3},   {"oc_mtrb", 4},
-        {"oc_mtremb", 5}, {"oc_dater", 6},   {"o_marque", 0}, {"", 0}};
-    for (auto [field, index] : fields)
-        EXPECT_EQ(offers::offerPurchaseSortIndexOf(field), index) << field;
 }
 
 } // namespace

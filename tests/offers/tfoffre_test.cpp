@@ -4,6 +4,7 @@
 #include "offers/offerspage.h"
 #include "offers/tfoffre.h"
 #include "store/helpers.h"
+#include "support/smalldisk.h"
 #include "support/windowfixture.h"
 
 #include <QCheckBox>
@@ -64,6 +65,21 @@ TEST_F(OfferWindow, OkWithoutAChangeStoresNothing) {
     });
     EXPECT_TRUE(offers({"o_nuoffre"}).isEmpty());
     EXPECT_FALSE(page->offerWindow()->saved());
+}
+
+TEST_F(OfferWindow, TheBrandsDropDownIsInDictionaryOrder) {
+    for (const char* brand :
+         {"ZETA", "Ôde", "ÉCO", "abc", "ÉPICERIE", "Eau", "ecolo", "ÉTÉ", "CÔTE D'OR", "COTE"})
+        ASSERT_TRUE(store::rememberValue(db(), store::ValueList::Brands, brand));
+    QStringList items;
+    inWindow("sajoutoffre", [&](QDialog* w) {
+        auto* box = child<QComboBox>(w, "emarque");
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        press(w, "SOK");
+    });
+    EXPECT_EQ(items, (QStringList{"abc", "COTE", "CÔTE D'OR", "Eau", "ÉCO", "ecolo", "ÉPICERIE",
+                                  "ÉTÉ", "Ôde", "ZETA"}));
 }
 
 TEST_F(OfferWindow, ValidationShowsOneMessageAtATime) {
@@ -267,6 +283,54 @@ TEST_F(OfferWindow, ARefusedSaveIsShownAndTheWindowKeepsWhatWasTyped) {
     EXPECT_EQ(prompts.calls()[0].caption, QString::fromUtf8("Opération Impossible"));
     EXPECT_TRUE(prompts.calls()[0].text.contains("read-only"));
     EXPECT_EQ(offers({"o_produit"}), QStringList{"BN"});
+}
+
+// The data folder on a small disk of its own, filled at will.
+class OfferWindowOnASmallDisk : public OfferWindow {
+protected:
+    testsupport::SmallDisk disk{1 << 20};
+    void SetUp() override {
+        REQUIRE_MOUNTED(disk);
+        folder = QString::fromStdString(disk.path().string()) + '/';
+        OfferWindow::SetUp();
+    }
+};
+
+// The offer's first statement stored it, a later one failed (the disk filled
+// up under its conditions): the box says it was created but not entirely
+// saved, and OK once there is room again completes that offer, never adds a
+// second one.
+TEST_F(OfferWindowOnASmallDisk, CreatedButNotEntirelySavedThenOkAgainGivesOneOffer) {
+    const QString conditions = QString("Achat entre le 01/03 et le 30/04. ").repeated(600);
+    inWindow("sajoutoffre", [&](QDialog* w) {
+        type(w, "emarque", "LU");
+        type(w, "eproduit", "PRINCE");
+        child<QPlainTextEdit>(w, "econditi")->setPlainText(conditions);
+        // The brand list's record first, so that only the offer meets the full disk.
+        ASSERT_TRUE(store::rememberValue(db(), store::ValueList::Brands, "LU"));
+        disk.fill();
+        press(w, "SOK");
+        EXPECT_TRUE(w->isVisible());
+        ASSERT_EQ(prompts.calls().size(), 1);
+        EXPECT_EQ(prompts.calls()[0].caption, QString::fromUtf8("Opération Impossible"));
+        EXPECT_TRUE(prompts.calls()[0].text.contains(
+            QString::fromUtf8("L'offre a été créée, mais pas entièrement enregistrée.")))
+            << prompts.calls()[0].text.toStdString();
+        EXPECT_EQ(offers({"o_nuoffre", "o_produit"}), QStringList{"1|PRINCE"});
+
+        std::filesystem::remove(disk / "remplissage");
+        press(w, "SOK");
+        if (w->isVisible()) { // a failing test still closes the window
+            prompts.answerYesNo(true);
+            press(w, "sretour");
+        }
+    });
+    EXPECT_EQ(prompts.calls().size(), 1);
+    EXPECT_TRUE(page->offerWindow()->saved());
+    EXPECT_EQ(offers({"o_nuoffre", "o_marque", "o_produit"}), QStringList{"1|LU|PRINCE"});
+    EXPECT_TRUE(tableRows("select * from offre", {"o_conditi"}) == QStringList{conditions})
+        << "the conditions the second OK stored";
+    EXPECT_EQ(page->list().rows().rowCount(), 1u);
 }
 
 } // namespace

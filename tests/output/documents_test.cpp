@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -368,6 +369,44 @@ TEST_P(OfferList, PagesPaperTitlesAndEveryColumnWhereTheLayoutPutsThem) {
             EXPECT_AT(w, pt(col.left), top);
         }
     }
+}
+
+// A brand as long as its field, in wide letters, beside an empty product: on
+// the printed page nothing of it reaches past its column. Read from the page
+// as drawn (a clipped word is still whole in the PDF's text).
+TEST_P(OfferList, ALongBrandStaysInsideItsColumn) {
+    const ListCase& c = GetParam();
+    const std::map<std::string, double> brandWidth{
+        {"Simple", 1.4}, {"Detailed", 1.7}, {"LargeSimple", 2.06}, {"LargeDetailed", 2.3}};
+    double brandLeft = 0, productLeft = 0;
+    for (const Column& col : c.columns) {
+        if (std::string(col.parameter) == "cmarque") brandLeft = col.left;
+        if (std::string(col.parameter) == "cproduit") productLeft = col.left;
+    }
+    const double brandRight = brandLeft + brandWidth.at(c.name);
+    OfferData o = standardOffer(1);
+    o.brand = QString("W").repeated(30);
+    o.product = "";
+    addOffer(o);
+    ui::PdfFileTarget target(pdf("liste.pdf"));
+    ASSERT_EQ(
+        output::printOfferList(db, c.kind, false, {"", " order by o_nuoffre"}, target, prompts),
+        PrintOutcome::Printed);
+
+    const int dpi = 150;
+    const double top = c.firstLineTop(1);
+    auto inkIn = [&](double left, double right) {
+        const QImage area =
+            renderPdfArea(pdf("liste.pdf"), 1, dpi, QRectF(left, top + 0.04, right - left, 0.08));
+        EXPECT_FALSE(area.isNull());
+        int dark = 0;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                if (qGray(area.pixel(x, y)) < 160) ++dark;
+        return dark;
+    };
+    EXPECT_GT(inkIn(brandLeft + 0.1, brandRight - 0.1), 0) << "the brand is drawn on that line";
+    EXPECT_EQ(inkIn(brandRight + 0.02, productLeft + 1.0), 0) << "past the brand's column";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OfferList, ::testing::ValuesIn(listCases),

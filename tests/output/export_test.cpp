@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTableView>
+#include <QTimer>
 
 namespace fs = std::filesystem;
 
@@ -254,6 +255,42 @@ TEST_F(ExportTest, OlderTablesWithoutTheLastColumnsGiveEmptyFields) {
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     EXPECT_EQ(linesOf(read(target("ancien.txt"))).value(1),
               QString("ODR;ACME;Gel 200 ml;5/3/2004;OUI;0;;;"));
+}
+
+// A long export keeps the window painted, but its events are not handled for
+// every row (that doubled the export's time), and the rows are read with only
+// the columns the file holds, in the list's order.
+TEST_F(ExportTest, ALongExportHandlesEventsNowAndThen) {
+    const int added = 1200;
+    QStringList values;
+    for (int n = 10; n < 10 + added; ++n)
+        values << QString("(%1,'ODR','MARQUE %2','Produit',#01/01/2030#,'O',0,'','')")
+                      .arg(n)
+                      .arg(n % 7);
+    ASSERT_TRUE(db().runStatement("INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,"
+                                  "o_datefin,o_preuve,o_nbachat,o_cbcomp,o_rayon) VALUES " +
+                                  values.join(',')))
+        << db().lastError().toStdString();
+
+    const QString statement =
+        output::offerExportStatement(db(), "o_nuoffre >= 10", offers::OfferSort::Brand, false);
+    EXPECT_TRUE(statement.startsWith("select o_type, o_marque, o_produit, o_datefin, o_preuve, "
+                                     "o_nbachat, o_cbcomp, o_rayon from offre"))
+        << statement.toStdString();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    const auto result = output::writeOfferExport(db(), statement, target("long.txt"));
+    timer.stop();
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(result.rows, added);
+    EXPECT_GE(ticks, added / 256);
+    EXPECT_LT(ticks, added / 8);
+    const QStringList lines = linesOf(read(target("long.txt")));
+    ASSERT_EQ(lines.size(), added + 1);
+    EXPECT_EQ(lines[1], QString("ODR;MARQUE 0;Produit;1/1/2030;OUI;0;;;"));
+    EXPECT_EQ(lines[added], QString("ODR;MARQUE 6;Produit;1/1/2030;OUI;0;;;"));
 }
 
 TEST_F(ExportTest, NothingIsLeftHalfWrittenUnderTheChosenName) {

@@ -212,8 +212,8 @@ TEST_F(MailDialog, TheOfferArrivesAsSentAndTheRecipientIsRememberedOnce) {
     send("Ami@Exemple.fr");
     EXPECT_EQ(received().size(), 2u);
     send("ami@exemple.fr");
-    EXPECT_EQ(recipients(), QStringList({"Ami@Exemple.fr", "ami@exemple.fr"}))
-        << "kept as typed, each once";
+    EXPECT_EQ(recipients(), QStringList({"ami@exemple.fr", "Ami@Exemple.fr"}))
+        << "kept as typed, each once, lower case first";
     open(1);
     EXPECT_EQ(recipientBox()->currentText(), QString()) << "emptied at each opening";
     EXPECT_EQ(recipientBox()->count(), 2);

@@ -63,6 +63,57 @@ TEST_F(Purchases, TitleClicksSortAndKeepTheCriteriaLastApplied) {
     EXPECT_EQ(numbers(), (QList<qint64>{3, 2})) << "the applied criteria stay with a new sort";
 }
 
+TEST_F(Purchases, AccountsSortInDictionaryOrderAndTheirCriterionIgnoresAccents) {
+    run(R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (3,"ÉMILE"))");
+    run(R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (4,"DÉSIRÉ"))");
+    run(R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (5,"durand"))");
+    run(R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (6,"ZOÉ"))");
+    storePurchase(5, 1, 3, "01/03/2024", 100, 100, 0, "01/01/1990");
+    storePurchase(6, 1, 4, "02/03/2024", 100, 100, 0, "01/01/1990");
+    storePurchase(7, 1, 5, "03/03/2024", 100, 100, 0, "01/01/1990");
+    storePurchase(8, 1, 6, "04/03/2024", 100, 100, 0, "01/01/1990");
+    start();
+    clickTitle(Account);
+    EXPECT_EQ(shown(Account),
+              (QStringList{"DÉSIRÉ", "DUPONT", "durand", "ÉMILE", "MARTIN", "MARTIN", "ZOÉ"}));
+    EXPECT_EQ(numbers(), (QList<qint64>{6, 1, 7, 5, 2, 3, 8}));
+    clickTitle(Account);
+    EXPECT_EQ(numbers(), (QList<qint64>{8, 3, 2, 5, 7, 1, 6}));
+
+    for (const char* typed : {"emi", "ÉMI", "e"}) {
+        SCOPED_TRACE(typed);
+        retype("ecrachcompte", QString::fromUtf8(typed));
+        QTest::keyClick(find<QLineEdit>("ecrachcompte"), Qt::Key_Return);
+        EXPECT_EQ(numbers(), QList<qint64>{5});
+    }
+    retype("ecrachcompte", "du");
+    QTest::keyClick(find<QLineEdit>("ecrachcompte"), Qt::Key_Return);
+    EXPECT_EQ(numbers(), (QList<qint64>{7, 1})) << "DUPONT and durand, by account descending";
+}
+
+TEST_F(Purchases, EveryTitleSortsByItsOwnColumn) {
+    start();
+    using purchases::PurchaseSort;
+    const std::pair<const char*, PurchaseSort> titles[] = {
+        {"Date Achat", PurchaseSort::BoughtOn}, {"Compte", PurchaseSort::Account},
+        {"Marque", PurchaseSort::Brand},        {"Produit", PurchaseSort::Product},
+        {"Mt Payé", PurchaseSort::Paid},        {"Rb Prévu", PurchaseSort::Expected},
+        {"Mt Remb", PurchaseSort::Received},    {"Date Remb", PurchaseSort::RefundedOn},
+    };
+    ASSERT_EQ(list()->model()->columnCount(), int(std::size(titles)));
+    // From the last title back, so that no click lands on the sort in force.
+    for (int column = int(std::size(titles)) - 1; column >= 0; --column) {
+        const auto [title, sort] = titles[column];
+        SCOPED_TRACE(title);
+        EXPECT_EQ(list()->model()->headerData(column, Qt::Horizontal).toString(),
+                  QString::fromUtf8(title));
+        clickTitle(column);
+        EXPECT_EQ(page->sort(), sort);
+        EXPECT_FALSE(page->descending());
+        EXPECT_EQ(page->list().statement(), purchases::purchaseListStatement(sort, false, ""));
+    }
+}
+
 TEST_F(Purchases, EachCriterionRestrictsTheList) {
     start();
     struct Case {

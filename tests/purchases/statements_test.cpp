@@ -85,7 +85,7 @@ TEST(PurchaseStatements, TextsAreTheOnesTheWindowsHaveAlwaysWritten) {
         {purchases::offerLabelStatement(3), "select *   from offre where o_nuoffre=3"},
         {purchases::purchaseCondition({}), ""},
         {purchases::purchaseCondition(all),
-         R"( o_type like "ODR%" and  upper(o_marque) like "LU%" and  upper(o_produit) like "P%" and  o_gestion like " %" and  co_intit like "DU%" and  oc_mtrb>=1000 and  oc_mtrb<=-50 and  oc_datea >= #01/01/2004# and  oc_datea <= #31/12/2004#)"},
+         R"( fold(o_type) like "ODR%" and  fold(o_marque) like "LU%" and  fold(o_produit) like "P%" and  fold(o_gestion) like " %" and  fold(co_intit) like "DU%" and  oc_mtrb>=1000 and  oc_mtrb<=-50 and  oc_datea >= #01/01/2004# and  oc_datea <= #31/12/2004#)"},
         {purchases::purchaseListStatement(PurchaseSort::BoughtOn, false, ""),
          joined(" order by oc_datea ")},
         {purchases::purchaseListStatement(PurchaseSort::BoughtOn, true,
@@ -110,14 +110,6 @@ TEST(PurchaseStatements, TextsAreTheOnesTheWindowsHaveAlwaysWritten) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.statement.toStdString(), c.expected);
-}
-
-TEST(PurchaseStatements, ASortIsFoundFromTheFieldOfAClickedTitle) {
-    EXPECT_EQ(purchases::purchaseSortOf("oc_datea"), PurchaseSort::BoughtOn);
-    EXPECT_EQ(purchases::purchaseSortOf(" CO_INTIT "), PurchaseSort::Account);
-    EXPECT_EQ(purchases::purchaseSortOf("o_marque"), PurchaseSort::Brand);
-    EXPECT_EQ(purchases::purchaseSortOf("oc_dater"), PurchaseSort::RefundedOn);
-    EXPECT_EQ(purchases::purchaseSortOf("o_gestion"), std::nullopt);
 }
 
 TEST(PurchaseStatements, TheEngineRunsThemAsTyped) {

@@ -409,3 +409,44 @@ TEST(Engine, ForeignTablesCanBeQueried) {
     EXPECT_EQ(rs->value(1, 3).toText(), "Nineth memo");
     EXPECT_TRUE(rs->value(1, 2).isEmpty());
 }
+
+// A number with a plus sign, stored by another program or given as text, is
+// its value in every way the engine reads it: the column, a comparison, a
+// key look-up.
+TEST(Engine, APlusSignedNumberIsItsValue) {
+    DataFolder db;
+    db.fill();
+    {
+        auto& t = db.table("offre");
+        const auto& f = t.fields()[t.fieldIndex("o_numzelt")];
+        const auto& key = t.fields()[t.fieldIndex("o_nuoffre")];
+        const uint64_t at = t.headerLength() + 1 + f.offset;
+        // The offer number of record 3, which an index tag holds.
+        const uint64_t keyAt = t.headerLength() + 2 * t.recordLength() + 1 + key.offset;
+        const std::string three = std::string(key.width - 2, ' ') + "+3";
+        const fs::path path = t.path();
+        db.close();
+        std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
+        io.seekp(std::streamoff(at)); // offer 1
+        io.write("   +12", 6);
+        io.seekp(std::streamoff(keyAt));
+        io.write(three.data(), std::streamsize(three.size()));
+    }
+    db.open();
+    db.run(R"(update offre set o_numzelt="+5" where o_nuoffre=2)");
+    db.run(R"(update offcpt set oc_mtp="+750" where oc_nu=1)");
+    EXPECT_EQ(db.rows("select * from offre where o_nuoffre<3 order by o_nuoffre", {"o_numzelt"}),
+              (std::vector<std::string>{"12", "5"}));
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(db.rows("select * from offre where o_numzelt = 12", {"o_nuoffre"}),
+                  std::vector<std::string>{"1"});
+        EXPECT_EQ(db.rows("select * from offre where o_numzelt = 5", {"o_nuoffre"}),
+                  std::vector<std::string>{"2"});
+    }
+    EXPECT_EQ(db.rows("select * from offre where o_nuoffre = 3", {"o_produit"}),
+              std::vector<std::string>{"chocolat noir"});
+    EXPECT_EQ(db.rows("select * from offre where o_nuoffre < 5 order by o_nuoffre", {"o_nuoffre"}),
+              (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(db.rows("select oc_mtp * 2 as x from offcpt where oc_nu=1", {"x"}),
+              std::vector<std::string>{"1500"});
+}

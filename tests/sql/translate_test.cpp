@@ -51,3 +51,35 @@ TEST(Translate, ErrorsCarryTheirPosition) {
         }
     }
 }
+
+// Date literals: a year of one or two digits is this century's, longer years
+// are taken as written, and 29 February exists only in leap years (every
+// fourth year, but not centuries unless divisible by 400).
+TEST(Translate, DateLiteralsYearsAndLeapDays) {
+    struct Case {
+        const char* literal;
+        const char* out; // nullptr: refused as an invalid date
+    } cases[] = {
+        {"#05/03/04#", "20040305"},   {"#5/3/4#", "20040305"},      {"#31/12/99#", "20991231"},
+        {"#01/01/00#", "20000101"},   {"#29/02/00#", "20000229"},   {"#29/02/04#", "20040229"},
+        {"#29/02/23#", nullptr},      {"#01/01/1990#", "19900101"}, {"#29/02/2000#", "20000229"},
+        {"#29/02/1900#", nullptr},    {"#29/02/2100#", nullptr},    {"#29/02/2400#", "24000229"},
+        {"#29/02/2024#", "20240229"}, {"#29/02/2023#", nullptr},    {"#28/02/1900#", "19000228"},
+        {"#30/02/2000#", nullptr},    {"#31/04/2024#", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.literal);
+        const std::string statement = std::string("o_datefin=") + c.literal;
+        if (c.out) {
+            EXPECT_EQ(translate(statement).text, std::string("o_datefin=") + c.out);
+        } else {
+            try {
+                translate(statement);
+                ADD_FAILURE() << "taken as " << translate(statement).text;
+            } catch (const Error& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          std::string("Invalid date at line : 1, Column: 11, token: ") + c.literal);
+            }
+        }
+    }
+}

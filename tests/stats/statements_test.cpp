@@ -9,6 +9,7 @@
 
 namespace {
 
+using stats::AccountSort;
 using stats::DateColumn;
 using stats::Interval;
 
@@ -30,26 +31,26 @@ TEST(StatsStatements, TextsAreTheOnesThePageHasAlwaysWritten) {
         {stats::refundCountStatement(March),
          "select count(*) as nb from offcpt where  oc_datea between #01/03/2004# and #31/03/2004# "
          "and oc_mtremb>0"},
-        {stats::accountStatement(March, 1, false),
+        {stats::accountStatement(March, AccountSort::Title, false),
          "select oc_nucpt,co_intit, count(oc_nuoffre) as nbachat, sum(oc_mtp) as mtachat ,  "
          "sum(oc_mtremb) as mtremb  from offcpt, compte where  compte.co_nucpte=offcpt.oc_nucpt  "
          "and ( oc_datea between #01/03/2004# and #31/03/2004# )  group by co_intit  order by "
          "co_intit "},
-        {stats::accountStatement(MarchRefunds, 1, true),
+        {stats::accountStatement(MarchRefunds, AccountSort::Title, true),
          "select oc_nucpt,co_intit, count(oc_nuoffre) as nbachat, sum(oc_mtp) as mtachat ,  "
          "sum(oc_mtremb) as mtremb  from offcpt, compte where  compte.co_nucpte=offcpt.oc_nucpt  "
          "and ( oc_dater between #01/03/2004# and #31/03/2004# )  group by co_intit  order by "
          "co_intit  DESC "},
-        {stats::accountStatement(March, 2, false),
+        {stats::accountStatement(March, AccountSort::Purchases, false),
          "select oc_nucpt,co_intit, count(oc_nuoffre) as nbachat, sum(oc_mtp) as mtachat ,  "
          "sum(oc_mtremb) as mtremb  from offcpt, compte where  compte.co_nucpte=offcpt.oc_nucpt  "
          "and ( oc_datea between #01/03/2004# and #31/03/2004# )  group by co_intit  order by 3 "},
-        {stats::accountStatement(March, 3, true),
+        {stats::accountStatement(March, AccountSort::Paid, true),
          "select oc_nucpt,co_intit, count(oc_nuoffre) as nbachat, sum(oc_mtp) as mtachat ,  "
          "sum(oc_mtremb) as mtremb  from offcpt, compte where  compte.co_nucpte=offcpt.oc_nucpt  "
          "and ( oc_datea between #01/03/2004# and #31/03/2004# )  group by co_intit  order by 4  "
          "DESC "},
-        {stats::accountStatement(March, 4, false),
+        {stats::accountStatement(March, AccountSort::Received, false),
          "select oc_nucpt,co_intit, count(oc_nuoffre) as nbachat, sum(oc_mtp) as mtachat ,  "
          "sum(oc_mtremb) as mtremb  from offcpt, compte where  compte.co_nucpte=offcpt.oc_nucpt  "
          "and ( oc_datea between #01/03/2004# and #31/03/2004# )  group by co_intit  order by 5 "},
@@ -79,14 +80,6 @@ TEST(StatsStatements, IgnoredEndsOpenThePeriodWide) {
     }
 }
 
-TEST(StatsStatements, ATitleClickedFindsItsSortIndexWhateverItsCase) {
-    EXPECT_EQ(stats::sortIndexOfField("co_intit"), 1);
-    EXPECT_EQ(stats::sortIndexOfField(" NBACHAT "), 2);
-    EXPECT_EQ(stats::sortIndexOfField("MtAchat"), 3);
-    EXPECT_EQ(stats::sortIndexOfField("mtremb"), 4);
-    EXPECT_EQ(stats::sortIndexOfField("oc_nucpt"), 0);
-}
-
 TEST(StatsStatements, TheEngineRunsEveryOrderOverEmptyTables) {
     testsupport::TempDir dir;
     store::Database db(QString::fromStdString(dir.path().string()));
@@ -97,9 +90,10 @@ TEST(StatsStatements, TheEngineRunsEveryOrderOverEmptyTables) {
     EXPECT_EQ(store::fieldInt(*general, "nb"), 0);
     EXPECT_EQ(store::fieldInt(*general, "mt1"), 0) << "a sum over no row reads 0";
     EXPECT_EQ(db.select(stats::refundCountStatement(wide))->rowCount(), 1u);
-    for (int index = 1; index <= 4; ++index)
+    for (AccountSort sort :
+         {AccountSort::Title, AccountSort::Purchases, AccountSort::Paid, AccountSort::Received})
         for (bool descending : {false, true})
-            EXPECT_EQ(db.select(stats::accountStatement(wide, index, descending))->rowCount(), 0u);
+            EXPECT_EQ(db.select(stats::accountStatement(wide, sort, descending))->rowCount(), 0u);
 }
 
 } // namespace

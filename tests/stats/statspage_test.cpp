@@ -222,23 +222,28 @@ TEST_F(Statistics, TitleClicksSortTheListAndTheDisplayButtonBringsBackTheTitleOr
     const QStringList byTitle = {"ALICE", "BRUNO", "CHLOE"};
     ASSERT_EQ(accountTitles(), byTitle);
 
+    using stats::AccountSort;
     struct Click {
         int column;
         QStringList titles;
-        int index;
+        AccountSort sort;
         bool descending;
     };
     // ALICE 3 purchases, 42,5 paid, 25 received; BRUNO 2, 8, 5,5; CHLOE 1, 12,5, 0.
     const Click clicks[] = {
-        {2, {"BRUNO", "CHLOE", "ALICE"}, 3, false}, {2, {"ALICE", "CHLOE", "BRUNO"}, 3, true},
-        {2, {"BRUNO", "CHLOE", "ALICE"}, 3, false}, {1, {"CHLOE", "BRUNO", "ALICE"}, 2, false},
-        {3, {"CHLOE", "BRUNO", "ALICE"}, 4, false}, {3, {"ALICE", "BRUNO", "CHLOE"}, 4, true},
-        {0, {"ALICE", "BRUNO", "CHLOE"}, 1, false}, {0, {"CHLOE", "BRUNO", "ALICE"}, 1, true},
+        {2, {"BRUNO", "CHLOE", "ALICE"}, AccountSort::Paid, false},
+        {2, {"ALICE", "CHLOE", "BRUNO"}, AccountSort::Paid, true},
+        {2, {"BRUNO", "CHLOE", "ALICE"}, AccountSort::Paid, false},
+        {1, {"CHLOE", "BRUNO", "ALICE"}, AccountSort::Purchases, false},
+        {3, {"CHLOE", "BRUNO", "ALICE"}, AccountSort::Received, false},
+        {3, {"ALICE", "BRUNO", "CHLOE"}, AccountSort::Received, true},
+        {0, {"ALICE", "BRUNO", "CHLOE"}, AccountSort::Title, false},
+        {0, {"CHLOE", "BRUNO", "ALICE"}, AccountSort::Title, true},
     };
     for (const Click& c : clicks) {
         clickTitle(c.column);
         EXPECT_EQ(accountTitles(), c.titles) << "column " << c.column;
-        EXPECT_EQ(page->sortIndex(), c.index);
+        EXPECT_EQ(page->sort(), c.sort);
         EXPECT_EQ(page->sortDescending(), c.descending);
     }
 
@@ -246,7 +251,7 @@ TEST_F(Statistics, TitleClicksSortTheListAndTheDisplayButtonBringsBackTheTitleOr
     clickTitle(2);
     display({DateColumn::Refund, {}, {}});
     EXPECT_EQ(accountTitles(), byTitle) << "the display button sorts by title, ascending";
-    EXPECT_EQ(page->sortIndex(), 1);
+    EXPECT_EQ(page->sort(), AccountSort::Title);
     EXPECT_FALSE(page->sortDescending());
 
     // A title click takes the period from the controls again; the boxes stay.
@@ -287,7 +292,7 @@ TEST_F(Statistics, ARefusedPerAccountStatementIsShownAndLeavesTheListEmpty) {
     prompts.clear();
     clickTitle(2);
     EXPECT_EQ(prompts.calls().size(), 1) << "a title click reports it too";
-    EXPECT_EQ(page->sortIndex(), 3);
+    EXPECT_EQ(page->sort(), stats::AccountSort::Paid);
 }
 
 } // namespace

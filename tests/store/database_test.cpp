@@ -116,7 +116,9 @@ TEST_F(Db, ValueLists) {
     QStringList brands = valueList(*db, ValueList::Brands);
     EXPECT_EQ(brands.size(), 13);
     EXPECT_EQ(brands.first(), "B02");
-    EXPECT_EQ(brands.last(), "ÉCLAIR & CRÈME");
+    // In dictionary order: É with the E.
+    EXPECT_EQ(brands[11], "ÉCLAIR & CRÈME");
+    EXPECT_EQ(brands.last(), "MARQUE1");
     EXPECT_TRUE(brands.contains("B12"));
     EXPECT_EQ(column("select max(b_nuordre) as nb from bdvaleur where b_type=2", "nb"),
               QStringList{"9"});

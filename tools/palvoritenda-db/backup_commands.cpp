@@ -114,7 +114,7 @@ int backupCommand(const pdb::Args& args) {
     }
     const auto lock = pdb::lockFolder(dir, dbase::FolderLock::Mode::Shared, "backup");
     backup::BackupFile archive;
-    archive.options.compressionLevel = backup::clMax;
+    backup::useDataFolderCompression(archive.options);
     archive.options.maxSize = cl->maxSize;
     wire(archive, "backup", cl->yes, false);
     // The data folder's tables, then their indexes, then their memos.

@@ -14,6 +14,7 @@ packages=(
   fonts-dejavu-core fonts-liberation clang-format qt6-translations-l10n zbar-tools desktop-file-utils
   libreoffice-calc-nogui
   libdeflate-dev pigz zstd
+  at-spi2-core python3-pyatspi dbus
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include "ui/grid.h"
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
+#include "ui/spoken.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -19,6 +20,15 @@
 #include <QVBoxLayout>
 
 namespace accounts {
+
+namespace {
+
+// What a screen reader says for the controls of the page.
+const ui::Spoken spokenNames[] = {
+    {"DBGrid1", "Liste des comptes"},
+};
+
+} // namespace
 
 AccountsPage::AccountsPage(const ui::Services& services, QWidget* parent)
     : QWidget(parent), services_(services),
@@ -33,7 +43,7 @@ AccountsPage::AccountsPage(const ui::Services& services, QWidget* parent)
 
     auto* add = ui::action(grid_, "acajoutcompte", "Ajouter Compte");
     auto* change = ui::action(grid_, "acvisumodifcompte", "Voir/Modifier Compte");
-    auto* remove = ui::action(grid_, "acsupprimecompte", "Supprimer Compte");
+    auto* remove = ui::deleteAction(grid_, "acsupprimecompte", "Supprimer Compte");
     ui::separatorAction(grid_);
     auto* document1 = ui::action(grid_, "acouvrecomptedoc1", "Ouvrir Document 1");
     auto* document2 = ui::action(grid_, "acouvrecomptedoc2", "Ouvrir Document 2");
@@ -58,9 +68,9 @@ AccountsPage::AccountsPage(const ui::Services& services, QWidget* parent)
     ui::onDoubleClick(grid_, [change] { change->trigger(); });
 
     auto* buttons =
-        ui::buttonRow({ui::actionButton(this, "sajoutcompte", "Ajouter", add),
-                       ui::actionButton(this, "svisumodifcompte", "Voir/Modifier", change),
-                       ui::actionButton(this, "ssupprimecompte", "Supprimer", remove)});
+        ui::buttonRow({ui::actionButton(this, "sajoutcompte", "A&jouter", add),
+                       ui::actionButton(this, "svisumodifcompte", "&Voir/Modifier", change),
+                       ui::actionButton(this, "ssupprimecompte", "Supprim&er", remove)});
 
     auto* help =
         new QLabel(QString::fromUtf8("En cliquant avec le bouton droit de la souris sur un "
@@ -75,6 +85,7 @@ AccountsPage::AccountsPage(const ui::Services& services, QWidget* parent)
     layout->addWidget(grid_, 1);
     layout->addLayout(buttons);
     layout->addWidget(help);
+    ui::nameControls(this, spokenNames);
 }
 
 void AccountsPage::fillAccountList() {

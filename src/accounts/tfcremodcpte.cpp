@@ -7,6 +7,7 @@
 #include "ui/desktop.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"
+#include "ui/spoken.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -30,6 +31,29 @@ QPushButton* documentButton(QWidget* parent, const char* name, QStyle::StandardP
     b->setAutoDefault(false);
     return b;
 }
+
+} // namespace
+
+namespace {
+
+// What a screen reader says for the controls of the window.
+const ui::Spoken spokenNames[] = {
+    {"eintit", QString::fromUtf8("Intitulé")},
+    {"enomb", "Nom Titulaire"},
+    {"ead1", "Adresse, ligne 1"},
+    {"ead2", "Adresse, ligne 2"},
+    {"ead3", "Adresse, ligne 3"},
+    {"erb", "Code banque"},
+    {"era", "Code guichet"},
+    {"ecpte", QString::fromUtf8("Numéro de compte")},
+    {"ecle", QString::fromUtf8("Clé")},
+    {"eWord1", QString::fromUtf8("Document associé 1")},
+    {"Eword2", QString::fromUtf8("Document associé 2")},
+    {"spdoc1", QString::fromUtf8("Sélectionner le document 1")},
+    {"spdoc2", QString::fromUtf8("Sélectionner le document 2")},
+    {"spvoirdoc1", "Ouvrir le document 1"},
+    {"spvoirdoc2", "Ouvrir le document 2"},
+};
 
 } // namespace
 
@@ -131,6 +155,7 @@ Tfcremodcpte::Tfcremodcpte(const ui::Services& services, QWidget* parent)
     ui::panelAboveButtons(this, panel, {ok_, back_});
 
     resize(DesignWidth, DesignHeight);
+    ui::nameControls(this, spokenNames);
 }
 
 std::array<QLineEdit*, 11> Tfcremodcpte::boxes() const {

@@ -4,6 +4,7 @@
 #include "store/helpers.h"
 #include "ui/builders.h"
 #include "ui/querymodel.h"
+#include "ui/spoken.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,6 +14,16 @@
 #include <QVBoxLayout>
 
 namespace accounts {
+
+namespace {
+
+// What a screen reader says for the controls of the window.
+const ui::Spoken spokenNames[] = {
+    {"erecherche", QString::fromUtf8("Texte recherché")},
+    {"DBGrid1", "Liste des comptes"},
+};
+
+} // namespace
 
 TFliste::TFliste(const ui::Services& services, QWidget* parent)
     : QDialog(parent), xqueryliste_(std::make_unique<store::Query>("xqueryliste", services.db)) {
@@ -45,6 +56,7 @@ TFliste::TFliste(const ui::Services& services, QWidget* parent)
     layout->addWidget(grid_, 1);
     layout->addLayout(bottom);
     resize(360, 420);
+    ui::nameControls(this, spokenNames);
 }
 
 TFliste::~TFliste() = default;
@@ -67,6 +79,7 @@ void TFliste::fill(const QString& filter) {
     else
         columns = {{QString::fromUtf8("N°"), 40, "co_nucpte"}, {"INTITULE", 250, "co_intit"}};
     model_->setColumns(columns);
+    grid_->setAccessibleName(kind_ == PickKind::Offer ? "Liste des offres" : "Liste des comptes");
     for (int i = 0; i < columns.size(); ++i)
         grid_->setColumnWidth(i, columns[i].width);
     store::fillList(*xqueryliste_, pickerStatement(kind_, filter));

@@ -7,6 +7,7 @@
 #include "ui/checkeddateedit.h"
 #include "ui/datebox.h"
 #include "ui/prompts.h"
+#include "ui/spoken.h"
 #include "ui/valuelists.h"
 
 #include <QApplication>
@@ -19,6 +20,15 @@
 #include <QVBoxLayout>
 
 namespace app {
+
+namespace {
+
+// What a screen reader says for the controls of the page.
+const ui::Spoken spokenNames[] = {
+    {"edateperimee", "Date de fin maximum"},
+};
+
+} // namespace
 
 MaintenancePage::MaintenancePage(const ui::Services& services, QWidget* parent)
     : QWidget(parent), services_(services) {
@@ -97,6 +107,7 @@ MaintenancePage::MaintenancePage(const ui::Services& services, QWidget* parent)
     layout->addWidget(exceptional, 2, 0);
     layout->setRowStretch(3, 1);
     ui::reportRefusedDates(this, services_.prompts);
+    ui::nameControls(this, spokenNames);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "ui/builders.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"
+#include "ui/spoken.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -31,6 +32,21 @@ QString generalNumber(double v) {
 void takeNumber(const QString& text, double& value) {
     if (store::isNumber(text)) value = QLocale().toDouble(text);
 }
+
+} // namespace
+
+namespace {
+
+// What a screen reader says for the controls of the page.
+const ui::Spoken spokenNames[] = {
+    {"texEnvposX", "Position X de l'enveloppe, en cm"},
+    {"texEnvposy", "Position Y de l'enveloppe, en cm"},
+    {"texprixtimbre", "Prix du Timbre"},
+    {"texserveursmtp", "Serveur smtp"},
+    {"texemailexpediteur", "Email Expediteur"},
+    {"texNomexpediteur", "Nom Expediteur"},
+    {"Texsmtpport", "Port smtp"},
+};
 
 } // namespace
 
@@ -141,7 +157,7 @@ SettingsPage::SettingsPage(ui::Prompts& prompts, QWidget* parent)
     reminder->setStyleSheet("color: red;");
     reminder->setWordWrap(true);
 
-    apply_ = ui::button(this, "Sappliquemodifpara", "Appliquer les modifications");
+    apply_ = ui::button(this, "Sappliquemodifpara", "Appliquer les &modifications");
     connect(apply_, &QPushButton::clicked, this, &SettingsPage::applyRequested);
 
     auto* grid = new QGridLayout(this);
@@ -159,6 +175,7 @@ SettingsPage::SettingsPage(ui::Prompts& prompts, QWidget* parent)
     grid->setRowStretch(5, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
+    ui::nameControls(this, spokenNames);
 }
 
 void SettingsPage::showSettings(const Settings& settings, double stampPrice) {

@@ -88,8 +88,8 @@ TFprincip::TFprincip(const ui::Services& services, QWidget* parent)
 
 QLayout* TFprincip::buildTopRow(QWidget* central) {
     auto* topRow = new QHBoxLayout;
-    auto* restore = ui::button(central, "SRecharger", "Recharger une sauvegarde");
-    auto* backup = ui::button(central, "SSauvegarder", "Faire Une sauvegarde");
+    auto* restore = ui::button(central, "SRecharger", "Rec&harger une sauvegarde");
+    auto* backup = ui::button(central, "SSauvegarder", "Faire &Une sauvegarde");
     // After a restore, tried or done: the tables reopen, the offers without criteria.
     backups_ = new BackupCommands(services_, this, [this] {
         reopenTables();
@@ -100,8 +100,8 @@ QLayout* TFprincip::buildTopRow(QWidget* central) {
     });
     connect(restore, &QPushButton::clicked, backups_, &BackupCommands::restoreBackup);
     connect(backup, &QPushButton::clicked, backups_, &BackupCommands::makeBackup);
-    auto* info = ui::button(central, "SInfos", "Infos");
-    auto* help = ui::button(central, "SAide", "Aide");
+    auto* info = ui::button(central, "SInfos", "I&nfos");
+    auto* help = ui::button(central, "SAide", "Ai&de");
     for (auto* b : {restore, backup, info, help})
         topRow->addWidget(b);
     topRow->addStretch();
@@ -130,9 +130,9 @@ QWidget* TFprincip::buildSettingsPages() {
     settingsPage_ = new SettingsPage(services_.prompts);
     settingsPage_->setObjectName("tabparametresgeneraux");
     ui::paintGradientBehind(settingsPage_);
-    settingsTabs->addTab(settingsPage_, "Parametres Generaux");
+    settingsTabs->addTab(settingsPage_, "Parametres &Generaux");
     maintenancePage_ = new MaintenancePage(services_);
-    settingsTabs->addTab(maintenancePage_, QString::fromUtf8("Opérations Diverses"));
+    settingsTabs->addTab(maintenancePage_, QString::fromUtf8("Opérations Di&verses"));
     (new QVBoxLayout(settingsPages))->addWidget(settingsTabs);
     return settingsPages;
 }
@@ -182,22 +182,22 @@ void TFprincip::buildPageControl(QWidget* central, QWidget* settingsPages) {
     QFont tabFont = pages_->tabBar()->font();
     tabFont.setPointSizeF(tabFont.pointSizeF() * 0.86);
     pages_->tabBar()->setFont(tabFont);
-    pages_->addTab(accountsPage_, "Gestion des Comptes");
-    pages_->addTab(offersPage_, "Gestions des Offres");
-    pages_->addTab(purchasesPage_, "Gestion des Achats / Remboursement");
-    pages_->addTab(statsPage_, "Statistiques");
-    pages_->addTab(followUpPage_, "Suivi des remboursements");
-    pages_->addTab(settingsPages, QString::fromUtf8("Paramètres"));
-    pages_->addTab(importPage_, "Import Quozelt");
+    pages_->addTab(accountsPage_, "Gestion des &Comptes");
+    pages_->addTab(offersPage_, "Gestions des &Offres");
+    pages_->addTab(purchasesPage_, "Gestion des &Achats / Remboursement");
+    pages_->addTab(statsPage_, "&Statistiques");
+    pages_->addTab(followUpPage_, "Suivi des &remboursements");
+    pages_->addTab(settingsPages, QString::fromUtf8("Paramè&tres"));
+    pages_->addTab(importPage_, "&Import Quozelt");
     pages_->setCurrentIndex(1);
 }
 
 QLayout* TFprincip::buildBottomRow(QWidget* central) {
     auto* bottomRow = new QHBoxLayout;
-    auto* forum = ui::button(central, "BForumQuozelt", "Aller sur le forum Quozelt");
-    auto* partner = ui::button(central, "BPartenaire", "Bons plans remboursement",
+    auto* forum = ui::button(central, "BForumQuozelt", "Aller sur le forum Quo&zelt");
+    auto* partner = ui::button(central, "BPartenaire", "&Bons plans remboursement",
                                "Ouvrir le site partenaire dans le navigateur");
-    auto* quit = ui::button(central, "SQuitter", "Quitter", "Quitter le Logiciel");
+    auto* quit = ui::button(central, "SQuitter", "&Quitter", "Quitter le Logiciel");
     bottomRow->addWidget(forum);
     bottomRow->addWidget(partner);
     bottomRow->addStretch();

@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "ui/builders.h"
 #include "ui/prompts.h"
+#include "ui/spoken.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -60,6 +61,19 @@ QStyle* compactTabs(QObject* owner) {
 
 } // namespace
 
+namespace {
+
+// What a screen reader says for the controls of the page.
+const ui::Spoken spokenNames[] = {
+    {"eNuoffre", "Numero offre"},
+    {"ListBox1", QString::fromUtf8("Liste des offres selectionnées")},
+    {"enumero", QString::fromUtf8("Numéro offre à ajouter")},
+    {"eimpnumerodeb", "Numero offre de debut"},
+    {"eimpnumerofin", "Numero offre de fin"},
+};
+
+} // namespace
+
 ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     : QWidget(parent), services_(services) {
     ui::mainPage(this, "tabimportquozelt");
@@ -87,6 +101,7 @@ ImportPage::ImportPage(const ui::Services& services, QWidget* parent)
     buttonRow->addStretch();
     buttonRow->addWidget(importButton);
     layout->addLayout(buttonRow);
+    ui::nameControls(this, spokenNames);
 }
 
 QGroupBox* ImportPage::buildOriginChoice() {
@@ -185,7 +200,7 @@ void ImportPage::buildUpdateTab(QWidget* update) {
 }
 
 QPushButton* ImportPage::buildImportCommand() {
-    auto* importButton = ui::button(this, "bimporter", "Importer");
+    auto* importButton = ui::button(this, "bimporter", "Importe&r");
     connect(importButton, &QPushButton::clicked, this, &ImportPage::importClicked);
 
     progressWindow_ = new Tfimpquozelt(services_, hosts_, bases_, this);

@@ -10,6 +10,7 @@
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
 #include "ui/sortedlist.h"
+#include "ui/spoken.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -21,6 +22,11 @@
 namespace offers {
 
 namespace {
+
+// What a screen reader says for the controls of the page.
+const ui::Spoken spokenNames[] = {
+    {"dbGridachat", "Liste des achats de l'offre"},
+};
 
 // The grid's columns, each with the order its title selects.
 const QList<ui::SortedColumn<OfferPurchaseSort>>& purchaseColumns() {
@@ -62,7 +68,7 @@ OfferPurchases::OfferPurchases(const ui::Services& services, std::function<Offer
     auto* add = ui::action(grid_, "acajouteachatoffre", "Ajouter un achat");
     auto* change = ui::action(grid_, "acmodifvisuachat", "Voir Modifier un achat");
     auto* remove =
-        ui::action(grid_, "acsupprimeachatoffre", QString::fromUtf8("Supprimer l'achat "));
+        ui::deleteAction(grid_, "acsupprimeachatoffre", QString::fromUtf8("Supprimer l'achat "));
     auto* refund = ui::action(grid_, "acsaisierembachatoffre", "Saisir le remboursement");
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(add, &QAction::triggered, this, &OfferPurchases::addPurchase);
@@ -72,10 +78,11 @@ OfferPurchases::OfferPurchases(const ui::Services& services, std::function<Offer
     ui::onDoubleClick(grid_, [change] { change->trigger(); });
 
     const QList<QPushButton*> row = {
-        ui::actionButton(this, "sajouteachat", "Ajouter", add, "Cliquer ici pour ajouter un achat"),
-        ui::actionButton(this, "svoirachat", "Voir", change,
+        ui::actionButton(this, "sajouteachat", "A&jouter", add,
+                         "Cliquer ici pour ajouter un achat"),
+        ui::actionButton(this, "svoirachat", "&Voir", change,
                          QString::fromUtf8("Cliquer ici pour Voir / modifier l'achat sélectionné")),
-        ui::actionButton(this, "ssupprimeachat", "Supprimer", remove,
+        ui::actionButton(this, "ssupprimeachat", "Supprim&er", remove,
                          QString::fromUtf8("Cliquer ici pour Supprimer l'achat sélectionné"))};
     for (auto* b : row)
         b->setAutoDefault(false); // Enter in the offer window is its OK, not one of these
@@ -84,6 +91,7 @@ OfferPurchases::OfferPurchases(const ui::Services& services, std::function<Offer
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_, 1);
     layout->addLayout(buttons);
+    ui::nameControls(this, spokenNames);
 }
 
 void OfferPurchases::resetSort() {

@@ -11,6 +11,7 @@
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
 #include "ui/sortedlist.h"
+#include "ui/spoken.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -65,6 +66,20 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption,
 
 } // namespace
 
+namespace {
+
+// What a screen reader says for the controls of the page.
+const ui::Spoken spokenNames[] = {
+    {"ecrOfftype", "Type"},
+    {"ecroffmarq", "Marque"},
+    {"ecroffproduit", "Produit"},
+    {"ecroffgestio", "Gestionnaire"},
+    {"enuquozelt", QString::fromUtf8("N° Quozelt")},
+    {"dbgridoffre", "Liste des offres"},
+};
+
+} // namespace
+
 OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
     : QWidget(parent), services_(services),
       xQueryoffre_(new store::Query("xQueryoffre", services.db, this)),
@@ -80,6 +95,7 @@ OffersPage::OffersPage(const ui::Services& services, QWidget* parent)
     layout->addWidget(criteria);
     layout->addWidget(grid_, 1);
     layout->addLayout(bottom);
+    ui::nameControls(this, spokenNames);
 }
 
 QGroupBox* OffersPage::buildCriteria() {
@@ -108,7 +124,7 @@ QGroupBox* OffersPage::buildCriteria() {
                                                "les offres sélectionnées"));
     withoutProof_->setChecked(true);
     withProof_->setChecked(true);
-    auto* show = ui::button(criteria, "Spreafficheoffre", QString::fromUtf8("Afficher"),
+    auto* show = ui::button(criteria, "Spreafficheoffre", QString::fromUtf8("A&fficher"),
                             QString::fromUtf8("Réafficher la liste des offres suivant les "
                                               "critères"));
     connect(show, &QPushButton::clicked, this, &OffersPage::applyOfferCriteria);
@@ -153,7 +169,7 @@ void OffersPage::buildGrid() {
 OffersPage::ListCommands OffersPage::buildListMenu() {
     auto* add = ui::action(grid_, "acajoutoffre", "Ajouter une offre");
     auto* change = ui::action(grid_, "acvisumodifoffre", "Visu / Modif offre");
-    auto* remove = ui::action(grid_, "acsupprimeoffre", "Supprimer offre");
+    auto* remove = ui::deleteAction(grid_, "acsupprimeoffre", "Supprimer offre");
     auto* envelope = ui::action(grid_, "macimprimeenveloppe", "Imprimer adresse sur enveloppe");
     connect(envelope, &QAction::triggered, this, [this] {
         if (qint64 offer = currentOffer(); offer > 0) emit envelopeRequested(offer);
@@ -201,15 +217,15 @@ QLayout* OffersPage::buildBottomRow(const ListCommands& commands) {
     types->setObjectName("labtypes");
 
     auto* buttons = ui::buttonRow(
-        {ui::actionButton(this, "sajoutoffre", "Ajouter ", commands.add, "Ajouter une offre"),
-         ui::actionButton(this, "svisumodifoffre", "Voir/Modifier", commands.change,
+        {ui::actionButton(this, "sajoutoffre", "A&jouter ", commands.add, "Ajouter une offre"),
+         ui::actionButton(this, "svisumodifoffre", "&Voir/Modifier", commands.change,
                           QString::fromUtf8("Voir / Modifier l'offre sélectionnée")),
-         ui::actionButton(this, "ssupprimeoffre", "Supprimer", commands.remove,
+         ui::actionButton(this, "ssupprimeoffre", "Supprim&er", commands.remove,
                           QString::fromUtf8("Supprimer l'offre sélectionnée"))},
         false);
     auto* output = new QGroupBox("Imprimer - Exporter les offres", this);
-    auto* print = ui::button(output, "simpressionoffres", "Impression");
-    auto* exportButton = ui::button(output, "sexportoffres", "Exportation");
+    auto* print = ui::button(output, "simpressionoffres", "Im&pression");
+    auto* exportButton = ui::button(output, "sexportoffres", "E&xportation");
     connect(print, &QPushButton::clicked, this, &OffersPage::printRequested);
     connect(exportButton, &QPushButton::clicked, this, &OffersPage::exportRequested);
     auto* outputRow = new QHBoxLayout(output);

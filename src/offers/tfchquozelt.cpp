@@ -2,6 +2,7 @@
 
 #include "store/helpers.h"
 #include "ui/builders.h"
+#include "ui/spoken.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,6 +12,15 @@
 #include <QShowEvent>
 
 namespace offers {
+
+namespace {
+
+// What a screen reader says for the controls of the window.
+const ui::Spoken spokenNames[] = {
+    {"enumquozelt", QString::fromUtf8("Numéro")},
+};
+
+} // namespace
 
 TfChQuozelt::TfChQuozelt(QWidget* parent) : QDialog(parent) {
     ui::modalWindow(this, "TfChQuozelt", "Numero Quozelt");
@@ -29,6 +39,7 @@ TfChQuozelt::TfChQuozelt(QWidget* parent) : QDialog(parent) {
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     ui::panelAboveButtons(this, panel, {ok, back});
     resize(260, 120);
+    ui::nameControls(this, spokenNames);
 }
 
 void TfChQuozelt::showEvent(QShowEvent* event) {

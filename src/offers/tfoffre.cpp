@@ -9,6 +9,7 @@
 #include "ui/datebox.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"
+#include "ui/spoken.h"
 #include "ui/valuelists.h"
 
 #include <QCheckBox>
@@ -75,6 +76,24 @@ void showDate(QCheckBox* box, QDateEdit* picker, const QDate& date) {
 
 } // namespace
 
+namespace {
+
+// What a screen reader says for the controls of the window.
+const ui::Spoken spokenNames[] = {
+    {"emarque", "Marque"},
+    {"eproduit", "Produit"},
+    {"etype", "Type"},
+    {"ecb", "Code Barre"},
+    {"erayon", "Rayon"},
+    {"egestionnaire", "Gestionnaire"},
+    {"bChangeQuozelt", QString::fromUtf8("Changer le numéro de fiche Quozelt")},
+    {"econditi", QString::fromUtf8("Conditions de l'offre")},
+    {"eadresse", "Adresse de la demande de remboursement"},
+    {"ecbcomp", QString::fromUtf8("Codes barres détaillés")},
+};
+
+} // namespace
+
 Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     : QDialog(parent), services_(services) {
     ui::modalWindow(this, "Tfoffre", "Creation/Modification");
@@ -82,9 +101,9 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     QWidget* nameRow = buildNameRow();
     pages_ = new QTabWidget(this);
     pages_->setObjectName("PageControl1");
-    pages_->addTab(buildGeneralPage(), "Informations Generales");
+    pages_->addTab(buildGeneralPage(), "&Informations Generales");
     buildTextPages();
-    pages_->addTab(buildPurchasesPage(), QString::fromUtf8("Achats effectués"));
+    pages_->addTab(buildPurchasesPage(), QString::fromUtf8("Ac&hats effectués"));
     connectChangeMarks();
     const QList<QPushButton*> commands = buildCommands();
 
@@ -96,6 +115,7 @@ Tfoffre::Tfoffre(const ui::Services& services, QWidget* parent)
     ui::panelAboveButtons(this, body, commands);
     ui::reportRefusedDates(this, services_.prompts);
     resize(640, 520);
+    ui::nameControls(this, spokenNames);
 }
 
 QWidget* Tfoffre::buildNameRow() {
@@ -217,13 +237,13 @@ void Tfoffre::buildTextPages() {
     conditions_ = memoBox(this, "econditi",
                           QString::fromUtf8("Entrez ici les conditions necessaires pour bénéficier "
                                             "de l'offre"));
-    pages_->addTab(conditions_, "Conditions");
+    pages_->addTab(conditions_, "&Conditions");
     address_ = memoBox(this, "eadresse",
                        QString::fromUtf8("Saisir ici l'adresse à laquelle il faut envoyer la "
                                          "demande de remboursement"));
-    pages_->addTab(address_, "Adresse ");
+    pages_->addTab(address_, "A&dresse ");
     barcodeDetails_ = memoBox(this, "ecbcomp");
-    pages_->addTab(barcodeDetails_, "Detail code barre");
+    pages_->addTab(barcodeDetails_, "Detail code &barre");
 }
 
 QWidget* Tfoffre::buildPurchasesPage() {
@@ -254,7 +274,7 @@ void Tfoffre::connectChangeMarks() {
     for (QDateEdit* picker : {startDate_, endDate_})
         connect(picker, &QDateEdit::dateChanged, this, &Tfoffre::markChanged);
     for (QCheckBox* box : {proof_, postage_, noStartDate_, noEndDate_})
-        connect(box, &QCheckBox::clicked, this, &Tfoffre::markChanged);
+        connect(box, &QCheckBox::toggled, this, &Tfoffre::markChanged);
 }
 
 QList<QPushButton*> Tfoffre::buildCommands() {

@@ -4,6 +4,7 @@
 #include "store/database.h"
 #include "ui/builders.h"
 #include "ui/prompts.h"
+#include "ui/spoken.h"
 #include "ui/valuelists.h"
 
 #include <QComboBox>
@@ -79,6 +80,16 @@ SendOutcome sendOfferMail(const ui::Services& services, const MailSettings& sett
     return SendOutcome::Failed;
 }
 
+namespace {
+
+// What a screen reader says for the controls of the window.
+const ui::Spoken spokenNames[] = {
+    {"eemail", "Email"},
+    {"bsupemail", "Supprimer l'adresse email"},
+};
+
+} // namespace
+
 Tfmailoffre::Tfmailoffre(const ui::Services& services, QWidget* parent)
     : QDialog(parent), services_(services) {
     ui::modalWindow(this, "Tfmailoffre", "Envoi Offre par email");
@@ -119,6 +130,7 @@ Tfmailoffre::Tfmailoffre(const ui::Services& services, QWidget* parent)
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     ui::panelAboveButtons(this, panel, {send, back});
     resize(420, 170);
+    ui::nameControls(this, spokenNames);
 }
 
 void Tfmailoffre::showEvent(QShowEvent* event) {

@@ -14,6 +14,7 @@
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
 #include "ui/sortedlist.h"
+#include "ui/spoken.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -71,6 +72,22 @@ const QList<ui::SortedColumn<PurchaseSort>>& purchaseColumns() {
 
 } // namespace
 
+namespace {
+
+// What a screen reader says for the controls of the page.
+const ui::Spoken spokenNames[] = {
+    {"ecrachtype", "Type"},
+    {"ecrachmarque", "Marque"},
+    {"ecrachproduit", "Produit"},
+    {"ecrachgestionnaire", "Gestionnaire"},
+    {"ecrachcompte", "Compte"},
+    {"ecrachmtp1", QString::fromUtf8("Montant prévu minimum")},
+    {"ecrachmtp2", QString::fromUtf8("Montant prévu maximum")},
+    {"DBGridachat", "Liste des achats"},
+};
+
+} // namespace
+
 PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     : QWidget(parent), services_(services),
       list_(new store::Query("xQueryoffcpt", services.db, this)) {
@@ -81,16 +98,18 @@ PurchasesPage::PurchasesPage(const ui::Services& services, QWidget* parent)
     buildGrid();
     const ListCommands commands = buildListMenu();
     auto* buttons = ui::buttonRow(
-        {ui::actionButton(this, "sajoutachat", "Ajouter", commands.add, "Ajouter un achat"),
-         ui::actionButton(this, "svimodifachat", "Voir/Modifier", commands.change,
+        {ui::actionButton(this, "sajoutachat", "A&jouter", commands.add, "Ajouter un achat"),
+         ui::actionButton(this, "svimodifachat", "&Voir/Modifier", commands.change,
                           "Voir modifier un achat / remboursement"),
-         ui::actionButton(this, "ssuppachat", "Supprimer", commands.remove, "Supprimer un achat")});
+         ui::actionButton(this, "ssuppachat", "Supprim&er", commands.remove,
+                          "Supprimer un achat")});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(criteria);
     layout->addWidget(grid_, 1);
     layout->addLayout(buttons);
     ui::reportRefusedDates(this, services_.prompts);
+    ui::nameControls(this, spokenNames);
 }
 
 QGroupBox* PurchasesPage::buildCriteria() {
@@ -137,7 +156,7 @@ QGroupBox* PurchasesPage::buildCriteria() {
     ignoreFrom_->setChecked(true);
     ignoreTo_->setChecked(true);
 
-    auto* show = ui::button(criteria, "spafficheachat", "Afficher",
+    auto* show = ui::button(criteria, "spafficheachat", "A&fficher",
                             QString::fromUtf8("Réafficher la liste suivant les critères"));
     connect(show, &QPushButton::clicked, this, &PurchasesPage::applyPurchaseCriteria);
     for (QLineEdit* e : {type_, brand_, product_, handler_, account_,
@@ -180,7 +199,7 @@ void PurchasesPage::buildGrid() {
 PurchasesPage::ListCommands PurchasesPage::buildListMenu() {
     auto* add = ui::action(grid_, "macajoutachat", "Ajouter Achat");
     auto* change = ui::action(grid_, "macvimodifachat", "Voir/Modifier Achat");
-    auto* remove = ui::action(grid_, "macsuppachat", "Supprimer Achat");
+    auto* remove = ui::deleteAction(grid_, "macsuppachat", "Supprimer Achat");
     ui::separatorAction(grid_);
     auto* refund = ui::action(grid_, "macsaisieremb", "Saisir remboursement");
     ui::separatorAction(grid_);

@@ -11,6 +11,7 @@
 #include "ui/datebox.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"
+#include "ui/spoken.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -23,6 +24,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 
 namespace purchases {
 
@@ -54,6 +56,23 @@ QString generalNumber(double value) {
 
 } // namespace
 
+namespace {
+
+// What a screen reader says for the controls of the window.
+const ui::Spoken spokenNames[] = {
+    {"eoffre", "Offre"},
+    {"ecompte", "Compte"},
+    {"edateachat", "Date d'achat"},
+    {"emtpaye", QString::fromUtf8("Montant payé")},
+    {"erembprevu", QString::fromUtf8("Montant de remboursement prévu")},
+    {"ecomgene", "Commentaire"},
+    {"edateremb", "Date de remboursement"},
+    {"erembreel", QString::fromUtf8("Montant de remboursement réel")},
+    {"ecommentaire", "Commentaire du remboursement"},
+};
+
+} // namespace
+
 TFachat::TFachat(const ui::Services& services, QWidget* parent)
     : QDialog(parent), services_(services) {
     ui::modalWindow(this, "TFachat", "Gestion des Achats/Remboursements");
@@ -64,6 +83,7 @@ TFachat::TFachat(const ui::Services& services, QWidget* parent)
     ui::reportRefusedDates(this, services_.prompts);
 
     resize(DesignWidth, DesignHeight);
+    ui::nameControls(this, spokenNames);
 }
 
 QWidget* TFachat::buildPanel() {
@@ -96,7 +116,9 @@ QWidget* TFachat::buildPanel() {
     refunded_->setObjectName("Chdateremb");
     refunded_->setToolTip(
         QString::fromUtf8("Cocher cette case si le remboursement a été effectué"));
-    connect(refunded_, &QCheckBox::clicked, this, &TFachat::refundTicked);
+    // Ticked by the mouse, Space or a screen reader's action alike; the
+    // window's own loading sets it with signals blocked.
+    connect(refunded_, &QCheckBox::toggled, this, &TFachat::refundTicked);
     refundedMark_ = new QLabel("REMBOURSEMENT EFFECTUE", panel);
     refundedMark_->setObjectName("labtopremb");
     refundedMark_->setStyleSheet("color: #FF0000; font-weight: bold;");
@@ -193,7 +215,10 @@ void TFachat::prepareOpening() {
     paid_->setText("0");
     expected_->setText("0");
     refundedMark_->hide();
-    refunded_->setChecked(false);
+    {
+        const QSignalBlocker quiet(refunded_);
+        refunded_->setChecked(false);
+    }
     refundedOn_->setDate(QDate::currentDate());
     received_->setText("0");
     refundComment_->clear();
@@ -232,7 +257,10 @@ void TFachat::loadPurchase() {
         expected_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtrb")));
         received_->setText(store::textFromCents(received));
         const bool dated = refundedOn.isValid() && refundedOn != store::noDate();
-        refunded_->setChecked(dated);
+        {
+            const QSignalBlocker quiet(refunded_);
+            refunded_->setChecked(dated);
+        }
         showRefundGroup(dated);
         // A refund stored without its date is kept, not zeroed: saving then
         // asks for the date, so it is never dropped without the user's say.

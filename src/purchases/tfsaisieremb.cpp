@@ -9,6 +9,7 @@
 #include "ui/datebox.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"
+#include "ui/spoken.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -28,6 +29,22 @@ QLineEdit* shownBox(QWidget* parent, const char* name) {
     e->setFocusPolicy(Qt::NoFocus);
     return e;
 }
+
+} // namespace
+
+namespace {
+
+// What a screen reader says for the controls of the window.
+const ui::Spoken spokenNames[] = {
+    {"labproduit", "Produit"},
+    {"labcompte", "Compte"},
+    {"labdate", "Date d'achat"},
+    {"labmtpaye", QString::fromUtf8("Montant payé")},
+    {"labmtprevu", QString::fromUtf8("Montant prévu")},
+    {"emtrembourse", QString::fromUtf8("Montant remboursé")},
+    {"dtDateremb", "Date de remboursement"},
+    {"ecommentaire", "Commentaire"},
+};
 
 } // namespace
 
@@ -92,6 +109,7 @@ Tfsaisieremb::Tfsaisieremb(const ui::Services& services, QWidget* parent)
     ui::reportRefusedDates(this, services_.prompts);
 
     setFixedSize(DesignWidth, DesignHeight);
+    ui::nameControls(this, spokenNames);
 }
 
 void Tfsaisieremb::showEvent(QShowEvent* event) {

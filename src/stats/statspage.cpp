@@ -9,6 +9,7 @@
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
 #include "ui/sortedlist.h"
+#include "ui/spoken.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -65,6 +66,15 @@ QLineEdit* figureBox(QWidget* parent, QGridLayout* rows, const char* name, const
 
 } // namespace
 
+namespace {
+
+// What a screen reader says for the controls of the page.
+const ui::Spoken spokenNames[] = {
+    {"dbgridstatcomptes", "Liste des statistiques par compte"},
+};
+
+} // namespace
+
 StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     : QWidget(parent), services_(services),
       xQuerystatcomptes_(new store::Query("xQuerystatcomptes", services.db, this)) {
@@ -79,6 +89,7 @@ StatsPage::StatsPage(const ui::Services& services, QWidget* parent)
     layout->addWidget(criteria);
     layout->addWidget(tabs, 1);
     ui::reportRefusedDates(this, services_.prompts);
+    ui::nameControls(this, spokenNames);
 }
 
 QGroupBox* StatsPage::buildCriteria() {
@@ -105,7 +116,7 @@ QGroupBox* StatsPage::buildCriteria() {
     ignoreFrom_ = from.ignore;
     ignoreTo_ = to.ignore;
     auto* show =
-        ui::button(criteria, "saffichestatgene", "Afficher",
+        ui::button(criteria, "saffichestatgene", "A&fficher",
                    QString::fromUtf8("Afficher les statistiques par rapport aux critères choisis"));
     connect(show, &QPushButton::clicked, this, &StatsPage::showStatistics);
 

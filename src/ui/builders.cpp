@@ -2,6 +2,7 @@
 
 #include "ui/checkeddateedit.h"
 #include "ui/gradient.h"
+#include "ui/spoken.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -78,6 +79,13 @@ QAction* action(QWidget* owner, const char* name, const QString& caption) {
     return a;
 }
 
+QAction* deleteAction(QWidget* owner, const char* name, const QString& caption) {
+    QAction* a = action(owner, name, caption);
+    a->setShortcut(QKeySequence::Delete);
+    a->setShortcutContext(Qt::WidgetShortcut);
+    return a;
+}
+
 void separatorAction(QWidget* owner) {
     auto* a = new QAction(owner);
     a->setSeparator(true);
@@ -98,6 +106,9 @@ IgnorableDate ignorableDate(QWidget* parent, const QString& title, const char* p
     d.ignore = new QCheckBox("Ne pas tenir compte", d.group);
     d.ignore->setObjectName(boxName);
     if (!hint.isEmpty()) d.ignore->setToolTip(hint);
+    // Two of these side by side: the group's title tells them apart when spoken.
+    nameControl(d.picker, title);
+    nameControl(d.ignore, "Ne pas tenir compte : " + title);
     auto* rows = new QVBoxLayout(d.group);
     rows->addWidget(d.picker);
     rows->addWidget(d.ignore);

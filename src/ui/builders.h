@@ -40,6 +40,8 @@ void mainPage(QWidget* page, const char* name);
 // A command of a list's popup menu (the owner's actions, in order).
 QAction* action(QWidget* owner, const char* name, const QString& caption);
 void separatorAction(QWidget* owner);
+// The list's delete command: also given by the Delete key in the list.
+QAction* deleteAction(QWidget* owner, const char* name, const QString& caption);
 
 // The hint of the lists sorted by a click on a column title.
 QString sortHint();

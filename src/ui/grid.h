@@ -33,8 +33,9 @@ struct GridColumn {
     QColor zeroForeground = {}; // a value of 0 in this colour (a refund not received)
 };
 
-// Sets up the view; gives it a model of empty rows carrying the titles when it
-// has none yet (bindGrid installs the real one).
+// Sets up the view; Tab leaves it, the Menu key and Shift+F10 open its popup
+// menu (its actions) under the current row. Gives it a model of empty rows carrying the titles when
+// it has none yet (bindGrid installs the real one).
 void configureGrid(QTableView* view, const QList<GridColumn>& columns);
 
 // Widths of the first `count` columns, and back; widths of 0 or less are not
@@ -43,7 +44,7 @@ QList<int> columnWidths(const QTableView* view, int count);
 void setColumnWidths(QTableView* view, const QList<int>& widths);
 
 // Runs `handler` on a double-click anywhere in the list, below the last row
-// and on an empty list included.
+// and on an empty list included, and on Enter in the list.
 void onDoubleClick(QTableView* view, std::function<void()> handler);
 
 } // namespace ui

@@ -65,15 +65,15 @@ TEST_F(Shell, FirstStartShowsThePagesInOrderAndTheDefaults) {
     auto* pages = find<QTabWidget>("PagePrincipal");
     QStringList captions;
     for (int i = 0; i < pages->count(); ++i)
-        captions << pages->tabText(i);
+        captions << pages->tabText(i).remove('&');
     EXPECT_EQ(captions, QStringList({"Gestion des Comptes", "Gestions des Offres",
                                      "Gestion des Achats / Remboursement", "Statistiques",
                                      "Suivi des remboursements", QString::fromUtf8("Paramètres"),
                                      "Import Quozelt"}));
     EXPECT_EQ(pages->currentIndex(), 1);
     auto* settingsTabs = find<QTabWidget>("PageParametres");
-    EXPECT_EQ(settingsTabs->tabText(0), QString("Parametres Generaux"));
-    EXPECT_EQ(settingsTabs->tabText(1), QString::fromUtf8("Opérations Diverses"));
+    EXPECT_EQ(settingsTabs->tabText(0).remove('&'), QString("Parametres Generaux"));
+    EXPECT_EQ(settingsTabs->tabText(1).remove('&'), QString::fromUtf8("Opérations Diverses"));
 
     auto* accounts = w->accountsPage()->grid();
     EXPECT_EQ(accounts->objectName(), QString("DBGrid1"));

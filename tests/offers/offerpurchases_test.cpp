@@ -62,7 +62,7 @@ protected:
             auto* pages = child<QTabWidget>(w, "PageControl1");
             const int index = pages->indexOf(tab());
             EXPECT_TRUE(pages->isTabEnabled(index));
-            EXPECT_EQ(pages->tabText(index), QString::fromUtf8("Achats effectués"));
+            EXPECT_EQ(pages->tabText(index).remove('&'), QString::fromUtf8("Achats effectués"));
             pages->setCurrentIndex(index);
             actions(w);
         });

@@ -212,8 +212,8 @@ bool shootPages(QWidget* window, QTabWidget* tabs, const QString& folder, const 
     bool ok = true;
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
-        QString name =
-            prefix + QString("-%1-").arg(i + 1, 2, 10, QChar('0')) + slug(tabs->tabText(i));
+        QString name = prefix + QString("-%1-").arg(i + 1, 2, 10, QChar('0')) +
+                       slug(tabs->tabText(i).remove('&'));
         auto nested = tabs->widget(i)->findChildren<QTabWidget*>(Qt::FindDirectChildrenOnly);
         if (nested.isEmpty()) ok = save(window, folder, name) && ok;
         for (QTabWidget* inner : nested)

@@ -878,11 +878,8 @@ void Table::prepareCommit(uint32_t group) {
         if (memo_.isOpen()) memo_.sync();
         file_.sync();
         commitProbe(CommitStep::TableFlushed);
-        if (group == 0) {
-            t.journal.remove();
-            t.finished = true;
-            commitProbe(CommitStep::JournalRemoved);
-        } // else removed by commit, after the group's mark
+        // The journal stays until commit (after the group's mark, if any): a
+        // roll-back between the two still takes the change back.
     }
     t.dirty = false;
 }

@@ -455,7 +455,8 @@ TEST(ProductionIndex, AKillBetweenARecordAndItsIndexEntryLeavesTheIndexMarked) {
 
 // A record changed behind the index's back makes the index give up on the
 // file; when it cannot be written afresh either (a folder in the way of its
-// temporary file), the old file must keep its mark for the next open.
+// temporary file), the old file goes with the table's index flag, so the next
+// open writes the index whole rather than trust one that lies.
 TEST(ProductionIndex, AnIndexThatCouldNotBeRebuiltIsRebuiltAtTheNextOpen) {
     Purchases p;
     const fs::path table = p.dir.path() / "offcpt.dbf";
@@ -471,9 +472,10 @@ TEST(ProductionIndex, AnIndexThatCouldNotBeRebuiltIsRebuiltAtTheNextOpen) {
         for (const auto& tag : p.s.tags)
             p.want[tag.name] = expected(*t, tag);
     }
+    EXPECT_FALSE(fs::exists(p.dir.path() / "offcpt.mdx"));
     fs::remove_all(p.dir.path() / "offcpt.mdx.tmp");
     auto a = p.reopen();
-    EXPECT_EQ(a.outcome, ProductionIndex::Outcome::Rebuilt) << a.reason;
+    EXPECT_EQ(a.outcome, ProductionIndex::Outcome::Created) << a.reason;
 }
 
 // Another program that changes records leaves the index as it was; the next

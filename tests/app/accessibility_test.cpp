@@ -2,11 +2,15 @@
 // accessibility interface: each control a person can reach has a name, the
 // names of what is shown together differ, and the lists are named.
 
+#include "purchases/purchasespage.h"
+#include "purchases/tfachat.h"
 #include "support/appfixture.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -160,6 +164,33 @@ TEST_F(Accessibility, EveryWindowNamesEachControlOnceAndItsLists) {
         EXPECT_TRUE(faults.isEmpty())
             << w->objectName().toStdString() << ":\n  " << faults.join("\n  ").toStdString();
     }
+}
+
+// A screen reader ticks a box through its action, not a click: what the box
+// shows must follow all the same.
+TEST_F(Accessibility, TickingThroughTheReaderShowsWhatAClickShows) {
+    start();
+    QAccessible::setActive(true);
+    purchases::TFachat* w = principal()->purchasesPage()->purchaseWindow();
+    w->setMode(ui::Mode::Create);
+    testsupport::onModal("TFachat", [](QDialog* d) {
+        auto* box = d->findChild<QCheckBox*>("Chdateremb");
+        auto* group = d->findChild<QGroupBox*>("grremb");
+        QAccessibleActionInterface* actions =
+            QAccessible::queryAccessibleInterface(box)->actionInterface();
+        ASSERT_TRUE(actions);
+        // A check box offers the toggle action (what Orca's "activate" calls).
+        const QString toggle = QAccessibleActionInterface::toggleAction();
+        ASSERT_TRUE(actions->actionNames().contains(toggle));
+        actions->doAction(toggle);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_TRUE(group->isVisible());
+        actions->doAction(toggle);
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(group->isVisible());
+        d->done(QDialog::Rejected);
+    });
+    w->exec();
 }
 
 } // namespace

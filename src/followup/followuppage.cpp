@@ -12,6 +12,7 @@
 #include "ui/printtarget.h"
 #include "ui/prompts.h"
 #include "ui/querymodel.h"
+#include "ui/sortedlist.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -35,10 +36,7 @@ namespace {
 using ui::CellFormat;
 
 // Each column of the list and the sort a click on its title gives.
-struct ListColumn {
-    ui::GridColumn grid;
-    std::optional<FollowUpSort> sort;
-};
+using ListColumn = ui::SortedColumn<FollowUpSort>;
 
 const QList<ListColumn>& listColumns() {
     static const QList<ListColumn> columns = {
@@ -58,13 +56,6 @@ const QList<ListColumn>& listColumns() {
          std::nullopt},
     };
     return columns;
-}
-
-QList<ui::GridColumn> gridColumns(const QList<ListColumn>& columns) {
-    QList<ui::GridColumn> out;
-    for (const ListColumn& c : columns)
-        out << c.grid;
-    return out;
 }
 
 const QList<ui::GridColumn> AccountColumns = {
@@ -171,7 +162,7 @@ void FollowUpPage::buildGrid() {
     grid_ = new QTableView(this);
     grid_->setObjectName("DBGridsuivi");
     grid_->setAccessibleName(QString::fromUtf8("Remboursements attendus"));
-    auto* model = ui::bindGrid(grid_, *xQuerysuivi_, gridColumns(listColumns()));
+    auto* model = ui::bindGrid(grid_, *xQuerysuivi_, ui::shownColumns(listColumns()));
     model->setRowBackground([](const sql::ResultSet& rows, int row) {
         const int field = rows.columnIndex("retard");
         if (field < 0) return QColor();
@@ -334,7 +325,7 @@ bool FollowUpPage::reload() {
     xQuerysuivi_->close();
     xQuerysuivicomptes_->close();
     xQuerysuivigestion_->close();
-    bool ok = store::fillList(*xQuerysuivi_, listStatement(p, sort_, descending_), &why);
+    bool ok = store::fillList(*xQuerysuivi_, listStatement(p, sort_.by, sort_.descending), &why);
     ok = ok && store::fillList(*xQuerysuivicomptes_, accountStatement(p), &why);
     ok = ok && store::fillList(*xQuerysuivigestion_, handlerStatement(p), &why);
     if (ok) {
@@ -379,12 +370,7 @@ void FollowUpPage::showTotals() {
 }
 
 void FollowUpPage::titleClicked(int column) {
-    const auto& columns = listColumns();
-    if (column < 0 || column >= columns.size() || !columns[column].sort) return;
-    const FollowUpSort sort = *columns[column].sort;
-    descending_ = sort == sort_ ? !descending_ : false;
-    sort_ = sort;
-    reload();
+    if (sort_.clickTitle(listColumns(), column)) reload();
 }
 
 void FollowUpPage::openPurchase() {
@@ -436,7 +422,7 @@ void FollowUpPage::exportList() {
     const QString path = services_.prompts.saveFile(request);
     if (path.isEmpty()) return;
     const output::ExportResult result =
-        output::writeExport(services_.db, listStatement(period(), sort_, descending_), path,
+        output::writeExport(services_.db, listStatement(period(), sort_.by, sort_.descending), path,
                             QString::fromLatin1(FollowUpExportHeader), followUpExportLine,
                             QString::fromUtf8("Les remboursements attendus n'ont pas pu être lus"));
     if (!result.ok) {

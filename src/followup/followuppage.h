@@ -10,6 +10,7 @@
 #include "followup/statements.h"
 #include "output/documents.h"
 #include "ui/services.h"
+#include "ui/sortedlist.h"
 
 #include <QColor>
 #include <QDate>
@@ -73,8 +74,8 @@ public:
     QTableView* grid() const { return grid_; }
     QTableView* accountGrid() const { return accountGrid_; }
     QTableView* handlerGrid() const { return handlerGrid_; }
-    FollowUpSort sort() const { return sort_; }
-    bool descending() const { return descending_; }
+    FollowUpSort sort() const { return sort_.by; }
+    bool descending() const { return sort_.descending; }
     const Totals& totals() const { return totals_; }
     // oc_nu, oc_nuoffre of the list's current row; 0 when there is none.
     qint64 currentPurchase() const;
@@ -125,8 +126,7 @@ private:
     FollowUpSettings settings_;
     output::EnvelopeSettings envelope_;
     QDate today_;
-    FollowUpSort sort_ = FollowUpSort::Age;
-    bool descending_ = false;
+    ui::ListSort<FollowUpSort> sort_{FollowUpSort::Age};
     Totals totals_;
 
     store::Query* xQuerysuivi_;

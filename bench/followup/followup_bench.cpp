@@ -19,6 +19,7 @@
 #include "followup/followuppage.h"
 #include "followup/statements.h"
 #include "nativecopy.h"
+#include "process.h"
 #include "sql/translate.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -49,58 +50,9 @@ namespace {
 // The day the ages count to: fixed, so that every run reads the same rows.
 const QDate Today(2026, 6, 1);
 
-void buildNative(const fs::path& folder, const fs::path& file) {
-    std::vector<std::unique_ptr<dbase::Table>> tables;
-    sql::Engine engine;
-    for (const auto& s : store::schemas()) {
-        tables.push_back(store::openTable(folder, s, true));
-        engine.attach(s.name, *tables.back(), s.keyColumns);
-    }
-    const fs::path tmp = file.string() + ".tmp";
-    fs::remove(tmp);
-    sqlite3* db = nullptr;
-    benchnative::check(sqlite3_open(tmp.c_str(), &db), db);
-    for (const auto& s : store::schemas())
-        benchnative::copyTable(engine, db, s);
-    sqlite3_close(db);
-    fs::rename(tmp, file);
-}
-
-struct Run {
-    double wall = 0, cpu = 0, peakMiB = 0;
-    int status = 0;
-};
-
-Run runProcess(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage ru {};
-    ::wait4(pid, &status, 0, &ru);
-    Run r;
-    r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-            double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    r.peakMiB = double(ru.ru_maxrss) / 1024;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using benchnative::median;
+using benchnative::Run;
+using benchnative::runProcess;
 
 double cpuSeconds() {
     struct rusage ru {};
@@ -157,7 +109,7 @@ int main(int argc, char** argv) {
     const fs::path native = folder.string() + ".sqlite";
     if (!fs::exists(native)) {
         std::printf("building %s\n", native.c_str());
-        buildNative(folder, native);
+        benchnative::buildNative(folder, native);
     }
 
     // 1. The page in this process.

@@ -17,6 +17,7 @@
 
 #include "demo_data.h"
 #include "nativecopy.h"
+#include "process.h"
 #include "sql/engine.h"
 #include "sql/translate.h"
 #include "store/schema.h"
@@ -39,57 +40,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void buildNative(const fs::path& folder, const fs::path& file) {
-    std::vector<std::unique_ptr<dbase::Table>> tables;
-    sql::Engine engine;
-    for (const auto& s : store::schemas()) {
-        tables.push_back(store::openTable(folder, s, true));
-        engine.attach(s.name, *tables.back(), s.keyColumns);
-    }
-    const fs::path tmp = file.string() + ".tmp";
-    fs::remove(tmp);
-    sqlite3* db = nullptr;
-    benchnative::check(sqlite3_open(tmp.c_str(), &db), db);
-    for (const auto& s : store::schemas())
-        benchnative::copyTable(engine, db, s);
-    sqlite3_close(db);
-    fs::rename(tmp, file);
-}
-
-struct Run {
-    double wall = 0, cpu = 0;
-    int status = 0;
-};
-
-Run runProcess(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage ru {};
-    ::wait4(pid, &status, 0, &ru);
-    Run r;
-    r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-            double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using benchnative::median;
+using benchnative::Run;
+using benchnative::runProcess;
 
 struct Side {
     std::vector<std::string> argv;
@@ -123,7 +76,7 @@ int main(int argc, char** argv) {
     if (!fs::exists(native)) {
         std::printf("building %s\n", native.c_str());
         std::fflush(stdout);
-        buildNative(folder, native);
+        benchnative::buildNative(folder, native);
     }
     auto ours = [&](const std::string& st) { return Side{{tool, "sql", folder.string(), st}}; };
     auto old = [&](const std::string& st) { return Side{{before, "sql", folder.string(), st}}; };

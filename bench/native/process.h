@@ -1,0 +1,19 @@
+#pragma once
+// Whole processes timed from outside, as the benchmarks compare them.
+
+#include <string>
+#include <vector>
+
+namespace benchnative {
+
+struct Run {
+    double wall = 0, cpu = 0, peakMiB = 0; // seconds, seconds, MiB
+    int status = 0;                        // exit status, or 128 + the signal
+};
+
+// Runs `argv` to its end, its output thrown away.
+Run runProcess(const std::vector<std::string>& argv);
+
+double median(std::vector<double> v);
+
+} // namespace benchnative

@@ -244,30 +244,34 @@ ImportResult OfferImporter::importOne(const RecordFields& record) {
     store::ChangeGroup group(db_);
     if (update) {
         // Even a type this run does not take refreshes an offer it already holds.
-        result.written = db_.runStatement(
-            QStringLiteral("update offre  set  o_marque=") + textLiteral(row.brand) +
-            QStringLiteral(", o_produit=") + textLiteral(row.product) +
-            QStringLiteral(", o_datedeb=") + start + QStringLiteral(", o_datefin=") + end +
-            QStringLiteral(", o_preuve=") + textLiteral(row.proof) +
-            QStringLiteral(", o_gestion=") + textLiteral(row.handler) +
-            QStringLiteral(", o_fraisp=") + textLiteral(row.postage) + where);
+        result.written =
+            db_.runStatement(QStringLiteral("update offre  set  o_marque=") +
+                             textLiteral(row.brand) + QStringLiteral(", o_produit=") +
+                             textLiteral(row.product) + QStringLiteral(", o_datedeb=") + start +
+                             QStringLiteral(", o_datefin=") + end + QStringLiteral(", o_preuve=") +
+                             textLiteral(row.proof) + QStringLiteral(", o_gestion=") +
+                             textLiteral(row.handler) + QStringLiteral(", o_fraisp=") +
+                             textLiteral(row.postage) + where)
+                .ok();
         if (row.rejected) {
             result.written = result.written && group.commit();
             return result;
         }
     } else {
         if (row.rejected) return result;
-        result.written = db_.runStatement(
-            QStringLiteral("INSERT INTO OFFRE (o_nuoffre,o_type,o_marque,o_produit,o_cb, "
-                           "o_datedeb,o_datefin, o_conditi,o_adresse,o_preuve,o_gestion,"
-                           "o_fraisp,o_numzelt) VALUES (") +
-            t + QLatin1Char(',') + textLiteral(row.type) + QLatin1Char(',') +
-            textLiteral(row.brand) + QStringLiteral(", ") + textLiteral(row.product) +
-            QStringLiteral(", ") + textLiteral(row.barcode) + QStringLiteral(", ") + start +
-            QStringLiteral(", ") + end + QStringLiteral(", \"\", \"\", ") + textLiteral(row.proof) +
-            QStringLiteral(", ") + textLiteral(row.handler) + QStringLiteral(", ") +
-            textLiteral(row.postage) + QStringLiteral(",  ") + QString::number(row.siteNumber) +
-            QLatin1Char(')'));
+        result.written =
+            db_.runStatement(
+                   QStringLiteral("INSERT INTO OFFRE (o_nuoffre,o_type,o_marque,o_produit,o_cb, "
+                                  "o_datedeb,o_datefin, o_conditi,o_adresse,o_preuve,o_gestion,"
+                                  "o_fraisp,o_numzelt) VALUES (") +
+                   t + QLatin1Char(',') + textLiteral(row.type) + QLatin1Char(',') +
+                   textLiteral(row.brand) + QStringLiteral(", ") + textLiteral(row.product) +
+                   QStringLiteral(", ") + textLiteral(row.barcode) + QStringLiteral(", ") + start +
+                   QStringLiteral(", ") + end + QStringLiteral(", \"\", \"\", ") +
+                   textLiteral(row.proof) + QStringLiteral(", ") + textLiteral(row.handler) +
+                   QStringLiteral(", ") + textLiteral(row.postage) + QStringLiteral(",  ") +
+                   QString::number(row.siteNumber) + QLatin1Char(')'))
+                .ok();
         if (!result.written) return result;
     }
     result.written = result.written &&

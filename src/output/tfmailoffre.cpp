@@ -70,7 +70,7 @@ SendOutcome sendOfferMail(const ui::Services& services, const MailSettings& sett
     net::Background worker;
     const net::Result result = worker.run(net::mailJob({settings.server, settings.port}, message));
     QGuiApplication::restoreOverrideCursor();
-    if (result.ok) return SendOutcome::Sent;
+    if (result.ok()) return SendOutcome::Sent;
     const QString detail = result.serverReply.isEmpty()
                                ? result.error
                                : QString::fromUtf8("Réponse du serveur : ") + result.serverReply;

@@ -140,7 +140,7 @@ void run(int records, int offers, const fs::path& served, int port) {
     for (int i = 0; i < lookups; ++i)
         found += !db.select(QStringLiteral("select * from offre where o_numzelt=%1")
                                 .arg(1 + (i * 7919) % records))
-                      ->isEmpty();
+                      .isEmpty();
     std::printf("  look-up by site number: %.1f us each, %.1f us on the processor (%ld of %d "
                 "found)\n",
                 1e6 * since(t) / lookups, 1e6 * (cpuSeconds() - lookupCpu) / lookups, found,

@@ -71,7 +71,7 @@ template <class Work> Timing timedAndDrawn(purchases::PurchasesPage& page, Work 
 }
 
 Timing statementAlone(store::Database& db, const QString& statement, size_t* rows) {
-    const Timing t = timed([&] { *rows = db.select(statement)->rowCount(); });
+    const Timing t = timed([&] { *rows = db.select(statement).rowCount(); });
     malloc_trim(0); // what the copy held goes back, so the next figure is the list's
     return t;
 }
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         const Timing a = statementAlone(db, page.list().statement(), &alone);
         const Timing n = statementAlone(db, recordNumbersOnly(page.list().statement()), &numbers);
         std::printf("%-34s %8zu %6.0f/%6.0f %6.0f/%6.0f %5.2f/%5.2f %6.0f/%6.0f %8.0f\n", what,
-                    page.list().result()->rowCount(), page_.wall, page_.cpu, a.wall, a.cpu,
+                    page.list().rows().rowCount(), page_.wall, page_.cpu, a.wall, a.cpu,
                     page_.wall / a.wall, page_.cpu / a.cpu, n.wall, n.cpu, resident);
     };
 
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
 
     // The first account's title, as a user would type its start.
     auto accounts = db.select("select * from compte order by co_nucpte");
-    const QString prefix = store::fieldText(*accounts, "co_intit").left(6);
+    const QString prefix = store::fieldText(accounts, "co_intit").left(6);
     auto* box = page.findChild<QLineEdit*>("ecrachcompte");
     box->setText(prefix);
     report(qPrintable("account criterion \"" + prefix + "\""),

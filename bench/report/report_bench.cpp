@@ -54,11 +54,11 @@ int main(int argc, char** argv) {
     store::Database db(data + "/");
     db.reopenTables();
     auto rs = db.select("select o_nuoffre from offre where length(o_cb)>0 order by o_nuoffre");
-    if (static_cast<int>(rs->rowCount()) < pages * perPage) {
+    if (static_cast<int>(rs.rowCount()) < pages * perPage) {
         std::fprintf(stderr, "not enough offers with a barcode\n");
         return 1;
     }
-    const qint64 last = rs->value(pages * perPage - 1, 0).toInteger();
+    const qint64 last = rs.value(pages * perPage - 1, 0).toInteger();
     const output::OfferSelection selection{QString("o_nuoffre<=%1").arg(last),
                                            " order by o_nuoffre"};
     ui::ScriptedPrompts prompts;

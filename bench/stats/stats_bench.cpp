@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     opening.start();
     db.reopenTables();
     const double openMs = opening.nsecsElapsed() / 1e6;
-    const qint64 purchases = store::fieldInt(*db.select("select count(*) as nb from offcpt"), "nb");
+    const qint64 purchases = store::fieldInt(db.select("select count(*) as nb from offcpt"), "nb");
     std::printf("data folder %s: %lld purchases, tables opened in %.0f ms\n", qPrintable(folder),
                 static_cast<long long>(purchases), openMs);
     std::printf("(shared machine, 2 cores, other builds running: figures are indicative)\n\n");

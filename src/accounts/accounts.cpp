@@ -15,7 +15,7 @@ void openAccountDocument(store::Database& db, ui::Desktop& desktop, qint64 accou
     QString name;
     try {
         auto rs = db.select(accountStatement(account));
-        if (!rs->isEmpty()) name = store::fieldText(*rs, which == 1 ? "co_word1" : "co_word2");
+        if (!rs.isEmpty()) name = store::fieldText(rs, which == 1 ? "co_word1" : "co_word2");
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "documents of account" << account << "not read:" << e.what();
         return;
@@ -26,7 +26,7 @@ void openAccountDocument(store::Database& db, ui::Desktop& desktop, qint64 accou
 QString accountTitle(store::Database& db, qint64 account) {
     try {
         auto rs = db.select(accountTitleStatement(account));
-        return rs->isEmpty() ? QString() : store::fieldText(*rs, "co_intit");
+        return rs.isEmpty() ? QString() : store::fieldText(rs, "co_intit");
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "title of account" << account << "not read:" << e.what();
         return {};

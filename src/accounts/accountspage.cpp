@@ -93,7 +93,7 @@ void AccountsPage::fillAccountList() {
 }
 
 qint64 AccountsPage::currentAccount() const {
-    const sql::ResultSet& rows = xQuery1_->rows();
+    const store::Rows& rows = xQuery1_->rows();
     return rows.eof() ? 0 : store::fieldInt(rows, "co_nucpte");
 }
 

@@ -233,11 +233,11 @@ bool Tfcremodcpte::save() {
     }
     // The list shows the change without being filled again.
     if (listQuery_ && !listQuery_->rows().eof()) {
-        std::vector<std::pair<std::string, sql::Value>> changes{
-            {"co_nucpte", sql::Value::integer(accountNumber_)}};
+        std::vector<std::pair<std::string, store::Value>> changes{
+            {"co_nucpte", store::Value::integer(accountNumber_)}};
         const AccountTexts typed = texts();
         for (size_t i = 0; i < typed.size(); ++i)
-            changes.emplace_back(AccountFields[i], store::textValue(typed[i]));
+            changes.emplace_back(AccountFields[i], store::Value::text(typed[i]));
         listQuery_->patchCurrent(changes);
     }
     return true;

@@ -86,7 +86,7 @@ void TFliste::fill(const QString& filter) {
 }
 
 void TFliste::DBGrid1DblClick() {
-    const sql::ResultSet& rows = xqueryliste_->rows();
+    const store::Rows& rows = xqueryliste_->rows();
     number_ = rows.eof()
                   ? 0
                   : store::fieldInt(rows, kind_ == PickKind::Offer ? "o_nuoffre" : "co_nucpte");

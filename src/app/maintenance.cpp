@@ -25,10 +25,10 @@ store::Result<std::vector<qint64>> offerNumbers(store::Database& db, const QStri
     try {
         auto rs = db.select(statement);
         std::vector<qint64> out;
-        out.reserve(rs->rowCount());
-        const int column = rs->columnIndex("o_nuoffre");
-        for (size_t r = 0; r < rs->rowCount(); ++r)
-            out.push_back(rs->value(r, column).toInteger());
+        out.reserve(rs.rowCount());
+        const int column = rs.columnIndex("o_nuoffre");
+        for (size_t r = 0; r < rs.rowCount(); ++r)
+            out.push_back(rs.value(r, column).toInteger());
         return out;
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "offers not read:" << e.what();
@@ -46,7 +46,7 @@ bool purgeOne(store::Database& db, qint64 offer) {
     qint64 unrefunded = 0;
     try {
         auto rs = db.select(unrefundedPurchaseCountStatement(offer));
-        unrefunded = rs->isEmpty() ? 0 : store::fieldInt(*rs, "nb");
+        unrefunded = rs.isEmpty() ? 0 : store::fieldInt(rs, "nb");
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "purchases of offer" << offer << "not read:" << e.what();
         return false; // kept: nothing is known of its refunds
@@ -110,10 +110,10 @@ store::Result<std::map<qint64, qint64>> storedCounts(store::Database& db) {
     try {
         auto rs = db.select("select * from offre");
         std::map<qint64, qint64> out;
-        const int offer = rs->columnIndex("o_nuoffre");
-        const int count = rs->columnIndex("o_nbachat");
-        for (size_t r = 0; r < rs->rowCount(); ++r)
-            out[rs->value(r, offer).toInteger()] = rs->value(r, count).toInteger();
+        const int offer = rs.columnIndex("o_nuoffre");
+        const int count = rs.columnIndex("o_nbachat");
+        for (size_t r = 0; r < rs.rowCount(); ++r)
+            out[rs.value(r, offer).toInteger()] = rs.value(r, count).toInteger();
         return out;
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "purchase counts not read:" << e.what();

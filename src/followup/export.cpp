@@ -9,7 +9,7 @@ namespace followup {
 const char* const FollowUpExportHeader = "COMPTE;MARQUE;PRODUIT;DATEACHAT;AGE;MONTANTPAYE;"
                                          "REMBPREVU;FINOFFRE;GESTIONNAIRE;ADRESSE;RETARD;";
 
-QString followUpExportLine(const sql::ResultSet& row) {
+QString followUpExportLine(const store::Rows& row) {
     QString line;
     auto field = [&line](const QString& value) { line += value + ';'; };
     auto text = [&](const char* name) {

@@ -12,6 +12,6 @@ extern const char* const FollowUpExportHeader;
 // The line of the current row of listStatement, without its CR LF: dates as
 // the list shows them, amounts in euros with the decimal comma, the age in
 // days, "EN RETARD" or "TRES EN RETARD" for late rows.
-QString followUpExportLine(const sql::ResultSet& row);
+QString followUpExportLine(const store::Rows& row);
 
 } // namespace followup

@@ -95,11 +95,11 @@ QTableView* summaryGrid(QWidget* parent, const char* name, const QString& spoken
 Totals readTotals(store::Database& db, const Period& period) {
     auto rs = db.select(totalsStatement(period));
     Totals t;
-    if (rs->isEmpty()) return t;
-    t.count = store::fieldInt(*rs, "nb");
-    t.cents = store::fieldInt(*rs, "mt");
-    t.lateCount = store::fieldInt(*rs, "nbretard");
-    t.lateCents = store::fieldInt(*rs, "mtretard");
+    if (rs.isEmpty()) return t;
+    t.count = store::fieldInt(rs, "nb");
+    t.cents = store::fieldInt(rs, "mt");
+    t.lateCount = store::fieldInt(rs, "nbretard");
+    t.lateCents = store::fieldInt(rs, "mtretard");
     return t;
 }
 
@@ -163,7 +163,7 @@ void FollowUpPage::buildGrid() {
     grid_->setObjectName("DBGridsuivi");
     grid_->setAccessibleName(QString::fromUtf8("Remboursements attendus"));
     auto* model = ui::bindGrid(grid_, *xQuerysuivi_, ui::shownColumns(listColumns()));
-    model->setRowBackground([](const sql::ResultSet& rows, int row) {
+    model->setRowBackground([](const store::Rows& rows, int row) {
         const int field = rows.columnIndex("retard");
         if (field < 0) return QColor();
         switch (Lateness(rows.value(size_t(row), field).toInteger())) {
@@ -302,12 +302,12 @@ Period FollowUpPage::period() const {
 }
 
 qint64 FollowUpPage::currentPurchase() const {
-    const sql::ResultSet& rows = xQuerysuivi_->rows();
+    const store::Rows& rows = xQuerysuivi_->rows();
     return rows.eof() ? 0 : store::fieldInt(rows, "oc_nu");
 }
 
 qint64 FollowUpPage::currentOffer() const {
-    const sql::ResultSet& rows = xQuerysuivi_->rows();
+    const store::Rows& rows = xQuerysuivi_->rows();
     return rows.eof() ? 0 : store::fieldInt(rows, "oc_nuoffre");
 }
 
@@ -346,7 +346,7 @@ bool FollowUpPage::reload() {
     }
     // The row the user was on stays chosen while it is still listed; a row
     // gone (its refund entered) leaves the next one chosen.
-    sql::ResultSet& rows = xQuerysuivi_->rows();
+    const store::Rows& rows = xQuerysuivi_->rows();
     const int count = int(rows.rowCount());
     if (kept > 0 && count > 0) {
         int row = std::min(keptRow, count - 1);

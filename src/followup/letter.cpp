@@ -24,7 +24,7 @@ QString frenchAmount(qint64 cents) {
     return french.toString(double(cents) / 100.0, 'f', 2) + QString::fromUtf8(" €");
 }
 
-std::optional<output::Filling> letterFilling(const sql::ResultSet& row, const QString& politeText,
+std::optional<output::Filling> letterFilling(const store::Rows& row, const QString& politeText,
                                              const QDate& today, QString* why) {
     auto refuse = [why](const char* reason) {
         if (why) *why = QString::fromUtf8(reason);
@@ -77,7 +77,7 @@ output::PrintOutcome printReminderLetter(store::Database& db, qint64 purchase,
                                          const QString& politeText, const QDate& today,
                                          ui::PrintTarget& target, ui::Prompts& prompts,
                                          QString* why) {
-    std::shared_ptr<sql::ResultSet> row;
+    store::Rows row;
     try {
         row = db.select(letterStatement(purchase));
     } catch (const std::exception& e) {
@@ -86,7 +86,7 @@ output::PrintOutcome printReminderLetter(store::Database& db, qint64 purchase,
                        .arg(QString::fromStdString(e.what()));
         return output::PrintOutcome::NothingToPrint;
     }
-    const auto filling = letterFilling(*row, politeText, today, why);
+    const auto filling = letterFilling(row, politeText, today, why);
     if (!filling) return output::PrintOutcome::NothingToPrint;
     const output::Layout* layout = output::findLayout("lettrerelance");
     ui::PrintJob job;

@@ -8,12 +8,10 @@
 #include <QDate>
 #include <QString>
 
-namespace sql {
-class ResultSet;
-}
 namespace store {
 class Database;
-}
+class Rows;
+} // namespace store
 namespace ui {
 class PrintTarget;
 class Prompts;
@@ -29,7 +27,7 @@ QString frenchAmount(qint64 cents);
 // The letter's texts from the current row of letterStatement; empty with
 // the reason in `why` when the letter cannot be written (no offer, no claim
 // address, no account).
-std::optional<output::Filling> letterFilling(const sql::ResultSet& row, const QString& politeText,
+std::optional<output::Filling> letterFilling(const store::Rows& row, const QString& politeText,
                                              const QDate& today, QString* why);
 
 // Prints the letter of `purchase` to `target`. NothingToPrint with the

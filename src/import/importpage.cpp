@@ -225,7 +225,7 @@ qint64 ImportPage::updateStart(bool belgian) {
     qint64 highest = 0;
     try {
         auto rs = services_.db.select(highestSiteNumberStatement(belgian));
-        if (!rs->isEmpty()) highest = store::fieldInt(*rs, "nb");
+        if (!rs.isEmpty()) highest = store::fieldInt(rs, "nb");
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "highest site number not read:" << e.what();
     }

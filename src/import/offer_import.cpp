@@ -219,7 +219,7 @@ ImportResult OfferImporter::importOne(const RecordFields& record) {
     try {
         auto rs = db_.select(
             QStringLiteral("select * from offre where o_numzelt=%1").arg(row.siteNumber));
-        if (!rs->isEmpty()) target = store::fieldInt(*rs, "o_nuoffre");
+        if (!rs.isEmpty()) target = store::fieldInt(rs, "o_nuoffre");
     } catch (const std::exception&) {
         // As for no row: the insert then meets the same engine.
     }

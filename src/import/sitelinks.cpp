@@ -37,9 +37,9 @@ SiteOffer siteOffer(store::Database& db, qint64 offer) {
     SiteOffer found;
     try {
         auto rs = db.select("select * from offre where o_nuoffre=" + QString::number(offer));
-        if (!rs->isEmpty()) {
-            found.number = store::fieldInt(*rs, "o_numzelt");
-            found.type = store::fieldText(*rs, "o_type");
+        if (!rs.isEmpty()) {
+            found.number = store::fieldInt(rs, "o_numzelt");
+            found.type = store::fieldText(rs, "o_type");
         }
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "offer" << offer << "not read for its site page:" << e.what();

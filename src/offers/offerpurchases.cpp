@@ -109,7 +109,7 @@ void OfferPurchases::loadPurchases() {
 }
 
 qint64 OfferPurchases::currentPurchase() const {
-    const sql::ResultSet& rows = list_->rows();
+    const store::Rows& rows = list_->rows();
     return rows.eof() ? 0 : store::fieldInt(rows, "oc_nu");
 }
 

@@ -299,8 +299,8 @@ void OffersPage::reloadOfferList(const QString& condition) {
     auto count = [this](const QString& statement) -> std::optional<qint64> {
         try {
             auto rs = services_.db.select(statement);
-            if (rs->isEmpty()) return std::nullopt;
-            return store::fieldInt(*rs, "nb");
+            if (rs.isEmpty()) return std::nullopt;
+            return store::fieldInt(rs, "nb");
         } catch (const std::exception& e) {
             qCWarning(store::lcStore) << "offer count not read:" << e.what();
             return std::nullopt;
@@ -320,7 +320,7 @@ void OffersPage::sortByColumn(int column) {
 }
 
 qint64 OffersPage::currentOffer() const {
-    const sql::ResultSet& rows = xQueryoffre_->rows();
+    const store::Rows& rows = xQueryoffre_->rows();
     return rows.eof() ? 0 : store::fieldInt(rows, "o_nuoffre");
 }
 
@@ -350,9 +350,9 @@ void OffersPage::changeOffer() {
     if (offerWindow_->changed() || offerWindow_->purchaseMoved() || currentOffer() != offer) return;
     try {
         auto rs = services_.db.select(purchaseCountStatement(offer));
-        if (!rs->isEmpty())
+        if (!rs.isEmpty())
             xQueryoffre_->patchCurrent(
-                {{"o_nbachat", sql::Value::integer(store::fieldInt(*rs, "nb"))}});
+                {{"o_nbachat", store::Value::integer(store::fieldInt(rs, "nb"))}});
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "purchase count of offer" << offer << "not read:" << e.what();
     }
@@ -394,7 +394,7 @@ void OffersPage::toggleMark() {
                           marked.error());
         return;
     }
-    xQueryoffre_->patchCurrent({{"o_top", store::textValue(mark)}});
+    xQueryoffre_->patchCurrent({{"o_top", store::Value::text(mark)}});
 }
 
 void OffersPage::markAll(bool mark) {

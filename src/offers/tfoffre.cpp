@@ -334,7 +334,7 @@ void Tfoffre::clearFields() {
 }
 
 void Tfoffre::loadOffer() {
-    const sql::ResultSet& row = listQuery_->rows();
+    const store::Rows& row = listQuery_->rows();
     offerNumber_ = store::fieldInt(row, "o_nuoffre");
     type_->setEditText(store::fieldText(row, "o_type"));
     brand_->setEditText(store::fieldText(row, "o_marque"));

@@ -75,8 +75,8 @@ PrintOutcome printEnvelope(store::Database& db, qint64 offer, const EnvelopeSett
     QString address;
     try {
         auto rs = db.select(QStringLiteral("select * from offre where o_nuoffre=%1").arg(offer));
-        if (rs->isEmpty()) return PrintOutcome::NothingToPrint;
-        address = store::fieldText(*rs, "o_adresse");
+        if (rs.isEmpty()) return PrintOutcome::NothingToPrint;
+        address = store::fieldText(rs, "o_adresse");
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "envelope of offer" << offer << ":" << e.what();
         return PrintOutcome::NothingToPrint;
@@ -124,17 +124,17 @@ PrintOutcome printBankDetails(store::Database& db, const QString& report, qint64
     Filling filling;
     try {
         auto rs = db.select(QStringLiteral("select * from compte where co_nucpte=%1").arg(account));
-        if (rs->isEmpty()) return PrintOutcome::NothingToPrint;
-        filling.set("ctitulaire", store::fieldText(*rs, "co_nomb"));
-        filling.set("cbanque", store::fieldText(*rs, "co_rb"));
-        filling.set("cguichet", store::fieldText(*rs, "co_ra"));
-        filling.set("ccompte", store::fieldText(*rs, "co_cpte"));
-        filling.set("ccle", store::fieldText(*rs, "co_cle"));
+        if (rs.isEmpty()) return PrintOutcome::NothingToPrint;
+        filling.set("ctitulaire", store::fieldText(rs, "co_nomb"));
+        filling.set("cbanque", store::fieldText(rs, "co_rb"));
+        filling.set("cguichet", store::fieldText(rs, "co_ra"));
+        filling.set("ccompte", store::fieldText(rs, "co_cpte"));
+        filling.set("ccle", store::fieldText(rs, "co_cle"));
         // The third address line holds the bank's domiciliation.
-        filling.set("clibbanque", store::fieldText(*rs, "co_ad3"));
+        filling.set("clibbanque", store::fieldText(rs, "co_ad3"));
         if (layout->name.compare("etatpage", Qt::CaseInsensitive) == 0) {
-            filling.set("cadresse1", store::fieldText(*rs, "co_ad1"));
-            filling.set("cadresse2", store::fieldText(*rs, "co_ad2"));
+            filling.set("cadresse1", store::fieldText(rs, "co_ad1"));
+            filling.set("cadresse2", store::fieldText(rs, "co_ad2"));
         }
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "bank details of account" << account << ":" << e.what();
@@ -198,7 +198,7 @@ struct OfferRow {
     QString type, barcode, proof, brand, product, endDate, barcodes, shelf, purchases;
 };
 
-std::vector<OfferRow> readOffers(const sql::ResultSet& rs) {
+std::vector<OfferRow> readOffers(const store::Rows& rs) {
     auto column = [&](const char* name) { return rs.columnIndex(name); };
     const int type = column("o_type"), cb = column("o_cb"), preuve = column("o_preuve"),
               marque = column("o_marque"), produit = column("o_produit"),
@@ -207,9 +207,9 @@ std::vector<OfferRow> readOffers(const sql::ResultSet& rs) {
     std::vector<OfferRow> rows;
     rows.reserve(rs.rowCount());
     for (size_t r = 0; r < rs.rowCount(); ++r) {
-        auto text = [&](int c) { return store::toQString(rs.value(r, c)); };
-        const sql::Value end = rs.value(r, datefin);
-        const QDate date = end.isEmpty() ? QDate() : store::toQDate(end);
+        auto text = [&](int c) { return rs.value(r, c).toText(); };
+        const store::Value end = rs.value(r, datefin);
+        const QDate date = end.isEmpty() ? QDate() : end.toDate();
         rows.push_back({store::stripSpaces(text(type)), store::stripSpaces(text(cb)),
                         text(preuve) == "O" ? "OUI" : "NON", text(marque).trimmed(),
                         text(produit).trimmed(), date.isValid() ? store::displayDate(date) : "",
@@ -251,7 +251,7 @@ PrintOutcome printOfferList(store::Database& db, ListKind kind, bool pause,
     if (!layout) return PrintOutcome::NothingToPrint;
     std::vector<OfferRow> offers;
     try {
-        offers = readOffers(*db.select(offerListStatement(kind, selection)));
+        offers = readOffers(db.select(offerListStatement(kind, selection)));
     } catch (const std::exception& e) {
         // A failing statement leaves the list empty.
         qCWarning(store::lcStore) << "offer list:" << e.what();

@@ -32,7 +32,7 @@ QString writeFailure(const QSaveFile& file) {
     return error != 0 ? reason : file.errorString();
 }
 
-bool hasColumn(const sql::ResultSet& row, const char* name) {
+bool hasColumn(const store::Rows& row, const char* name) {
     return row.columnIndex(name) >= 0;
 }
 
@@ -55,7 +55,7 @@ QString spreadsheetBarcodes(const QString& text) {
                                                      : spreadsheetText(text);
 }
 
-QString exportLine(const sql::ResultSet& row) {
+QString exportLine(const store::Rows& row) {
     auto noSemicolon = [](const QString& text) { return store::stripChar(text, ';'); };
     QString line;
     auto field = [&line](const QString& value) { line += value + ';'; };
@@ -81,7 +81,7 @@ ExportResult writeOfferExport(store::Database& db, const QString& statement, con
 
 ExportResult writeExport(store::Database& db, const QString& statement, const QString& path,
                          const QString& header,
-                         const std::function<QString(const sql::ResultSet&)>& line,
+                         const std::function<QString(const store::Rows&)>& line,
                          const QString& unread) {
     ExportResult result;
     const QString shown = QDir::toNativeSeparators(path);
@@ -99,7 +99,7 @@ ExportResult writeExport(store::Database& db, const QString& statement, const QS
     };
     if (file.write(encoded(header)) < 0) return writeFailed();
 
-    std::shared_ptr<sql::ResultSet> rows;
+    store::Rows rows;
     try {
         rows = db.select(statement);
     } catch (const std::exception& e) {
@@ -112,12 +112,12 @@ ExportResult writeExport(store::Database& db, const QString& statement, const QS
     // hundred rows or 50 ms, as handling them for every row doubled the work.
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    for (rows->first(); !rows->eof(); rows->next()) {
+    for (rows.first(); !rows.eof(); rows.next()) {
         if (result.rows % 256 == 255 || sinceEvents.hasExpired(50)) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             sinceEvents.restart();
         }
-        if (file.write(encoded(line(*rows))) < 0) return writeFailed();
+        if (file.write(encoded(line(rows))) < 0) return writeFailed();
         ++result.rows;
     }
     // The last buffered bytes are written here: QSaveFile's commit would
@@ -138,7 +138,7 @@ QString offerExportStatement(store::Database& db, const QString& condition, offe
     try {
         const auto shape = db.select(QStringLiteral("select * from offre limit 0"));
         for (const char* name : {"o_nbachat", "o_cbcomp", "o_rayon"})
-            if (hasColumn(*shape, name)) columns += QStringLiteral(", ") + name;
+            if (hasColumn(shape, name)) columns += QStringLiteral(", ") + name;
     } catch (const std::exception&) {
         // The export runs the statement and says why it could not.
     }

@@ -10,15 +10,13 @@
 
 #include <functional>
 
-namespace sql {
-class ResultSet;
-}
 namespace offers {
 class OffersPage;
 }
 namespace store {
 class Database;
-}
+class Rows;
+} // namespace store
 
 namespace output {
 
@@ -35,7 +33,7 @@ QString spreadsheetBarcodes(const QString& text);
 // The line of the current row, without its CR LF. Text fields go through
 // spreadsheetText, barcodes through spreadsheetBarcodes; the date and the
 // count are written as they are.
-QString exportLine(const sql::ResultSet& row);
+QString exportLine(const store::Rows& row);
 
 // What writeOfferExport tells its caller.
 struct ExportResult {
@@ -52,7 +50,7 @@ struct ExportResult {
 // row (user input excepted).
 ExportResult writeExport(store::Database& db, const QString& statement, const QString& path,
                          const QString& header,
-                         const std::function<QString(const sql::ResultSet&)>& line,
+                         const std::function<QString(const store::Rows&)>& line,
                          const QString& unread);
 
 // Writes the offers of `statement` to `path`, through a temporary file beside

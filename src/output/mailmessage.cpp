@@ -66,8 +66,8 @@ QStringList offerHtmlBody(store::Database& db, qint64 offer) {
     QString type;
     try {
         auto rs = db.select(offerBodyStatement(offer));
-        if (!rs->isEmpty()) {
-            const sql::ResultSet& r = *rs;
+        if (!rs.isEmpty()) {
+            const store::Rows& r = rs;
             type = store::fieldText(r, "o_type");
             siteNumber = store::fieldInt(r, "o_numzelt");
             lines << "<b>" +

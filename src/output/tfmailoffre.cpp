@@ -145,9 +145,9 @@ void Tfmailoffre::FormShow() {
     product_->clear();
     try {
         auto rs = services_.db.select(offerHeadingStatement(offer_));
-        if (!rs->isEmpty()) {
-            brand_->setText(store::fieldText(*rs, "o_marque"));
-            product_->setText(store::fieldText(*rs, "o_produit"));
+        if (!rs.isEmpty()) {
+            brand_->setText(store::fieldText(rs, "o_marque"));
+            product_->setText(store::fieldText(rs, "o_produit"));
         }
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "offer" << offer_ << "not read for the e-mail:" << e.what();

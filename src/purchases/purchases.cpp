@@ -10,8 +10,8 @@ namespace purchases {
 QString offerLabel(store::Database& db, qint64 offer) {
     try {
         auto rs = db.select(offerLabelStatement(offer));
-        if (rs->isEmpty()) return {};
-        return store::fieldText(*rs, "o_marque") + '/' + store::fieldText(*rs, "o_produit");
+        if (rs.isEmpty()) return {};
+        return store::fieldText(rs, "o_marque") + '/' + store::fieldText(rs, "o_produit");
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "label of offer" << offer << "not read:" << e.what();
         return {};
@@ -21,7 +21,7 @@ QString offerLabel(store::Database& db, qint64 offer) {
 bool offerRefundsPostage(store::Database& db, qint64 offer) {
     try {
         auto rs = db.select(offerStatement(offer));
-        return !rs->isEmpty() && store::fieldText(*rs, "o_fraisp") == QLatin1String("O");
+        return !rs.isEmpty() && store::fieldText(rs, "o_fraisp") == QLatin1String("O");
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "postage of offer" << offer << "not read:" << e.what();
         return false;
@@ -31,8 +31,8 @@ bool offerRefundsPostage(store::Database& db, qint64 offer) {
 std::optional<qint64> offerOfPurchase(store::Database& db, qint64 purchase) {
     try {
         auto rs = db.select(purchaseOfferStatement(purchase));
-        if (rs->isEmpty()) return std::nullopt;
-        return store::fieldInt(*rs, "oc_nuoffre");
+        if (rs.isEmpty()) return std::nullopt;
+        return store::fieldInt(rs, "oc_nuoffre");
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "purchase" << purchase << "not read:" << e.what();
         return std::nullopt;
@@ -40,7 +40,7 @@ std::optional<qint64> offerOfPurchase(store::Database& db, qint64 purchase) {
 }
 
 bool purchaseExists(store::Database& db, qint64 purchase) {
-    return !db.select(purchaseOfferStatement(purchase))->isEmpty();
+    return !db.select(purchaseOfferStatement(purchase)).isEmpty();
 }
 
 store::Result<void> deletePurchase(store::Database& db, qint64 purchase) {

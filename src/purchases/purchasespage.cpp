@@ -228,7 +228,7 @@ void PurchasesPage::setStampPrice(double euros) {
 }
 
 qint64 PurchasesPage::currentPurchase() const {
-    const sql::ResultSet& rows = list_->rows();
+    const store::Rows& rows = list_->rows();
     return rows.eof() ? 0 : store::fieldInt(rows, "oc_nu");
 }
 
@@ -332,7 +332,7 @@ void PurchasesPage::enterRefund() {
 }
 
 void PurchasesPage::openAccountDocument(int which) {
-    const sql::ResultSet& rows = list_->rows();
+    const store::Rows& rows = list_->rows();
     const qint64 account = rows.eof() ? 0 : store::fieldInt(rows, "oc_nucpt");
     if (account > 0) accounts::openAccountDocument(services_.db, services_.desktop, account, which);
 }

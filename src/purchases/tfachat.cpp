@@ -240,21 +240,21 @@ void TFachat::prepareOpening() {
 }
 
 void TFachat::loadPurchase() {
-    std::shared_ptr<sql::ResultSet> rs;
+    store::Rows rs;
     try {
         rs = services_.db.select(purchaseStatement(purchaseNumber_));
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "purchase" << purchaseNumber_ << "not read:" << e.what();
     }
-    if (rs && !rs->isEmpty()) {
-        offerNumber_ = loadedOffer_ = store::fieldInt(*rs, "oc_nuoffre");
-        accountNumber_ = store::fieldInt(*rs, "oc_nucpt");
-        store::setPickerDate(*boughtOn_, store::fieldDate(*rs, "oc_datea"));
-        const QDate refundedOn = store::fieldDate(*rs, "oc_dater");
+    if (!rs.isEmpty()) {
+        offerNumber_ = loadedOffer_ = store::fieldInt(rs, "oc_nuoffre");
+        accountNumber_ = store::fieldInt(rs, "oc_nucpt");
+        store::setPickerDate(*boughtOn_, store::fieldDate(rs, "oc_datea"));
+        const QDate refundedOn = store::fieldDate(rs, "oc_dater");
         store::setPickerDate(*refundedOn_, refundedOn);
-        const qint64 received = store::fieldInt(*rs, "oc_mtremb");
-        paid_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtp")));
-        expected_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtrb")));
+        const qint64 received = store::fieldInt(rs, "oc_mtremb");
+        paid_->setText(store::textFromCents(store::fieldInt(rs, "oc_mtp")));
+        expected_->setText(store::textFromCents(store::fieldInt(rs, "oc_mtrb")));
         received_->setText(store::textFromCents(received));
         const bool dated = refundedOn.isValid() && refundedOn != store::noDate();
         {
@@ -265,9 +265,9 @@ void TFachat::loadPurchase() {
         // A refund stored without its date is kept, not zeroed: saving then
         // asks for the date, so it is never dropped without the user's say.
         refundedMark_->setVisible(received >= 1);
-        refundComment_->setText(store::fieldText(*rs, "oc_comment"));
-        if (rs->columnIndex("oc_comgene") >= 0)
-            comment_->setText(store::fieldText(*rs, "oc_comgene"));
+        refundComment_->setText(store::fieldText(rs, "oc_comment"));
+        if (rs.columnIndex("oc_comgene") >= 0)
+            comment_->setText(store::fieldText(rs, "oc_comgene"));
     }
     offerBox_->setText(offerLabel(services_.db, offerNumber_));
     accountBox_->setText(accounts::accountTitle(services_.db, accountNumber_));
@@ -423,14 +423,14 @@ bool TFachat::save() {
     // The opener's list shows the change without being filled again.
     if (listQuery_ && !listQuery_->rows().eof() &&
         store::fieldInt(listQuery_->rows(), "oc_nu") == p.number) {
-        std::vector<std::pair<std::string, sql::Value>> changes{
-            {"oc_datea", store::dateValue(p.boughtOn)},
-            {"oc_mtp", sql::Value::integer(p.paidCents)},
-            {"oc_mtrb", sql::Value::integer(p.expectedCents)},
-            {"oc_mtremb", sql::Value::integer(p.receivedCents)},
-            {"oc_topremb", store::textValue(p.refunded ? "O" : "N")},
-            {"oc_dater", store::dateValue(p.refundedOn)}};
-        if (movedFrom_) changes.emplace_back("oc_nuoffre", sql::Value::integer(p.offer));
+        std::vector<std::pair<std::string, store::Value>> changes{
+            {"oc_datea", store::Value::date(p.boughtOn)},
+            {"oc_mtp", store::Value::integer(p.paidCents)},
+            {"oc_mtrb", store::Value::integer(p.expectedCents)},
+            {"oc_mtremb", store::Value::integer(p.receivedCents)},
+            {"oc_topremb", store::Value::text(p.refunded ? "O" : "N")},
+            {"oc_dater", store::Value::date(p.refundedOn)}};
+        if (movedFrom_) changes.emplace_back("oc_nuoffre", store::Value::integer(p.offer));
         listQuery_->patchCurrent(changes);
     }
     return true;

@@ -127,14 +127,14 @@ void Tfsaisieremb::prepareOpening() {
         e->clear();
     try {
         auto rs = services_.db.select(refundEntryStatement(purchaseNumber_));
-        if (!rs->isEmpty()) {
-            account_->setText(store::fieldText(*rs, "co_intit"));
-            product_->setText(store::fieldText(*rs, "o_marque") + '/' +
-                              store::fieldText(*rs, "o_produit"));
-            boughtOn_->setText(store::displayDate(store::fieldDate(*rs, "oc_datea")));
-            paid_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtp")));
-            expected_->setText(store::textFromCents(store::fieldInt(*rs, "oc_mtrb")));
-            comment_->setText(store::fieldText(*rs, "oc_comment"));
+        if (!rs.isEmpty()) {
+            account_->setText(store::fieldText(rs, "co_intit"));
+            product_->setText(store::fieldText(rs, "o_marque") + '/' +
+                              store::fieldText(rs, "o_produit"));
+            boughtOn_->setText(store::displayDate(store::fieldDate(rs, "oc_datea")));
+            paid_->setText(store::textFromCents(store::fieldInt(rs, "oc_mtp")));
+            expected_->setText(store::textFromCents(store::fieldInt(rs, "oc_mtrb")));
+            comment_->setText(store::fieldText(rs, "oc_comment"));
         }
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "purchase" << purchaseNumber_ << "not read:" << e.what();
@@ -171,9 +171,9 @@ bool Tfsaisieremb::save() {
     }
     if (listQuery_ && !listQuery_->rows().eof() &&
         store::fieldInt(listQuery_->rows(), "oc_nu") == purchaseNumber_)
-        listQuery_->patchCurrent({{"oc_mtremb", sql::Value::integer(cents)},
-                                  {"oc_dater", store::dateValue(refundedOn)},
-                                  {"oc_topremb", store::textValue("O")}});
+        listQuery_->patchCurrent({{"oc_mtremb", store::Value::integer(cents)},
+                                  {"oc_dater", store::Value::date(refundedOn)},
+                                  {"oc_topremb", store::Value::text("O")}});
     return true;
 }
 

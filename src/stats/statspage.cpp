@@ -228,14 +228,14 @@ bool StatsPage::showGeneralStatistics(DateColumn column, const QDate& start, con
     // figures of the last display.
     try {
         auto general = services_.db.select(generalStatement(period));
-        if (!general->isEmpty()) {
-            count = store::fieldInt(*general, "nb");
-            paid = store::fieldInt(*general, "mt1");
-            expected = store::fieldInt(*general, "mt2");
-            received = store::fieldInt(*general, "mt3");
+        if (!general.isEmpty()) {
+            count = store::fieldInt(general, "nb");
+            paid = store::fieldInt(general, "mt1");
+            expected = store::fieldInt(general, "mt2");
+            received = store::fieldInt(general, "mt3");
         }
         auto refunded = services_.db.select(refundCountStatement(period));
-        if (!refunded->isEmpty()) refunds = store::fieldInt(*refunded, "nb");
+        if (!refunded.isEmpty()) refunds = store::fieldInt(refunded, "nb");
     } catch (const std::exception& e) {
         refused(QString::fromUtf8("Les statistiques générales n'ont pas pu être calculées."),
                 e.what());

@@ -5,6 +5,8 @@
 
 #include "dbase/index.h"
 #include "dbase/table.h"
+#include "sql/engine.h"
+#include "sql/resultset.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +15,8 @@ namespace store {
 
 Q_LOGGING_CATEGORY(lcStore, "palvoritenda.store")
 
-Database::Database(QString folder) : folder_(std::move(folder)) {
+Database::Database(QString folder)
+    : folder_(std::move(folder)), engine_(std::make_unique<sql::Engine>()) {
     if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/'))) folder_ += QLatin1Char('/');
 }
 
@@ -27,7 +30,7 @@ void Database::reopenTables() {
     try {
         for (const auto& s : schemas()) {
             tables_.push_back(readOnly_ ? openTable(dir, s, true) : openOrCreate(dir, s));
-            engine_.attach(s.name, *tables_.back(), s.keyColumns);
+            engine_->attach(s.name, *tables_.back(), s.keyColumns);
         }
     } catch (...) {
         closeTables();
@@ -49,7 +52,7 @@ std::vector<Database::ShortTable> Database::shortTables() const {
 
 void Database::closeTables() {
     try {
-        engine_.detachAll();
+        engine_->detachAll();
     } catch (...) {
     }
     tables_.clear();
@@ -111,9 +114,9 @@ Result<void> Database::deleteTableFiles() {
     return removeFiles(folder_, tableFileNames());
 }
 
-std::shared_ptr<sql::ResultSet> Database::select(const QString& statement) {
+Rows Database::select(const QString& statement) {
     try {
-        return engine_.query(statement.toStdString());
+        return Rows(engine_->query(statement.toStdString()));
     } catch (const StatementError&) {
         throw;
     } catch (const std::exception& e) {
@@ -123,23 +126,27 @@ std::shared_ptr<sql::ResultSet> Database::select(const QString& statement) {
 
 Result<void> Database::runStatement(const QString& statement) {
     try {
-        engine_.run(statement.toStdString());
+        engine_->run(statement.toStdString());
         return {};
     } catch (const std::exception& e) {
         const QString why = QString::fromStdString(e.what());
-        if (engine_.inGroup() && groupError_.isEmpty()) groupError_ = why;
+        if (engine_->inGroup() && groupError_.isEmpty()) groupError_ = why;
         return Failure{why};
     }
 }
 
+bool Database::inGroup() const {
+    return engine_->inGroup();
+}
+
 void Database::beginGroup() {
-    engine_.beginGroup();
+    engine_->beginGroup();
     groupError_.clear();
 }
 
 Result<void> Database::commitGroup() {
     try {
-        engine_.commitGroup();
+        engine_->commitGroup();
         return {};
     } catch (const std::exception& e) {
         // The statement that failed the group says more than the group does.
@@ -148,7 +155,7 @@ Result<void> Database::commitGroup() {
 }
 
 void Database::rollbackGroup() {
-    engine_.rollbackGroup();
+    engine_->rollbackGroup();
 }
 
 ChangeGroup::ChangeGroup(Database& db) : db_(db), owner_(!db.inGroup()) {
@@ -170,9 +177,9 @@ Result<qint64> Database::nextKey(const QString& column, const QString& table,
     QString st = QStringLiteral("select max(") + column + QStringLiteral(") as nb from ") + table;
     if (!condition.isEmpty()) st += QStringLiteral(" where ") + condition;
     try {
-        auto rs = select(st);
-        if (rs->isEmpty()) return 1;
-        return fieldInt(*rs, "nb") + 1;
+        const Rows rs = select(st);
+        if (rs.isEmpty()) return 1;
+        return fieldInt(rs, "nb") + 1;
     } catch (const std::exception& e) {
         const QString why = QString::fromStdString(e.what());
         qCWarning(lcStore) << "next key of" << table << column << "failed:" << why;
@@ -185,7 +192,7 @@ Result<void> Database::refreshPurchaseCount(qint64 offer) {
     try {
         auto rs = select(
             QStringLiteral("select count(*) as nb from offcpt where oc_nuoffre=%1").arg(offer));
-        qint64 count = rs->isEmpty() ? 0 : fieldInt(*rs, "nb");
+        qint64 count = rs.isEmpty() ? 0 : fieldInt(rs, "nb");
         done = runStatement(QStringLiteral("update offre set o_nbachat=%1 where o_nuoffre=%2")
                                 .arg(count)
                                 .arg(offer));
@@ -200,9 +207,7 @@ Result<void> Database::refreshPurchaseCount(qint64 offer) {
 
 // ---------------------------------------------------------------------------
 
-Query::Query(QString name, Database& db, QObject* parent)
-    : QObject(parent), db_(db),
-      rows_(std::make_shared<sql::ResultSet>(std::vector<sql::ResultSet::Column>{})) {
+Query::Query(QString name, Database& db, QObject* parent) : QObject(parent), db_(db) {
     setObjectName(name);
 }
 
@@ -213,7 +218,7 @@ void Query::open(const QString& statement) {
         rows_ = db_.select(statement);
         active_ = true;
     } catch (...) {
-        rows_ = std::make_shared<sql::ResultSet>(std::vector<sql::ResultSet::Column>{});
+        rows_ = Rows();
         emit reset();
         throw;
     }
@@ -222,26 +227,34 @@ void Query::open(const QString& statement) {
 
 void Query::close() {
     active_ = false;
-    rows_ = std::make_shared<sql::ResultSet>(std::vector<sql::ResultSet::Column>{});
+    rows_ = Rows();
     emit reset();
 }
 
-void Query::patchCurrent(const std::vector<std::pair<std::string, sql::Value>>& changes) {
-    if (rows_->eof()) return;
-    rows_->setFields(changes);
+void Query::patchCurrent(const std::vector<std::pair<std::string, Value>>& changes) {
+    if (rows_.eof()) return;
+    std::vector<std::pair<std::string, dbase::Value>> cells;
+    cells.reserve(changes.size());
+    for (const auto& [name, value] : changes)
+        cells.emplace_back(name, value.v_);
+    try {
+        rows_.set_->setFields(cells);
+    } catch (const std::exception& e) {
+        throw StatementError(e.what()); // a field the rows do not have
+    }
     emit rowChanged(currentRow());
 }
 
 void Query::deleteCurrent() {
-    if (rows_->eof()) return;
+    if (rows_.eof()) return;
     int row = currentRow();
-    rows_->deleteCurrentRow();
+    rows_.set_->deleteCurrentRow();
     emit rowRemoved(row);
 }
 
 void Query::setCurrentRow(int row) {
-    if (row < 0 || static_cast<size_t>(row) >= rows_->rowCount() || row == currentRow()) return;
-    rows_->setCurrentRow(static_cast<size_t>(row));
+    if (row < 0 || static_cast<size_t>(row) >= rows_.rowCount() || row == currentRow()) return;
+    rows_.setCurrentRow(static_cast<size_t>(row));
     emit currentChanged(row);
 }
 
@@ -253,39 +266,6 @@ Result<void> fillList(Query& q, const QString& statement) {
         qCWarning(lcStore) << "list" << q.name() << "left empty:" << e.what();
         return Failure{QString::fromStdString(e.what())};
     }
-}
-
-// ---------------------------------------------------------------------------
-
-QString toQString(const sql::Value& v) {
-    if (v.kind() == sql::Value::Kind::Text) return QString::fromStdString(v.textRef());
-    return QString::fromStdString(v.toText());
-}
-
-QDate toQDate(const sql::Value& v) {
-    sql::Date d = v.date();
-    if (v.kind() == sql::Value::Kind::Integer)
-        d = sql::Date::fromYmd(static_cast<int32_t>(v.toInteger()));
-    return QDate(d.year, d.month, d.day);
-}
-
-qint64 fieldInt(const sql::ResultSet& rs, const char* name) {
-    return rs.field(name).toInteger();
-}
-QString fieldText(const sql::ResultSet& rs, const char* name) {
-    return toQString(rs.field(name));
-}
-QDate fieldDate(const sql::ResultSet& rs, const char* name) {
-    return toQDate(rs.field(name));
-}
-
-sql::Value textValue(const QString& s) {
-    return sql::Value::text(s.toStdString());
-}
-
-sql::Value dateValue(const QDate& d) {
-    if (!d.isValid()) return {};
-    return sql::Value::date(sql::Date{d.year(), d.month(), d.day()});
 }
 
 // ---------------------------------------------------------------------------
@@ -344,7 +324,7 @@ Result<void> rememberValue(Database& db, ValueList list, const QString& text) {
             db.select(QStringLiteral("select * from bdvaleur where b_type=%1 and b_libelle=%2")
                           .arg(kind)
                           .arg(textLiteral(stored)));
-        if (!rs->isEmpty()) return {};
+        if (!rs.isEmpty()) return {};
     } catch (const std::exception& e) {
         qCWarning(lcStore) << "value list" << kind << "not read:" << e.what();
         return Failure{QString::fromStdString(e.what())};
@@ -362,10 +342,10 @@ Result<void> rememberValue(Database& db, ValueList list, const QString& text) {
 QStringList valueList(Database& db, ValueList list) {
     const int kind = static_cast<int>(list);
     QStringList out;
-    auto rs = db.select(
+    const Rows rs = db.select(
         QStringLiteral("select * from bdvaleur where b_type=%1 order by b_libelle").arg(kind));
-    for (size_t r = 0; r < rs->rowCount(); ++r)
-        out << toQString(rs->value(r, rs->columnIndex("b_libelle")));
+    for (size_t r = 0; r < rs.rowCount(); ++r)
+        out << rs.value(r, rs.columnIndex("b_libelle")).toText();
     return out;
 }
 

@@ -3,9 +3,8 @@
 // helpers every window goes through: one road for every read and change.
 
 #include "dbase/codepage.h"
-#include "sql/engine.h"
-#include "sql/resultset.h"
 #include "store/result.h"
+#include "store/rows.h"
 
 #include <QDate>
 #include <QLoggingCategory>
@@ -18,6 +17,9 @@
 
 namespace dbase {
 class Table;
+}
+namespace sql {
+class Engine;
 }
 
 namespace store {
@@ -71,7 +73,7 @@ public:
     static const QStringList& tableFileNames();
 
     // Every read: the rows of a SELECT (throws StatementError).
-    std::shared_ptr<sql::ResultSet> select(const QString& statement);
+    Rows select(const QString& statement);
     // Every change: fails with the engine's message when it refused it.
     [[nodiscard]] Result<void> runStatement(const QString& statement);
 
@@ -83,7 +85,7 @@ public:
     void beginGroup();
     [[nodiscard]] Result<void> commitGroup();
     void rollbackGroup();
-    bool inGroup() const { return engine_.inGroup(); }
+    bool inGroup() const;
     // Whether a statement failed inside the open group (its commit will fail).
     bool groupFailed() const { return inGroup() && !groupError_.isEmpty(); }
 
@@ -96,14 +98,15 @@ public:
     // (and is logged) when it could not be.
     [[nodiscard]] Result<void> refreshPurchaseCount(qint64 offer);
 
-    sql::Engine& engine() { return engine_; }
+    // The engine itself, for tests and tools.
+    sql::Engine& engine() { return *engine_; }
     // The code page `table`'s text is written in: its file's own, or the
     // schema's while it is not open.
     dbase::CodePage codePageOf(const QString& table) const;
 
 private:
     QString folder_;
-    sql::Engine engine_;
+    std::unique_ptr<sql::Engine> engine_;
     std::vector<std::unique_ptr<dbase::Table>> tables_;
     QString groupError_; // the first failure inside the open group
     bool readOnly_ = false;
@@ -137,9 +140,9 @@ public:
     QString name() const { return objectName(); }
     QString statement() const { return statement_; }
     bool isActive() const { return active_; }
-    // Never null: an empty result while closed.
-    const std::shared_ptr<sql::ResultSet>& result() const { return rows_; }
-    sql::ResultSet& rows() { return *rows_; }
+    // No row while closed.
+    const Rows& rows() const { return rows_; }
+    Rows& rows() { return rows_; }
 
     // Runs the statement; its rows replace the previous ones and the current
     // row is the first. Throws StatementError (the query is then left empty).
@@ -147,10 +150,10 @@ public:
     void close();
 
     // In-memory edits of the current row (the tables are not touched).
-    void patchCurrent(const std::vector<std::pair<std::string, sql::Value>>& changes);
+    void patchCurrent(const std::vector<std::pair<std::string, Value>>& changes);
     void deleteCurrent();
     void setCurrentRow(int row);
-    int currentRow() const { return static_cast<int>(rows_->currentRow()); }
+    int currentRow() const { return static_cast<int>(rows_.currentRow()); }
 
 signals:
     void reset();             // new rows (or none)
@@ -162,7 +165,7 @@ private:
     Database& db_;
     QString statement_;
     bool active_ = false;
-    std::shared_ptr<sql::ResultSet> rows_;
+    Rows rows_;
 };
 
 // openQuery of the statement conventions: throws StatementError.
@@ -173,16 +176,6 @@ inline void openQuery(Query& q, const QString& statement) {
 // list of a failing SELECT does, and the failure is logged (callers with
 // nothing more to do discard the result).
 [[nodiscard]] Result<void> fillList(Query& q, const QString& statement);
-
-// Typed reads of a result field (by name or alias; 0, "" or an invalid date
-// when empty).
-qint64 fieldInt(const sql::ResultSet& rs, const char* name);
-QString fieldText(const sql::ResultSet& rs, const char* name);
-QDate fieldDate(const sql::ResultSet& rs, const char* name);
-QString toQString(const sql::Value& v);
-QDate toQDate(const sql::Value& v);
-sql::Value textValue(const QString& s);
-sql::Value dateValue(const QDate& d);
 
 // The remembered value lists. The changes fail when the engine refused them;
 // valueList throws StatementError. A value

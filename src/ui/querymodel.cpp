@@ -29,7 +29,7 @@ void QueryModel::setColumns(QList<GridColumn> columns) {
 
 void QueryModel::findFields() {
     fieldIndexes_.clear();
-    const sql::ResultSet& rs = query_.rows();
+    const store::Rows& rs = query_.rows();
     for (const GridColumn& c : columns_)
         fieldIndexes_.append(rs.columnIndex(c.field.toStdString()));
 }
@@ -70,27 +70,27 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const {
     }
     if (role != Qt::DisplayRole && role != Qt::ForegroundRole) return {};
 
-    const sql::ResultSet& rs = query_.rows();
+    const store::Rows& rs = query_.rows();
     const int field = fieldIndexes_.value(index.column(), -1);
     // A row the views have not been told is gone yet, or a missing field:
     // an empty cell, as when a value cannot be read.
     if (field < 0 || index.row() >= static_cast<int>(rs.rowCount()))
         return role == Qt::DisplayRole ? QString() : QVariant();
     try {
-        const sql::Value v = rs.value(static_cast<size_t>(index.row()), field);
+        const store::Value v = rs.value(static_cast<size_t>(index.row()), field);
         if (role == Qt::ForegroundRole) {
             if (column.zeroForeground.isValid() && v.toInteger() == 0) return column.zeroForeground;
             return column.foreground.isValid() ? QVariant(column.foreground) : QVariant();
         }
         switch (column.format) {
         case CellFormat::Date:
-            return store::displayDate(store::toQDate(v));
+            return store::displayDate(v.toDate());
         case CellFormat::Cents:
             return store::textFromCents(v.toInteger());
         case CellFormat::Text:
             break;
         }
-        return v.kind() == sql::Value::Kind::Empty ? QString() : store::toQString(v);
+        return v.isEmpty() ? QString() : v.toText();
     } catch (const std::exception&) {
         return role == Qt::DisplayRole ? QString() : QVariant();
     }

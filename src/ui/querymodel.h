@@ -14,10 +14,8 @@ class QTableView;
 
 namespace store {
 class Query;
-}
-namespace sql {
-class ResultSet;
-}
+class Rows;
+} // namespace store
 
 namespace ui {
 
@@ -34,7 +32,7 @@ public:
     bool removingRow() const { return removing_; }
     // A background for a whole row, over the columns' own (none when the
     // colour it gives is invalid).
-    void setRowBackground(std::function<QColor(const sql::ResultSet& rows, int row)> colour) {
+    void setRowBackground(std::function<QColor(const store::Rows& rows, int row)> colour) {
         rowBackground_ = std::move(colour);
     }
 
@@ -53,7 +51,7 @@ private:
 
     store::Query& query_;
     QList<GridColumn> columns_;
-    std::function<QColor(const sql::ResultSet&, int)> rowBackground_;
+    std::function<QColor(const store::Rows&, int)> rowBackground_;
     QList<int> fieldIndexes_; // result column of each grid column, -1 when absent
     int rows_ = 0;            // what the views were told
     bool removing_ = false;

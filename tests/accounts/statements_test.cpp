@@ -58,10 +58,10 @@ TEST(AccountStatements, TheEngineRunsThemAsTyped) {
     t[1] = "Zoé Müller";
     ASSERT_TRUE(testsupport::ok(db.runStatement(accounts::updateAccountStatement(1, t))));
     auto rs = db.select(accounts::pickerStatement(PickKind::Account, R"(LE "B)"));
-    ASSERT_EQ(rs->rowCount(), 1u);
-    EXPECT_EQ(store::fieldText(*rs, "co_intit"), QString(R"(LE "BON" COMPTE)"));
-    EXPECT_EQ(store::fieldText(*rs, "co_nomb"), QString("Zoé Müller"));
-    EXPECT_EQ(store::fieldText(*rs, "co_word2"), QString("relevé.pdf"));
+    ASSERT_EQ(rs.rowCount(), 1u);
+    EXPECT_EQ(store::fieldText(rs, "co_intit"), QString(R"(LE "BON" COMPTE)"));
+    EXPECT_EQ(store::fieldText(rs, "co_nomb"), QString("Zoé Müller"));
+    EXPECT_EQ(store::fieldText(rs, "co_word2"), QString("relevé.pdf"));
 }
 
 } // namespace

@@ -90,11 +90,10 @@ protected:
     }
     std::array<int, 3> counted() {
         auto count = [this](const char* table) {
-            return db().select(QString("SELECT COUNT(*) AS n FROM %1").arg(table))->value(0, 0);
+            return db().select(QString("SELECT COUNT(*) AS n FROM %1").arg(table)).value(0, 0);
         };
-        return {int(store::toQString(count("compte")).toInt()),
-                int(store::toQString(count("offre")).toInt()),
-                int(store::toQString(count("offcpt")).toInt())};
+        return {int(count("compte").toText().toInt()), int(count("offre").toText().toInt()),
+                int(count("offcpt").toText().toInt())};
     }
 
     // A backup through "Faire Une sauvegarde".

@@ -84,8 +84,8 @@ void expectClean(const fs::path& dir) {
 std::vector<qint64> numbers(store::Database& db, const QString& statement, const char* column) {
     auto rs = db.select(statement);
     std::vector<qint64> out;
-    for (size_t r = 0; r < rs->rowCount(); ++r)
-        out.push_back(rs->value(r, rs->columnIndex(column)).toInteger());
+    for (size_t r = 0; r < rs.rowCount(); ++r)
+        out.push_back(rs.value(r, rs.columnIndex(column)).toInteger());
     return out;
 }
 
@@ -230,10 +230,10 @@ QStringList importedOffers(const QString& folder) {
     db.reopenTables();
     auto rs = db.select("select * from offre order by o_numzelt");
     QStringList out;
-    for (size_t r = 0; r < rs->rowCount(); ++r) {
-        rs->setCurrentRow(r);
-        out << store::fieldText(*rs, "o_numzelt") + "|" + store::fieldText(*rs, "o_marque") + "|" +
-                   store::fieldText(*rs, "o_adresse") + "|" + store::fieldText(*rs, "o_rayon");
+    for (size_t r = 0; r < rs.rowCount(); ++r) {
+        rs.setCurrentRow(r);
+        out << store::fieldText(rs, "o_numzelt") + "|" + store::fieldText(rs, "o_marque") + "|" +
+                   store::fieldText(rs, "o_adresse") + "|" + store::fieldText(rs, "o_rayon");
     }
     return out;
 }

@@ -127,10 +127,10 @@ protected:
         db.reopenTables();
         QStringList out;
         auto rs = db.select(statement);
-        for (size_t r = 0; r < rs->rowCount(); ++r) {
+        for (size_t r = 0; r < rs.rowCount(); ++r) {
             QStringList cells;
             for (const QString& f : fields)
-                cells << store::toQString(rs->value(r, rs->columnIndex(f.toStdString())));
+                cells << rs.value(r, rs.columnIndex(f.toStdString())).toText();
             out << cells.join('|');
         }
         return out;

@@ -154,7 +154,7 @@ TEST_F(Maintenance, WipeAsksTwiceKeepsABackupAndEmptiesEveryTable) {
     prompts.answerYesNo(true);
     click("sdetruiretoutedonnee");
     for (const char* table : {"compte", "offre", "offcpt", "bdvaleur"})
-        EXPECT_TRUE(db().select(QString("select * from ") + table)->isEmpty()) << table;
+        EXPECT_TRUE(db().select(QString("select * from ") + table).isEmpty()) << table;
     ASSERT_EQ(prompts.calls().size(), 3);
     EXPECT_EQ(prompts.calls()[1].caption, QString("Nouvelle demande de confirmation"));
     EXPECT_EQ(prompts.calls()[2].kind, Kind::Information);

@@ -37,9 +37,9 @@ protected:
 
     QList<qint64> numbers() {
         QList<qint64> out;
-        const auto& rs = page->list().result();
-        for (size_t r = 0; r < rs->rowCount(); ++r)
-            out << rs->value(r, rs->columnIndex("oc_nu")).toInteger();
+        const auto& rs = page->list().rows();
+        for (size_t r = 0; r < rs.rowCount(); ++r)
+            out << rs.value(r, rs.columnIndex("oc_nu")).toInteger();
         return out;
     }
     // Each row as number:age:colour ("-" for none).

@@ -29,9 +29,9 @@ protected:
     QWidget* root() override { return page.get(); }
 
     void choose(qint64 purchase) {
-        const auto& rs = page->list().result();
-        for (size_t r = 0; r < rs->rowCount(); ++r)
-            if (rs->value(r, rs->columnIndex("oc_nu")).toInteger() == purchase)
+        const auto& rs = page->list().rows();
+        for (size_t r = 0; r < rs.rowCount(); ++r)
+            if (rs.value(r, rs.columnIndex("oc_nu")).toInteger() == purchase)
                 page->list().setCurrentRow(int(r));
         ASSERT_EQ(page->currentPurchase(), purchase);
     }

@@ -42,9 +42,9 @@ TEST(ImportCommand, EachFileIsReportedAndTheFilesStay) {
     store::Database db(QString::fromStdString(folder));
     db.reopenTables();
     auto rs = db.select("select * from offre");
-    ASSERT_EQ(rs->rowCount(), 1u);
-    EXPECT_EQ(store::fieldText(*rs, "o_type"), "BSR");
-    EXPECT_EQ(store::fieldInt(*rs, "o_numzelt"), 10);
+    ASSERT_EQ(rs.rowCount(), 1u);
+    EXPECT_EQ(store::fieldText(rs, "o_type"), "BSR");
+    EXPECT_EQ(store::fieldInt(rs, "o_numzelt"), 10);
 }
 
 TEST(ImportCommand, ARecordWithASiteNumberOutOfRangeIsRefusedAndTheNextOneImported) {
@@ -73,8 +73,8 @@ TEST(ImportCommand, ARecordWithASiteNumberOutOfRangeIsRefusedAndTheNextOneImport
     store::Database db(QString::fromStdString(data.path().string()));
     db.reopenTables();
     auto rs = db.select("select * from offre");
-    ASSERT_EQ(rs->rowCount(), 1u);
-    EXPECT_EQ(store::fieldInt(*rs, "o_numzelt"), 8);
+    ASSERT_EQ(rs.rowCount(), 1u);
+    EXPECT_EQ(store::fieldInt(rs, "o_numzelt"), 8);
 }
 
 TEST(ImportCommand, UsageAndErrors) {

@@ -39,18 +39,18 @@ std::map<std::string, QString>
 row(qint64 site) {
     auto rs = db->select(QStringLiteral("select * from offre where o_numzelt=%1").arg(site));
     std::map<std::string, QString> out;
-    if (rs->isEmpty()) return out;
+    if (rs.isEmpty()) return out;
     for (const char* c : {"o_type", "o_marque", "o_produit", "o_cb", "o_conditi", "o_adresse",
                           "o_preuve", "o_gestion", "o_fraisp", "o_cbcomp", "o_rayon", "o_top"})
-        out[c] = store::fieldText(*rs, c);
+        out[c] = store::fieldText(rs, c);
     for (const char* c : {"o_datedeb", "o_datefin"})
-        out[c] = store::displayDate(store::fieldDate(*rs, c), false);
+        out[c] = store::displayDate(store::fieldDate(rs, c), false);
     for (const char* c : {"o_nuoffre", "o_numzelt", "o_nbachat"})
-        out[c] = QString::number(store::fieldInt(*rs, c));
+        out[c] = QString::number(store::fieldInt(rs, c));
     return out;
 }
 qint64 offers() {
-    return db->select("select * from offre")->rowCount();
+    return db->select("select * from offre").rowCount();
 }
 }; // namespace
 

@@ -71,7 +71,7 @@ protected:
     // Opens offer 1, LU/PRINCE, from its row of the offers list.
     void inStoredOffer(const std::function<void(QDialog*)>& actions) {
         store::Query& list = page->list();
-        for (int r = 0; r < int(list.result()->rowCount()); ++r) {
+        for (int r = 0; r < int(list.rows().rowCount()); ++r) {
             list.setCurrentRow(r);
             if (store::fieldInt(list.rows(), "o_nuoffre") == 1) break;
         }
@@ -82,9 +82,9 @@ protected:
     // oc_nu of the grid's rows, top to bottom.
     QList<qint64> numbers() {
         QList<qint64> out;
-        const auto& rs = tab()->list().result();
-        for (size_t r = 0; r < rs->rowCount(); ++r)
-            out << store::toQString(rs->value(r, rs->columnIndex("oc_nu"))).toLongLong();
+        const auto& rs = tab()->list().rows();
+        for (size_t r = 0; r < rs.rowCount(); ++r)
+            out << rs.value(r, rs.columnIndex("oc_nu")).toText().toLongLong();
         return out;
     }
     QString cell(int row, int column, int role = Qt::DisplayRole) {
@@ -384,10 +384,10 @@ TEST_F(OfferPurchasesTest, APurchaseMovedToAnotherOfferLeavesTheGridAndBothCount
         leave(w);
     });
     QStringList counts;
-    const auto& rows = page->list().result();
-    for (size_t r = 0; r < rows->rowCount(); ++r)
-        counts << store::toQString(rows->value(r, rows->columnIndex("o_marque"))) + ' ' +
-                      store::toQString(rows->value(r, rows->columnIndex("o_nbachat")));
+    const auto& rows = page->list().rows();
+    for (size_t r = 0; r < rows.rowCount(); ++r)
+        counts << rows.value(r, rows.columnIndex("o_marque")).toText() + ' ' +
+                      rows.value(r, rows.columnIndex("o_nbachat")).toText();
     EXPECT_EQ(counts, (QStringList{"DANONE 1", "LU 2"}));
     EXPECT_EQ(tableRows("select * from offcpt where oc_nu=3", {"oc_nuoffre"}), QStringList{"2"});
 }

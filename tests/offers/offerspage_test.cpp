@@ -56,7 +56,7 @@ protected:
         QStringList out;
         auto& rows = page->list().rows();
         for (size_t r = 0; r < rows.rowCount(); ++r)
-            out << store::toQString(rows.value(r, rows.columnIndex("o_nuoffre")));
+            out << rows.value(r, rows.columnIndex("o_nuoffre")).toText();
         return out;
     }
     void typeIn(const char* box, const QString& text) { retype(box, text); }

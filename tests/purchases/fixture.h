@@ -73,9 +73,9 @@ protected:
     // oc_nu of the rows the list holds, top to bottom.
     QList<qint64> numbers() {
         QList<qint64> out;
-        const auto& rs = page->list().result();
-        for (size_t r = 0; r < rs->rowCount(); ++r)
-            out << store::toQString(rs->value(r, rs->columnIndex("oc_nu"))).toLongLong();
+        const auto& rs = page->list().rows();
+        for (size_t r = 0; r < rs.rowCount(); ++r)
+            out << rs.value(r, rs.columnIndex("oc_nu")).toText().toLongLong();
         return out;
     }
     int rowOf(qint64 purchase) { return int(numbers().indexOf(purchase)); }

@@ -139,15 +139,15 @@ TEST(PurchaseStatements, TheEngineRunsThemAsTyped) {
     c.to = QDate(2024, 3, 5);
     auto rs = db.select(
         purchases::purchaseListStatement(PurchaseSort::Account, true, purchaseCondition(c)));
-    ASSERT_EQ(rs->rowCount(), 1u);
-    EXPECT_EQ(store::fieldText(*rs, "oc_comment"), QString(R"(l'"avoir")"));
-    EXPECT_EQ(store::fieldText(*rs, "oc_comgene"), QString(R"(a "b")"));
-    EXPECT_EQ(store::fieldText(*rs, "oc_topremb"), QString("O"));
-    EXPECT_EQ(store::fieldDate(*rs, "oc_dater"), QDate(2024, 4, 30));
-    EXPECT_EQ(db.select(purchases::refundEntryStatement(12))->rowCount(), 1u);
+    ASSERT_EQ(rs.rowCount(), 1u);
+    EXPECT_EQ(store::fieldText(rs, "oc_comment"), QString(R"(l'"avoir")"));
+    EXPECT_EQ(store::fieldText(rs, "oc_comgene"), QString(R"(a "b")"));
+    EXPECT_EQ(store::fieldText(rs, "oc_topremb"), QString("O"));
+    EXPECT_EQ(store::fieldDate(rs, "oc_dater"), QDate(2024, 4, 30));
+    EXPECT_EQ(db.select(purchases::refundEntryStatement(12)).rowCount(), 1u);
 
     ASSERT_TRUE(db.runStatement(purchases::deletePurchaseStatement(12)));
-    EXPECT_TRUE(db.select(purchases::purchaseOfferStatement(12))->isEmpty());
+    EXPECT_TRUE(db.select(purchases::purchaseOfferStatement(12)).isEmpty());
 }
 
 } // namespace

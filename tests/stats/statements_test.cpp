@@ -86,14 +86,14 @@ TEST(StatsStatements, TheEngineRunsEveryOrderOverEmptyTables) {
     db.reopenTables();
     const Interval wide = stats::interval(DateColumn::Refund, {}, true, {}, true);
     auto general = db.select(stats::generalStatement(wide));
-    ASSERT_EQ(general->rowCount(), 1u);
-    EXPECT_EQ(store::fieldInt(*general, "nb"), 0);
-    EXPECT_EQ(store::fieldInt(*general, "mt1"), 0) << "a sum over no row reads 0";
-    EXPECT_EQ(db.select(stats::refundCountStatement(wide))->rowCount(), 1u);
+    ASSERT_EQ(general.rowCount(), 1u);
+    EXPECT_EQ(store::fieldInt(general, "nb"), 0);
+    EXPECT_EQ(store::fieldInt(general, "mt1"), 0) << "a sum over no row reads 0";
+    EXPECT_EQ(db.select(stats::refundCountStatement(wide)).rowCount(), 1u);
     for (AccountSort sort :
          {AccountSort::Title, AccountSort::Purchases, AccountSort::Paid, AccountSort::Received})
         for (bool descending : {false, true})
-            EXPECT_EQ(db.select(stats::accountStatement(wide, sort, descending))->rowCount(), 0u);
+            EXPECT_EQ(db.select(stats::accountStatement(wide, sort, descending)).rowCount(), 0u);
 }
 
 } // namespace

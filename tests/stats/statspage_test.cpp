@@ -2,6 +2,7 @@
 // criteria set as a user sets them, the display button and the list's
 // titles clicked, then the five boxes, the chart's bars and the list read back.
 
+#include "sql/engine.h"
 #include "stats/statspage.h"
 #include "store/helpers.h"
 #include "support/result.h"

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace store;
@@ -22,8 +23,8 @@ struct Db : ::testing::Test {
     QStringList column(const QString& st, const char* name) {
         QStringList out;
         auto rs = db->select(st);
-        for (size_t r = 0; r < rs->rowCount(); ++r)
-            out << toQString(rs->value(r, rs->columnIndex(name)));
+        for (size_t r = 0; r < rs.rowCount(); ++r)
+            out << rs.value(r, rs.columnIndex(name)).toText();
         return out;
     }
 };
@@ -32,7 +33,7 @@ struct Db : ::testing::Test {
 TEST_F(Db, AFirstOpenCreatesTheFourTables) {
     for (const char* f : {"compte.dbf", "offre.dbf", "offre.dbt", "offcpt.dbf", "bdvaleur.dbf"})
         EXPECT_TRUE(fs::exists(dir / f)) << f;
-    EXPECT_TRUE(db->select("select * from offre")->isEmpty());
+    EXPECT_TRUE(db->select("select * from offre").isEmpty());
 }
 
 TEST_F(Db, NextKeyStartsAtOneAndReusesTheLargestAfterItsDeletion) {
@@ -69,7 +70,7 @@ TEST_F(Db, ARefusedWriteIsReported) {
         db->runStatement("INSERT INTO compte (co_nucpte,co_intit) VALUES (1,\"A\")");
     EXPECT_FALSE(refused);
     EXPECT_TRUE(refused.error().contains("read-only")) << refused.error().toStdString();
-    EXPECT_TRUE(db->select("select * from compte")->isEmpty());
+    EXPECT_TRUE(db->select("select * from compte").isEmpty());
 }
 
 TEST_F(Db, RefreshPurchaseCount) {
@@ -97,7 +98,7 @@ TEST_F(Db, QueriesSignalTheirChanges) {
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(q.rows().rowCount(), 3u);
     q.setCurrentRow(1);
-    q.patchCurrent({{"co_intit", textValue("PATCHED")}});
+    q.patchCurrent({{"co_intit", store::Value::text("PATCHED")}});
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(fieldText(q.rows(), "co_intit"), "PATCHED");
     EXPECT_EQ(column("select * from compte where co_nucpte=2", "co_intit"), QStringList{"C2"});
@@ -106,6 +107,75 @@ TEST_F(Db, QueriesSignalTheirChanges) {
     EXPECT_EQ(q.rows().rowCount(), 2u);
     EXPECT_THROW(openQuery(q, "select * from nowhere"), std::exception);
     EXPECT_EQ(q.rows().rowCount(), 0u) << "a failing statement leaves the list empty";
+}
+
+// Windows catch one store type for every read the engine refuses, and are
+// told the engine's reason.
+TEST_F(Db, RefusedReadsThrowStatementErrorWithTheEnginesMessage) {
+    ASSERT_TRUE(db->runStatement("INSERT INTO compte (co_nucpte,co_intit) VALUES (1,\"A\")"));
+    Query q("xQuery1", *db);
+    openQuery(q, "select * from compte");
+    const struct {
+        const char* what;
+        std::function<void()> read;
+        const char* message;
+    } cases[] = {
+        {"an unknown table", [&] { (void)db->select("select * from nowhere"); }, "nowhere"},
+        {"a list's statement", [&] { openQuery(q, "select nosuch from compte"); }, "nosuch"},
+        {"a field not selected", [&] { (void)fieldInt(db->select("select * from compte"), "x"); },
+         "'x' not found"},
+        {"a field past the last row",
+         [&] {
+             Rows rows = db->select("select * from compte");
+             rows.next();
+             (void)fieldText(rows, "co_intit");
+         },
+         "No current record"},
+        {"a patch of a field not selected",
+         [&] {
+             openQuery(q, "select * from compte");
+             q.patchCurrent({{"nosuch", Value::integer(1)}});
+         },
+         "nosuch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.read();
+            ADD_FAILURE() << "no exception";
+        } catch (const StatementError& e) {
+            EXPECT_TRUE(QString(e.what()).contains(c.message)) << e.what();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not a StatementError: " << e.what();
+        }
+    }
+}
+
+// A cell read as the windows show it, whatever kind the engine gave.
+TEST(StoreValue, ConversionsAreForgiving) {
+    const struct {
+        const char* what;
+        Value value;
+        qint64 integer;
+        QString text;
+        QDate date;
+    } cases[] = {
+        {"empty", Value(), 0, "", QDate()},
+        {"a date", Value::date(QDate(2004, 3, 5)), 20040305, "20040305", QDate(2004, 3, 5)},
+        {"an invalid date is empty", Value::date(QDate()), 0, "", QDate()},
+        {"a whole number as yyyymmdd", Value::integer(20040305), 20040305, "20040305",
+         QDate(2004, 3, 5)},
+        {"text", Value::text(QString::fromUtf8("ÉTÉ")), 0, QString::fromUtf8("ÉTÉ"), QDate()},
+        {"digits as text", Value::text("12"), 12, "12", QDate()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.value.toInteger(), c.integer);
+        EXPECT_EQ(c.value.toText(), c.text);
+        EXPECT_EQ(c.value.toDate(), c.date);
+    }
+    EXPECT_TRUE(Value::date(QDate()).isEmpty());
+    EXPECT_FALSE(Value::integer(0).isEmpty());
 }
 
 TEST_F(Db, ValueLists) {

@@ -145,7 +145,7 @@ TEST_F(Lists, TheViewFollowsTheQuery) {
 
     // A patch shows at once, in place.
     query.patchCurrent(
-        {{"oc_comment", store::textValue("CHANGE")}, {"oc_mtremb", sql::Value::integer(0)}});
+        {{"oc_comment", store::Value::text("CHANGE")}, {"oc_mtremb", store::Value::integer(0)}});
     EXPECT_EQ(comments(), QStringList({"PREMIER", "CHANGE", "TROIS", "QUATRE"}));
     EXPECT_EQ(cell(1, 1), QString("0"));
 

@@ -54,7 +54,7 @@ struct Shots {
     // The purchase list on a purchase whose refund has come, as a change opens it.
     qint64 refundedPurchase() {
         store::Query& list = purchasesPage()->list();
-        for (int r = 0; r < int(list.result()->rowCount()); ++r) {
+        for (int r = 0; r < int(list.rows().rowCount()); ++r) {
             list.setCurrentRow(r);
             if (store::fieldInt(list.rows(), "oc_mtremb") > 0) break;
         }
@@ -108,7 +108,7 @@ const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windo
      [](Shots& s) -> QWidget* {
          offers::OffersPage* page = s.forms.principal()->offersPage();
          store::Query& list = page->list();
-         for (int r = 0; r < int(list.result()->rowCount()); ++r) {
+         for (int r = 0; r < int(list.rows().rowCount()); ++r) {
              list.setCurrentRow(r);
              if (store::fieldInt(list.rows(), "o_nbachat") > 1) break;
          }
@@ -136,7 +136,7 @@ const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windo
      [](Shots& s) -> QWidget* {
          auto* w = s.purchasesPage()->purchaseWindow();
          w->setMode(ui::Mode::CreateForOffer);
-         const sql::ResultSet& rows = s.purchasesPage()->list().rows();
+         const store::Rows& rows = s.purchasesPage()->list().rows();
          w->setOfferNumber(rows.eof() ? 0 : store::fieldInt(rows, "oc_nuoffre"));
          return w;
      }},
@@ -159,7 +159,7 @@ const std::vector<std::pair<const char*, std::function<QWidget*(Shots&)>>> windo
      [](Shots& s) -> QWidget* {
          auto* mail = s.forms.principal()->findChild<output::Tfmailoffre*>("Tfmailoffre");
          // The first offer listed; none in an empty data folder.
-         const sql::ResultSet& offers = s.forms.principal()->offersPage()->list().rows();
+         const store::Rows& offers = s.forms.principal()->offersPage()->list().rows();
          mail->setOffer(offers.eof() ? 0 : store::fieldInt(offers, "o_nuoffre"));
          return mail;
      }},

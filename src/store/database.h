@@ -149,7 +149,8 @@ public:
     void open(const QString& statement);
     void close();
 
-    // In-memory edits of the current row (the tables are not touched).
+    // In-memory edits of the current row (the tables are not touched); a
+    // field the rows do not have throws StatementError.
     void patchCurrent(const std::vector<std::pair<std::string, Value>>& changes);
     void deleteCurrent();
     void setCurrentRow(int row);
@@ -178,10 +179,9 @@ inline void openQuery(Query& q, const QString& statement) {
 [[nodiscard]] Result<void> fillList(Query& q, const QString& statement);
 
 // The remembered value lists. The changes fail when the engine refused them;
-// valueList throws StatementError. A value
-// is kept as the 30-character field holds it, a character the table's code
-// page lacks written as it is usually spelt without it (valueSpelling), and
-// looked for in that same form.
+// valueList throws StatementError. A value is kept as the 30-character field
+// holds it, a character the table's code page lacks written as it is usually
+// spelt without it (valueSpelling), and looked for in that same form.
 QString valueSpelling(const QString& text, dbase::CodePage cp);
 [[nodiscard]] Result<void> rememberValue(Database& db, ValueList list, const QString& text);
 QStringList valueList(Database& db, ValueList list);

@@ -2,9 +2,9 @@
 
 #include "offers/offers.h"
 #include "output/sitehosts.h"
+#include "output/statements.h"
 #include "store/database.h"
 #include "store/helpers.h"
-#include "store/statement.h"
 
 namespace output {
 
@@ -25,16 +25,6 @@ bool isBelgian(const QString& type) {
 }
 
 } // namespace
-
-QString offerBodyStatement(qint64 offer) {
-    return store::statementText("select * from offre where o_nuoffre=",
-                                {{"", store::Literal::number(offer)}});
-}
-
-QString offerHeadingStatement(qint64 offer) {
-    return store::statementText("select *   from offre where o_nuoffre=",
-                                {{"", store::Literal::number(offer)}});
-}
 
 QString htmlEscaped(const QString& text) {
     QString out;

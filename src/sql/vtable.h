@@ -69,6 +69,34 @@ ColumnType columnType(const char* decl);
 // Sets the virtual table's error message; returns SQLITE_ERROR.
 int setError(sqlite3_vtab* vt, const std::string& msg);
 
+// How xFilter reads a table, as xBestIndex chose it and SQLite hands it over
+// (idxNum): the plan in the low two bits, the descending bit beside them, and
+// from bit 8 up the column of a key look-up or the tag of an ordered read.
+// The numbers show in EXPLAIN QUERY PLAN ("INDEX 0:" is a full scan).
+enum class Plan : int {
+    Scan = 0,         // every record
+    RecordNumber = 1, // rowid = value
+    KeyLookup = 2,    // key column = value
+    TagOrder = 3,     // records in the order of an index tag
+};
+inline constexpr int PlanMask = 3;
+inline constexpr int DescendingBit = 4;
+inline constexpr int TargetShift = 8;
+
+constexpr int encodePlan(Plan plan, int target = 0, bool descending = false) {
+    return static_cast<int>(plan) | (descending ? DescendingBit : 0) | (target << TargetShift);
+}
+constexpr Plan planOf(int idxNum) {
+    return static_cast<Plan>(idxNum & PlanMask);
+}
+constexpr bool isDescending(int idxNum) {
+    return (idxNum & DescendingBit) != 0;
+}
+// The column (KeyLookup) or index tag (TagOrder).
+constexpr int planTarget(int idxNum) {
+    return idxNum >> TargetShift;
+}
+
 // The index tag whose order is that of a numeric column, or -1.
 int orderedTag(const dbase::Table& t, int col);
 // The index tag an equality on a numbered column is answered from, or -1.

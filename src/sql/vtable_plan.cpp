@@ -53,29 +53,28 @@ bool Attached::useTag(int field) {
     return n <= 256;
 }
 
-// idxNum: 0 full scan, 1 record number look-up, 2 key look-up, 3 records in
-// the order of an index tag (4 set: descending); the column or tag is in the
-// high bits.
+// Chooses the plan (see Plan) and tells SQLite what it costs.
 int xBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     auto* vt = static_cast<VTable*>(vtab);
     const double rows = std::max<double>(1, vt->source->table->recordCount());
     int best = -1;
-    int bestKind = 0;
+    Plan bestKind = Plan::Scan;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& c = info->aConstraint[i];
         if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ) continue;
         if (c.iColumn < 0) {
-            best = i, bestKind = 1;
+            best = i, bestKind = Plan::RecordNumber;
             break;
         }
-        if (bestKind == 0 && vt->source->isKey(c.iColumn)) best = i, bestKind = 2;
+        if (bestKind == Plan::Scan && vt->source->isKey(c.iColumn))
+            best = i, bestKind = Plan::KeyLookup;
     }
     if (best < 0 && info->nOrderBy == 1 && info->aOrderBy[0].iColumn >= 0) {
         // Ordered by a numbered column with an index tag: read in that order,
         // which also answers max() and min() from one entry.
         int tag = orderedTag(*vt->source->table, info->aOrderBy[0].iColumn);
         if (tag >= 0) {
-            info->idxNum = 3 | (info->aOrderBy[0].desc ? 4 : 0) | (tag << 8);
+            info->idxNum = encodePlan(Plan::TagOrder, tag, info->aOrderBy[0].desc);
             info->orderByConsumed = 1;
             info->estimatedCost = 50 + rows * 10;
             info->estimatedRows = static_cast<sqlite3_int64>(rows);
@@ -84,21 +83,21 @@ int xBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     }
     if (best < 0) {
         // Reading and decoding records is what costs; a key look-up reads a few.
-        info->idxNum = 0;
+        info->idxNum = encodePlan(Plan::Scan);
         info->estimatedCost = 100 + rows * 10;
         info->estimatedRows = static_cast<sqlite3_int64>(rows);
         return SQLITE_OK;
     }
     info->aConstraintUsage[best].argvIndex = 1;
     info->aConstraintUsage[best].omit = 1;
-    if (bestKind == 1) {
-        info->idxNum = 1;
+    if (bestKind == Plan::RecordNumber) {
+        info->idxNum = encodePlan(Plan::RecordNumber);
         info->estimatedCost = 1;
         info->estimatedRows = 1;
         info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
     } else {
         int col = info->aConstraint[best].iColumn;
-        info->idxNum = 2 | (col << 8);
+        info->idxNum = encodePlan(Plan::KeyLookup, col);
         // The table's own number (its first key column) is unique; other keys
         // repeat, and their records are read out of order, which costs more
         // than a scan's records do.

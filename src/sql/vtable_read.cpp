@@ -124,28 +124,30 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
     c->pos = 0;
     c->checkField = -1;
     c->liveList = false;
+    const Plan plan = planOf(idxNum);
     try {
-        if ((idxNum & 3) == 0) {
+        if (plan == Plan::Scan) {
             c->scan.emplace(t.scan());
             c->eof = !c->scan->next();
             if (!c->eof)
                 c->recno = c->scan->recno(), c->record = c->scan->record(), c->loaded = true;
             return SQLITE_OK;
         }
-        if ((idxNum & 3) == 3) {
-            c->descending = idxNum & 4;
+        if (plan == Plan::TagOrder) {
+            c->descending = isDescending(idxNum);
             const dbase::MdxFile& f = t.index()->file();
-            c->ordered.emplace(c->descending ? f.last(idxNum >> 8) : f.first(idxNum >> 8));
+            const int tag = planTarget(idxNum);
+            c->ordered.emplace(c->descending ? f.last(tag) : f.first(tag));
             seekOrdered(c);
             return SQLITE_OK;
         }
-        if ((idxNum & 3) == 1) {
+        if (plan == Plan::RecordNumber) {
             if (argc > 0 && sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER) {
                 sqlite3_int64 r = sqlite3_value_int64(argv[0]);
                 if (r >= 1 && r <= t.recordCount()) c->list.push_back(static_cast<uint32_t>(r));
             }
-        } else {
-            int field = idxNum >> 8;
+        } else { // Plan::KeyLookup
+            int field = planTarget(idxNum);
             c->liveList = true; // a tag and a key index hold live records only
             std::string text;
             auto key = keyFor(t.fields()[field], argv[0], &text);

@@ -1,7 +1,8 @@
 #include "app/maintenance.h"
 
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/literals.h"
 
 #include <map>
 

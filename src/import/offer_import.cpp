@@ -1,8 +1,10 @@
 #include "import/offer_import.h"
 
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/literals.h"
 #include "store/schema.h"
+#include "store/text.h"
 
 #include <QFile>
 

@@ -3,7 +3,8 @@
 #include "output/layout.h"
 #include "output/renderer.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/text.h"
 #include "ui/printtarget.h"
 #include "ui/prompts.h"
 

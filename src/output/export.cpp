@@ -4,7 +4,8 @@
 #include "offers/offerspage.h"
 #include "offers/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/text.h"
 #include "ui/prompts.h"
 
 #include <QCoreApplication>

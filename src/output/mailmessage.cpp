@@ -3,8 +3,9 @@
 #include "offers/offers.h"
 #include "output/sitehosts.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
 #include "store/statement.h"
+#include "store/text.h"
 
 namespace output {
 

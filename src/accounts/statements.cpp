@@ -1,6 +1,6 @@
 #include "accounts/statements.h"
 
-#include "store/helpers.h"
+#include "store/literals.h"
 #include "store/statement.h"
 
 namespace accounts {

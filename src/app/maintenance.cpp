@@ -3,7 +3,8 @@
 #include "app/statements.h"
 #include "offers/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/literals.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #include "app/statements.h"
 
-#include "store/helpers.h"
+#include "store/dates.h"
 #include "store/statement.h"
 
 namespace app {

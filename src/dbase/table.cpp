@@ -901,12 +901,6 @@ void Table::rollback() {
     Txn t = std::move(*txn_);
     txn_.reset();
     sentOverlay_.clear();
-    if (t.finished) {
-        // Its journal is gone: the group is on disk for good, and the hooks
-        // already hold what it made.
-        overlay_.clear();
-        return;
-    }
     announce();
     std::string current;
     for (uint32_t r = count_; r > t.count; --r) {

@@ -249,7 +249,6 @@ private:
         bool journaled = false;      // a journal was (being) written
         bool recordsWritten = false; // some of the overlay reached the file
         bool dirty = true;           // changes since the last prepareCommit
-        bool finished = false;       // its journal is removed: it is on disk for good
         JournalFile journal;         // the group's first images on disk
     };
     // The held first images to the journal (naming `group`), sealed, then

@@ -2,8 +2,10 @@
 
 #include "import/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/literals.h"
 #include "store/schema.h"
+#include "store/text.h"
 
 #include <QFile>
 

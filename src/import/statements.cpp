@@ -1,6 +1,6 @@
 #include "import/statements.h"
 
-#include "store/helpers.h"
+#include "store/dates.h"
 #include "store/statement.h"
 
 namespace import {

@@ -1,6 +1,8 @@
 #include "offers/statements.h"
 
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/literals.h"
+#include "store/money.h"
 #include "store/statement.h"
 
 namespace offers {

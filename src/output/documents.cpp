@@ -4,7 +4,8 @@
 #include "output/renderer.h"
 #include "output/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/text.h"
 #include "ui/printtarget.h"
 #include "ui/prompts.h"
 

@@ -5,7 +5,8 @@
 #include "offers/statements.h"
 #include "output/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/text.h"
 #include "ui/prompts.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,8 @@
 #include "output/sitehosts.h"
 #include "output/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/text.h"
 
 namespace output {
 

@@ -1,6 +1,6 @@
 #include "purchases/statements.h"
 
-#include "store/helpers.h"
+#include "store/literals.h"
 #include "store/statement.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "store/statement.h"
 
-#include "store/helpers.h"
+#include "literals.h"
 
 namespace store {
 

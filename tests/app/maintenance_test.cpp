@@ -3,7 +3,6 @@
 
 #include "backup/archive.h"
 #include "offers/offerspage.h"
-#include "store/helpers.h"
 #include "support/appfixture.h"
 #include "ui/checkeddateedit.h"
 

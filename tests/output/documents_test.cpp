@@ -6,6 +6,7 @@
 #include "output/documents.h"
 #include "output/layout.h"
 #include "printfixture.h"
+#include "store/dates.h"
 
 #include <QColor>
 #include <QImage>

@@ -3,7 +3,6 @@
 // titles clicked, then the five boxes, the chart's bars and the list read back.
 
 #include "stats/statspage.h"
-#include "store/helpers.h"
 #include "support/windowfixture.h"
 #include "ui/checkeddateedit.h"
 

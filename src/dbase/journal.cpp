@@ -43,20 +43,32 @@ uint32_t entryCheck(uint32_t salt, const char* entry, size_t n) {
 } // namespace
 
 uint32_t crc32(const void* data, size_t n, uint32_t crc) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
+    // Eight bytes a step (slicing by 8): a first image is checked as it goes
+    // to the journal, so this runs over every byte a statement changes.
+    static const auto tables = [] {
+        std::array<std::array<uint32_t, 256>, 8> t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (uint32_t i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
     auto* p = static_cast<const unsigned char*>(data);
     crc = ~crc;
-    for (size_t i = 0; i < n; ++i)
-        crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    for (; n >= 8; n -= 8, p += 8) {
+        const uint32_t lo = crc ^ (p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24));
+        const uint32_t hi = p[4] | (p[5] << 8) | (p[6] << 16) | (uint32_t(p[7]) << 24);
+        crc = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^
+              tables[4][lo >> 24] ^ tables[3][hi & 0xFF] ^ tables[2][(hi >> 8) & 0xFF] ^
+              tables[1][(hi >> 16) & 0xFF] ^ tables[0][hi >> 24];
+    }
+    for (; n > 0; --n, ++p)
+        crc = tables[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -125,6 +137,7 @@ JournalFile& JournalFile::operator=(JournalFile&& o) noexcept {
         piece_ = std::move(o.piece_);
         written_ = o.written_;
         salt_ = o.salt_, recordLength_ = o.recordLength_, group_ = o.group_;
+        sealedGroup_ = o.sealedGroup_;
         appended_ = o.appended_, pieces_ = o.pieces_;
         sealedOnce_ = o.sealedOnce_;
         o.fd_ = -1;
@@ -209,6 +222,14 @@ void JournalFile::writePiece() {
 
 void JournalFile::seal() {
     if (!piece_.empty()) writePiece();
+    if (sealedOnce_ && group_ == sealedGroup_) {
+        // The header keeps the count of an earlier seal: the entries past it
+        // are taken back as far as they pass their checks (readJournal), so
+        // flushing them is enough. A mass change seals once a batch.
+        if (::fdatasync(fd_) != 0) fail();
+        commitProbe(CommitStep::JournalFlushed);
+        return;
+    }
     // A header counting entries that are not on disk yet would, once records
     // are written in place, let a crash pass torn entries for a broken journal
     // and leave those records unrestored: entries first, then the header. The
@@ -224,6 +245,7 @@ void JournalFile::seal() {
     if (::fsync(fd_) != 0) fail();
     if (!sealedOnce_) syncFolder(path_.parent_path());
     sealedOnce_ = true;
+    sealedGroup_ = group_;
     commitProbe(CommitStep::JournalFlushed);
 }
 
@@ -297,11 +319,20 @@ JournalState readJournal(const fs::path& path, Journal& j) {
     const size_t entry = 8 + size_t(j.recordLength);
     if (j.recordLength == 0 || j.recordLength > 65535 || (buf.size() - kHeader) / entry < count)
         return JournalState::Broken;
-    j.images.reserve(count);
+    const size_t whole = (buf.size() - kHeader) / entry;
+    j.images.reserve(whole);
     const char* e = buf.data() + kHeader;
     for (uint32_t i = 0; i < count; ++i, e += entry) {
         if (get32(e + 4 + j.recordLength) != entryCheck(salt, e, 4 + j.recordLength))
             return JournalState::Broken;
+        j.images.emplace_back(get32(e), std::string(e + 4, j.recordLength));
+    }
+    // Entries past the count came with later seals, which flush the entries
+    // alone: they are taken as far as they pass their checks. The first that
+    // fails was still being written when the process died, and no record it
+    // or an entry after it covers had been written over yet.
+    for (size_t i = count; i < whole; ++i, e += entry) {
+        if (get32(e + 4 + j.recordLength) != entryCheck(salt, e, 4 + j.recordLength)) break;
         j.images.emplace_back(get32(e), std::string(e + 4, j.recordLength));
     }
     return JournalState::Hot;

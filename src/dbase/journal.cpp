@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -42,9 +45,10 @@ uint32_t entryCheck(uint32_t salt, const char* entry, size_t n) {
 
 } // namespace
 
-uint32_t crc32(const void* data, size_t n, uint32_t crc) {
-    // Eight bytes a step (slicing by 8): a first image is checked as it goes
-    // to the journal, so this runs over every byte a statement changes.
+namespace {
+
+// Table-driven, eight bytes a step (slicing by 8), on the inverted register.
+uint32_t crcTables(const unsigned char* p, size_t n, uint32_t crc) {
     static const auto tables = [] {
         std::array<std::array<uint32_t, 256>, 8> t{};
         for (uint32_t i = 0; i < 256; ++i) {
@@ -58,8 +62,6 @@ uint32_t crc32(const void* data, size_t n, uint32_t crc) {
                 t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
-    auto* p = static_cast<const unsigned char*>(data);
-    crc = ~crc;
     for (; n >= 8; n -= 8, p += 8) {
         const uint32_t lo = crc ^ (p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24));
         const uint32_t hi = p[4] | (p[5] << 8) | (p[6] << 16) | (uint32_t(p[7]) << 24);
@@ -69,7 +71,75 @@ uint32_t crc32(const void* data, size_t n, uint32_t crc) {
     }
     for (; n > 0; --n, ++p)
         crc = tables[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    return crc;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Carry-less multiplication folding four 16-byte lanes at a time, then a
+// Barrett reduction (the bit-reflected constants of the CRC-32 polynomial):
+// several times the tables' speed. `n` is a multiple of 16, at least 64; the
+// register is inverted, as for crcTables.
+#define PVD_FOLDING __attribute__((target("pclmul,sse4.1")))
+PVD_FOLDING inline __m128i load16(const unsigned char* q) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+PVD_FOLDING inline __m128i fold16(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(
+        _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+PVD_FOLDING uint32_t crcFolded(const unsigned char* p, size_t n, uint32_t crc) {
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    const __m128i k5k0 = _mm_set_epi64x(0, 0x0163cd6124);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    const auto load = load16;
+    const auto fold = fold16;
+    __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
+    p += 64, n -= 64;
+    for (; n >= 64; p += 64, n -= 64) {
+        x1 = fold(x1, k1k2, load(p));
+        x2 = fold(x2, k1k2, load(p + 16));
+        x3 = fold(x3, k1k2, load(p + 32));
+        x4 = fold(x4, k1k2, load(p + 48));
+    }
+    x1 = fold(x1, k3k4, x2);
+    x1 = fold(x1, k3k4, x3);
+    x1 = fold(x1, k3k4, x4);
+    for (; n >= 16; p += 16, n -= 16)
+        x1 = fold(x1, k3k4, load(p));
+    // 128 bits to 64, then to 32 by Barrett reduction.
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    __m128i x2b = _mm_clmulepi64_si128(x1, k3k4, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2b);
+    x2b = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5k0, 0x00), x2b);
+    x2b = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
+    x2b = _mm_clmulepi64_si128(_mm_and_si128(x2b, low32), poly, 0x00);
+    x1 = _mm_xor_si128(x1, x2b);
+    return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+#undef PVD_FOLDING
+
+const bool gFolding = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#endif
+
+} // namespace
+
+uint32_t crc32(const void* data, size_t n, uint32_t crc) {
+    // A first image is checked as it goes to the journal, so this runs over
+    // every byte a statement changes.
+    auto* p = static_cast<const unsigned char*>(data);
+    crc = ~crc;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (gFolding && n >= 64) {
+        const size_t bulk = n & ~size_t(15);
+        crc = crcFolded(p, bulk, crc);
+        p += bulk, n -= bulk;
+    }
+#endif
+    return ~crcTables(p, n, crc);
 }
 
 void setCommitProbe(CommitProbe probe) {

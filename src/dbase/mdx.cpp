@@ -78,6 +78,21 @@ struct Node {
     bool leaf(std::string_view b) const { return ptr(b, static_cast<int>(count(b))) == 0; }
 };
 
+// The first of a node's `n` keys not below `key` (with `after`, above it):
+// the keys of a node are in order.
+int bound(const MdxTag& t, std::string_view b, int n, std::string_view key, bool after) {
+    Node nd{t};
+    int lo = 0, hi = n;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (compareKeys(t.type, nd.key(b, mid), key) < (after ? 1 : 0))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 // A branch decoded: n keys between n + 1 child pointers.
 struct Branch {
     std::vector<std::string> keys;
@@ -589,9 +604,7 @@ void MdxFile::descend(const MdxTag& t, std::string_view key, std::vector<Level>&
             path.push_back({page, 0});
             return;
         }
-        int i = 0;
-        while (i < n && compareKeys(t.type, nd.key(b, i), key) < (after ? 1 : 0))
-            ++i;
+        const int i = bound(t, b, n, key, after);
         path.push_back({page, i});
         page = child(t, b, i);
         if (path.size() > kMaxDepth) damaged("has a tree too deep in tag " + t.name);
@@ -790,7 +803,7 @@ void MdxFile::insertEntry(int tag, std::string_view key, uint32_t recno) {
     Node nd{t};
     if (int(key.size()) != t.keyLength)
         throw Error("A key of tag " + t.name + " has the wrong length");
-    std::vector<Level> path;
+    std::vector<Level>& path = walk_;
     int pos = -1;
     // Usually the new entry goes after every equal key (a record appended, or
     // records changed in order): found from the top, without walking along
@@ -799,9 +812,7 @@ void MdxFile::insertEntry(int tag, std::string_view key, uint32_t recno) {
     {
         std::string_view b = node(t, path.back().page);
         const int n = static_cast<int>(Node::count(b));
-        int p = 0;
-        while (p < n && compareKeys(t.type, nd.key(b, p), key) <= 0)
-            ++p;
+        const int p = bound(t, b, n, key, true);
         // The entry before: in this leaf, or the last of the leaf before.
         auto before = [&](std::string_view leaf, int i) {
             const int c = compareKeys(t.type, nd.key(leaf, i), key);
@@ -925,7 +936,7 @@ bool MdxFile::removeEntry(int tag, std::string_view key, uint32_t recno) {
     MdxTag& t = tags_[tag];
     Node nd{t};
     if (int(key.size()) != t.keyLength) return false;
-    std::vector<Level> path;
+    std::vector<Level>& path = walk_;
     descend(t, key, path);
     int pos = -1;
     uint64_t steps = 0;
@@ -933,7 +944,8 @@ bool MdxFile::removeEntry(int tag, std::string_view key, uint32_t recno) {
         if (++steps > fileSize_ / kPage + 1) damaged("has a loop in tag " + t.name);
         std::string_view b = node(t, path.back().page);
         int n = static_cast<int>(Node::count(b));
-        for (int i = 0; i < n; ++i) {
+        // In the first leaf the equal keys start at the bound; in the next, at once.
+        for (int i = steps == 1 ? bound(t, b, n, key, false) : 0; i < n; ++i) {
             int c = compareKeys(t.type, nd.key(b, i), key);
             if (c > 0) return false;
             if (c == 0 && nd.ptr(b, i) == recno) {

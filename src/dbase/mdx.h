@@ -181,6 +181,7 @@ private:
     bool changing_ = false, leftChanging_ = false, holding_ = false;
     std::vector<MdxTag> tags_;
     std::optional<Seal> seal_;
+    std::vector<Level> walk_; // the path of the entry being added or removed
     // Blocks changed in the run of changes under way, not yet in the file
     // (see holdChanges). The file carries its changing mark before any of
     // them is taken, and they are all written before the mark is cleared.

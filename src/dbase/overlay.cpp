@@ -47,7 +47,7 @@ bool RecordOverlay::put(uint32_t recno, const char* bytes) {
     bits_[w] |= bit;
     ++live_;
     // A record let go of and held again takes its old slot back.
-    if (!buckets_.empty()) {
+    if (erased_) {
         const uint32_t mask = static_cast<uint32_t>(buckets_.size() - 1);
         for (uint32_t b = bucket(recno); buckets_[b] != kEmpty; b = (b + 1) & mask) {
             if (recnos_[buckets_[b] - 1] == recno) {
@@ -81,6 +81,7 @@ void RecordOverlay::erase(uint32_t recno) {
     if (w >= bits_.size() || !(bits_[w] & bit)) return;
     bits_[w] &= ~bit;
     --live_;
+    erased_ = true;
 }
 
 std::vector<std::pair<uint32_t, const char*>> RecordOverlay::inOrder() const {
@@ -104,6 +105,7 @@ void RecordOverlay::clear() {
     std::fill(buckets_.begin(), buckets_.end(), kEmpty);
     used_ = 0;
     live_ = 0;
+    erased_ = false;
 }
 
 void RecordOverlay::release() {
@@ -115,6 +117,7 @@ void RecordOverlay::release() {
     shift_ = 32;
     used_ = 0;
     live_ = 0;
+    erased_ = false;
     perChunk_ = 0;
 }
 

@@ -51,8 +51,15 @@ public:
 
 private:
     static constexpr uint32_t kEmpty = 0;
-    char* slot(uint32_t i) const { return chunks_[i / perChunk_].get() + size_t(i % perChunk_) * rl_; }
-    uint32_t bucket(uint32_t recno) const { return (recno * 0x9E3779B1u) >> shift_; }
+    char* slot(uint32_t i) const {
+        return chunks_[i / perChunk_].get() + size_t(i % perChunk_) * rl_;
+    }
+    // Sixteen neighbouring records share a run of buckets (one cache line),
+    // runs are spread by Fibonacci hashing: a change in record order finds
+    // its buckets in memory it has just used, and strides do not pile up.
+    uint32_t bucket(uint32_t recno) const {
+        return ((((recno >> 4) * 0x9E3779B1u) >> (shift_ + 4)) << 4) | (recno & 15);
+    }
     // The slot of a record whose bit is set.
     uint32_t slotOf(uint32_t recno) const;
     void grow();
@@ -63,6 +70,7 @@ private:
     std::vector<uint32_t> recnos_; // by slot
     uint32_t used_ = 0;            // slots taken
     size_t live_ = 0;              // records held
+    bool erased_ = false;          // a record was let go of since clear()
     std::vector<uint64_t> bits_;   // by record number: held
     // Open addressing on the record number: slot + 1, kEmpty when free.
     std::vector<uint32_t> buckets_;

@@ -831,13 +831,21 @@ void Table::sendOn(uint32_t group) {
     uint32_t n = 0;
     for (size_t i = 0; i < held.size();) {
         size_t end = i + 1;
+        bool together = true; // the run lies in one piece of the overlay's memory
         while (end < held.size() && end - i < perWrite &&
-               held[end].first == held[end - 1].first + 1)
+               held[end].first == held[end - 1].first + 1) {
+            together = together && held[end].second == held[end - 1].second + rl;
             ++end;
-        sendBuffer_.resize((end - i) * rl);
-        for (size_t k = i; k < end; ++k)
-            std::memcpy(sendBuffer_.data() + (k - i) * rl, held[k].second, rl);
-        file_.writeAt(headerLength_ + uint64_t(held[i].first - 1) * rl, sendBuffer_);
+        }
+        const uint64_t at = headerLength_ + uint64_t(held[i].first - 1) * rl;
+        if (together) {
+            file_.writeAt(at, held[i].second, (end - i) * rl);
+        } else {
+            sendBuffer_.resize((end - i) * rl);
+            for (size_t k = i; k < end; ++k)
+                std::memcpy(sendBuffer_.data() + (k - i) * rl, held[k].second, rl);
+            file_.writeAt(at, sendBuffer_);
+        }
         for (; i < end; ++i)
             commitProbe(CommitStep::RecordWritten, ++n);
     }

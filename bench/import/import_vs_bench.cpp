@@ -1,11 +1,11 @@
 // An import over HTTP as whole processes beside curl and the sqlite3 shell
 // doing the same work: N offer records served by a local server process
-// (python3 -m http.server, HTTP/1.1 so that a client may keep its
+// (python3's http.server, HTTP/1.1 so that a client may keep its
 // connection), imported into a data folder already holding many offers.
 //
-// Ours: an import run (what "Importer" runs: each record fetched into the
-// data folder, then imported, in batches) as one process, on a fresh copy of
-// the folder. The reference: one curl process fetching the same N addresses
+// Ours: an import run (what the import window runs: each record fetched
+// into the data folder, then imported, in batches) as one process, on a
+// fresh copy of the folder. The reference: one curl process fetching the same N addresses
 // on one kept connection, then one sqlite3 process running the statements
 // our import runs (the look-up by site number, the INSERT or UPDATE and the
 // three follow-up UPDATEs of each record, turned into SQLite's dialect) in
@@ -174,34 +174,55 @@ benchnative::Run ran(const std::vector<std::string>& argv) {
     return r;
 }
 
-// Offers in the folder, and those with a site number 1..n.
-std::pair<qint64, qint64> oursCounted(const fs::path& dir, int n) {
+// What the check compares of an imported offer, as text, its dates left out
+// (the native copy holds them as numbers).
+const char* kCompared = "select o_numzelt, o_nuoffre, o_type, o_marque, o_produit, o_cb, "
+                        "o_preuve, o_gestion, o_fraisp, o_rayon, o_adresse, o_conditi, o_cbcomp "
+                        "from offre where o_numzelt >= 1 and o_numzelt <= ";
+
+// The offers of site numbers 1..n in the folder, one line each in order, and
+// how many offers it holds.
+std::pair<std::vector<std::string>, long long> oursImported(const fs::path& dir, int n) {
     store::Database db(QString::fromStdString(dir.string()));
     db.reopenTables();
-    const qint64 all = store::fieldInt(*db.select("select count(*) as n from offre"), "n");
-    const qint64 imported = store::fieldInt(
-        *db.select(QStringLiteral("select count(*) as n from offre where o_numzelt >= 1 and "
-                                  "o_numzelt <= %1")
-                       .arg(n)),
-        "n");
+    const auto rs = db.select(QString::fromLatin1(kCompared) + QString::number(n));
+    std::vector<std::string> lines;
+    for (size_t r = 0; r < rs->rowCount(); ++r) {
+        QString line;
+        for (int c = 0; c < rs->columnCount(); ++c)
+            line += store::toQString(rs->value(r, c)) + QLatin1Char('|');
+        lines.push_back(line.toStdString());
+    }
+    const long long all = store::fieldInt(*db.select("select count(*) as n from offre"), "n");
     db.closeTables();
-    return {all, imported};
+    std::sort(lines.begin(), lines.end());
+    return {lines, all};
 }
 
-std::pair<long long, long long> nativeCounted(const fs::path& file, int n) {
+std::pair<std::vector<std::string>, long long> nativeImported(const fs::path& file, int n) {
     sqlite3* db = nullptr;
     benchnative::check(sqlite3_open(file.c_str(), &db), db);
+    sqlite3_stmt* s = nullptr;
+    benchnative::check(
+        sqlite3_prepare_v2(db, (kCompared + std::to_string(n)).c_str(), -1, &s, nullptr), db);
+    std::vector<std::string> lines;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        std::string line;
+        for (int c = 0; c < sqlite3_column_count(s); ++c) {
+            const auto* t = sqlite3_column_text(s, c);
+            line += (t ? reinterpret_cast<const char*>(t) : "") + std::string("|");
+        }
+        lines.push_back(line);
+    }
+    sqlite3_finalize(s);
     const long long all = column(db, "select count(*) from offre").front();
-    const long long imported = column(db, "select count(*) from offre where o_numzelt >= 1 and "
-                                          "o_numzelt <= " +
-                                              std::to_string(n))
-                                   .front();
     sqlite3_close(db);
-    return {all, imported};
+    std::sort(lines.begin(), lines.end());
+    return {lines, all};
 }
 
 void row(const char* name, const Sample& ours, const Sample& ref) {
-    std::printf("%-44s %9.1f %9.1f %8.1f %9.1f %9.1f %8.1f %7.2f %7.2f\n", name, ours.medianWall(),
+    std::printf("%-48s %9.1f %9.1f %8.1f %9.1f %9.1f %8.1f %7.2f %7.2f\n", name, ours.medianWall(),
                 ours.medianCpu(), ours.peak, ref.medianWall(), ref.medianCpu(), ref.peak,
                 ours.medianWall() / ref.medianWall(), ours.medianCpu() / ref.medianCpu());
 }
@@ -255,6 +276,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> runArgs = {self.string(), "--run", ours.string(),
                                               site,          "1",     std::to_string(records)};
+    // One process for all the addresses: its connection stays open between them.
     const std::vector<std::string> curlArgs = {"curl", "--silent", "--fail", "--config",
                                                curlConfig.string()};
     const std::vector<std::string> sqliteArgs = {"sqlite3", native.string(),
@@ -281,16 +303,18 @@ int main(int argc, char** argv) {
         reference.add(c.wall + s.wall, c.cpu + s.cpu, std::max(c.peakMiB, s.peakMiB));
         curlTool.add(c.wall + t.wall, c.cpu + t.cpu, std::max(c.peakMiB, t.peakMiB));
         if (r == 0) {
-            const auto [oursAll, oursImported] = oursCounted(ours, records);
-            const auto [toolAll, toolImported] = oursCounted(oursTool, records);
-            const auto [nativeAll, nativeImported] = nativeCounted(native, records);
-            std::printf("offers after the import: run %lld (%lld of site number 1..%d), tool "
-                        "%lld (%lld), sqlite3 %lld (%lld)\n",
-                        (long long)oursAll, (long long)oursImported, records, (long long)toolAll,
-                        (long long)toolImported, nativeAll, nativeImported);
+            // Both sides did the same work: the same rows for the records.
+            const auto [oursRows, oursAll] = oursImported(ours, records);
+            const auto [toolRows, toolAll] = oursImported(oursTool, records);
+            const auto [nativeRows, nativeAll] = nativeImported(native, records);
+            std::printf("after the import: %lld offers (run), %lld (tool), %lld (sqlite3); the %ld "
+                        "imported rows %s\n",
+                        oursAll, toolAll, nativeAll, long(nativeRows.size()),
+                        oursRows == nativeRows && toolRows == nativeRows ? "the same on all sides"
+                                                                         : "DIFFER");
         }
     }
-    std::printf("%-44s %9s %9s %8s %9s %9s %8s %7s %7s\n", "ours / reference", "wall ms", "cpu ms",
+    std::printf("%-48s %9s %9s %8s %9s %9s %8s %7s %7s\n", "ours / reference", "wall ms", "cpu ms",
                 "peak MiB", "ref wall", "ref cpu", "ref MiB", "wall x", "cpu x");
     row("import run over HTTP / curl + sqlite3", run, reference);
     row("curl + palvoritenda-db import / curl + sqlite3", curlTool, reference);

@@ -61,7 +61,7 @@ void run(int records, int offers, const fs::path& served, int port) {
         net::Result r =
             net::fetchFile(QString::fromStdString(base + std::to_string(i) + ".txt"), file);
         http += since(t);
-        if (!r.ok) continue;
+        if (!r.ok()) continue;
         ++fetched;
         t = Clock::now();
         const double cpu = cpuSeconds();

@@ -26,7 +26,8 @@
 #include "process.h"
 #include "served_records.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/literals.h"
 
 #include <QCoreApplication>
 #include <QString>

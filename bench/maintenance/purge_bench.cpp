@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     });
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!deleted) {
-        std::fprintf(stderr, "purge failed: %s\n", qPrintable(db.lastError()));
+        std::fprintf(stderr, "purge failed: %s\n", qPrintable(deleted.error()));
         return 1;
     }
     std::printf("%d offers generated, %d purged in %.2f s: %.0f offers/s\n", offers, *deleted,

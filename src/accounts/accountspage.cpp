@@ -88,7 +88,7 @@ AccountsPage::AccountsPage(const ui::Services& services, QWidget* parent)
 }
 
 void AccountsPage::fillAccountList() {
-    store::fillList(*xQuery1_, accountListStatement());
+    (void)store::fillList(*xQuery1_, accountListStatement());
 }
 
 qint64 AccountsPage::currentAccount() const {
@@ -131,11 +131,14 @@ void AccountsPage::deleteAccount() {
     {
         // The account and its purchases go together or not at all, across a crash too.
         store::ChangeGroup group(db);
-        if (!db.runStatement(deleteAccountStatement(account)) ||
-            !db.runStatement(deleteAccountPurchasesStatement(account)) || !group.commit())
+        const auto deleted =
+            db.runStatement(deleteAccountStatement(account))
+                .andThen([&] { return db.runStatement(deleteAccountPurchasesStatement(account)); })
+                .andThen([&] { return group.commit(); });
+        if (!deleted)
             ui::refusedChange(services_.prompts,
                               QString::fromUtf8("Le compte n'a pas pu être supprimé."),
-                              db.lastError());
+                              deleted.error());
     }
     fillAccountList();
 }

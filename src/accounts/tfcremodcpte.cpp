@@ -212,19 +212,23 @@ bool Tfcremodcpte::save() {
     store::Database& db = services_.db;
     if (mode_ != ui::Mode::Change) {
         const auto number = db.nextKey("co_nucpte", "compte");
-        if (!number || !db.runStatement(insertAccountStatement(*number, texts()))) {
+        const auto inserted = number ? db.runStatement(insertAccountStatement(*number, texts()))
+                                     : store::Failure{number.error()};
+        if (!inserted) {
             ui::refusedChange(services_.prompts,
-                              QString::fromUtf8("Le compte n'a pas pu être créé."), db.lastError());
+                              QString::fromUtf8("Le compte n'a pas pu être créé."),
+                              inserted.error());
             return false;
         }
         accountNumber_ = *number;
         return true;
     }
-    if (!db.runStatement(updateAccountStatement(accountNumber_, texts()))) {
+    if (const auto updated = db.runStatement(updateAccountStatement(accountNumber_, texts()));
+        !updated) {
         ui::refusedChange(
             services_.prompts,
             QString::fromUtf8("Les modifications du compte n'ont pas pu être enregistrées."),
-            db.lastError());
+            updated.error());
         return false;
     }
     // The list shows the change without being filled again.

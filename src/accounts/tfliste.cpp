@@ -81,7 +81,7 @@ void TFliste::fill(const QString& filter) {
     grid_->setAccessibleName(kind_ == PickKind::Offer ? "Liste des offres" : "Liste des comptes");
     for (int i = 0; i < columns.size(); ++i)
         grid_->setColumnWidth(i, columns[i].width);
-    store::fillList(*xqueryliste_, pickerStatement(kind_, filter));
+    (void)store::fillList(*xqueryliste_, pickerStatement(kind_, filter));
 }
 
 void TFliste::DBGrid1DblClick() {

@@ -12,8 +12,8 @@ namespace app {
 
 namespace {
 
-// The numbers of the offers a statement lists; nothing when it failed.
-std::optional<std::vector<qint64>> offerNumbers(store::Database& db, const QString& statement) {
+// The numbers of the offers a statement lists.
+store::Result<std::vector<qint64>> offerNumbers(store::Database& db, const QString& statement) {
     try {
         auto rs = db.select(statement);
         std::vector<qint64> out;
@@ -24,7 +24,7 @@ std::optional<std::vector<qint64>> offerNumbers(store::Database& db, const QStri
         return out;
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "offers not read:" << e.what();
-        return std::nullopt;
+        return store::Failure{QString::fromStdString(e.what())};
     }
 }
 
@@ -44,9 +44,10 @@ bool purgeOne(store::Database& db, qint64 offer) {
         return false; // kept: nothing is known of its refunds
     }
     if (unrefunded != 0) return false;
-    if (!db.runStatement(offers::deleteOfferStatement(offer)) ||
-        !db.runStatement(offers::deleteOfferPurchasesStatement(offer))) {
-        qCWarning(store::lcStore) << "offer" << offer << "not purged:" << db.lastError();
+    auto purged = db.runStatement(offers::deleteOfferStatement(offer));
+    if (purged) purged = db.runStatement(offers::deleteOfferPurchasesStatement(offer));
+    if (!purged) {
+        qCWarning(store::lcStore) << "offer" << offer << "not purged:" << purged.error();
         return false;
     }
     return true;
@@ -54,19 +55,19 @@ bool purgeOne(store::Database& db, qint64 offer) {
 
 } // namespace
 
-std::optional<int> purgeOffers(store::Database& db, const QDate& date, const Progress& progress) {
+store::Result<int> purgeOffers(store::Database& db, const QDate& date, const Progress& progress) {
     const auto offers = offerNumbers(db, endedOffersStatement(date));
-    if (!offers) return std::nullopt;
+    if (!offers) return store::Failure{offers.error()};
     int deleted = 0;
     std::vector<qint64> batch; // offers handled by the group under way
     int inBatch = 0;           // of which deleted
     // A batch whose group fails is done again one offer a group, so that an
     // offer the engine refuses keeps only itself.
     const auto commitBatch = [&] {
-        if (db.commitGroup()) {
+        if (const auto committed = db.commitGroup(); committed) {
             deleted += inBatch;
         } else {
-            qCWarning(store::lcStore) << "purge batch rolled back:" << db.lastError();
+            qCWarning(store::lcStore) << "purge batch rolled back:" << committed.error();
             for (qint64 offer : batch) {
                 store::ChangeGroup one(db);
                 if (purgeOne(db, offer) && one.commit()) ++deleted;
@@ -93,8 +94,8 @@ std::optional<int> purgeOffers(store::Database& db, const QDate& date, const Pro
 
 namespace {
 
-// Each offer's purchase count as it is stored; nothing when it could not be read.
-std::optional<std::map<qint64, qint64>> storedCounts(store::Database& db) {
+// Each offer's purchase count as it is stored.
+store::Result<std::map<qint64, qint64>> storedCounts(store::Database& db) {
     try {
         auto rs = db.select(allOffersStatement());
         std::map<qint64, qint64> out;
@@ -105,32 +106,37 @@ std::optional<std::map<qint64, qint64>> storedCounts(store::Database& db) {
         return out;
     } catch (const std::exception& e) {
         qCWarning(store::lcStore) << "purchase counts not read:" << e.what();
-        return std::nullopt;
+        return store::Failure{QString::fromStdString(e.what())};
     }
 }
 
 } // namespace
 
-std::optional<int> regeneratePurchaseCounts(store::Database& db, const Progress& progress) {
+store::Result<int> regeneratePurchaseCounts(store::Database& db, const Progress& progress) {
     const auto before = storedCounts(db);
-    if (!before) return std::nullopt;
-    bool all = true;
+    if (!before) return store::Failure{before.error()};
+    // The last failure is the one told, the others having been logged.
+    store::Result<void> all;
+    const auto keep = [&all](store::Result<void> step) {
+        if (!step) all = std::move(step);
+    };
     const int total = int(before->size());
     int done = 0, saved = 0;
     db.beginGroup();
     for (const auto& [offer, count] : *before) {
         if (progress && !progress(done + 1, total, saved)) break;
         ++done;
-        all = db.refreshPurchaseCount(offer) && all;
+        keep(db.refreshPurchaseCount(offer));
         if (done - saved >= kMaintenanceBatch) {
-            if (!db.commitGroup()) all = false;
+            keep(db.commitGroup());
             saved = done;
             db.beginGroup();
         }
     }
-    if (!db.commitGroup()) all = false;
+    keep(db.commitGroup());
     const auto after = storedCounts(db);
-    if (!all || !after) return std::nullopt;
+    if (!all) return store::Failure{all.error()};
+    if (!after) return store::Failure{after.error()};
     int changed = 0;
     for (const auto& [offer, count] : *before) {
         const auto now = after->find(offer);
@@ -139,21 +145,19 @@ std::optional<int> regeneratePurchaseCounts(store::Database& db, const Progress&
     return changed;
 }
 
-bool wipeTables(store::Database& db) {
+store::Result<void> wipeTables(store::Database& db) {
     {
         store::ChangeGroup group(db);
         for (const QString& st : wipeStatements())
-            if (!db.runStatement(st)) return false;
-        if (!group.commit()) return false;
+            if (auto deleted = db.runStatement(st); !deleted) return deleted;
+        if (auto committed = group.commit(); !committed) return committed;
     }
-    try {
-        db.packTables();
-    } catch (const std::exception& e) {
+    if (const auto packed = db.packTables(); !packed) {
         // The records are deleted all the same; only their bytes stay until a pack.
-        qCWarning(store::lcStore) << "tables not packed after the wipe:" << e.what();
+        qCWarning(store::lcStore) << "tables not packed after the wipe:" << packed.error();
         db.closeTables();
     }
-    return true;
+    return {};
 }
 
 } // namespace app

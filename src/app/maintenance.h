@@ -3,11 +3,12 @@
 // purchases, wipe (their statements in app/statements.h). No widget: the page
 // shows the progress.
 
+#include "store/result.h"
+
 #include <QDate>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 namespace store {
 class Database;
@@ -29,21 +30,21 @@ constexpr int kMaintenanceBatch = 500;
 
 // Deletes the ended offers whose purchases are all refunded, with their
 // purchases, an offer and its purchases always together. The number deleted;
-// nothing when the ended offers could not be read (Database::lastError says
-// why). A delete the engine refuses is logged and the purge goes on with the
-// next offer.
-std::optional<int> purgeOffers(store::Database& db, const QDate& date, const Progress& progress);
+// fails when the ended offers could not be read. A delete the engine refuses
+// is logged and the purge goes on with the next offer.
+[[nodiscard]] store::Result<int> purgeOffers(store::Database& db, const QDate& date,
+                                             const Progress& progress);
 
 // Every offer's o_nbachat brought back to its number of purchases: how many
-// counts that changed; nothing when the offers could not be read or a count
+// counts that changed; fails when the offers could not be read or a count
 // not written (the batches before it are).
-std::optional<int> regeneratePurchaseCounts(store::Database& db, const Progress& progress);
+[[nodiscard]] store::Result<int> regeneratePurchaseCounts(store::Database& db,
+                                                          const Progress& progress);
 
 // Every record of the four tables deleted as one change group (a kill leaves
 // all of them or none), then the tables packed so that the records leave the
-// files; the tables are closed afterwards (Database::reopenTables). False
-// when the deletion could not be written: nothing was deleted and
-// Database::lastError says why.
-bool wipeTables(store::Database& db);
+// files; the tables are closed afterwards (Database::reopenTables). Fails
+// when the deletion could not be written: nothing was deleted.
+[[nodiscard]] store::Result<void> wipeTables(store::Database& db);
 
 } // namespace app

@@ -159,7 +159,7 @@ void MaintenancePage::purge() {
         ui::refusedChange(services_.prompts,
                           QString::fromUtf8("Les offres terminées n'ont pas pu être lues : rien "
                                             "n'a été supprimé."),
-                          services_.db.lastError());
+                          deleted.error());
         return;
     }
     services_.prompts.warning(QString::fromUtf8("Operation Terminée"),
@@ -168,16 +168,10 @@ void MaintenancePage::purge() {
 }
 
 void MaintenancePage::pack() {
-    bool packed = false;
-    QString why;
+    store::Result<void> packed;
     {
         WaitCursor wait;
-        try {
-            services_.db.packTables();
-            packed = true;
-        } catch (const std::exception& e) {
-            why = QString::fromStdString(e.what());
-        }
+        packed = services_.db.packTables();
         if (!reopenTables()) return;
     }
     emit tablesReopened();
@@ -188,11 +182,11 @@ void MaintenancePage::pack() {
         ui::refusedChange(services_.prompts,
                           QString::fromUtf8("Le compactage n'a pas pu être fait ; les tables "
                                             "sont restées comme elles étaient."),
-                          why);
+                          packed.error());
 }
 
 void MaintenancePage::rebuildIndexes() {
-    bool removed = false;
+    store::Result<void> removed;
     {
         WaitCursor wait;
         removed = services_.db.deleteIndexFiles();
@@ -210,7 +204,7 @@ void MaintenancePage::rebuildIndexes() {
 }
 
 void MaintenancePage::recountPurchases() {
-    std::optional<int> corrected;
+    store::Result<int> corrected = 0;
     {
         WaitCursor wait;
         corrected = regeneratePurchaseCounts(services_.db, [](int, int, int) {
@@ -222,7 +216,7 @@ void MaintenancePage::recountPurchases() {
         ui::refusedChange(services_.prompts,
                           QString::fromUtf8("Le nombre d'achats n'a pas pu être recalculé pour "
                                             "toutes les offres."),
-                          services_.db.lastError());
+                          corrected.error());
         return;
     }
     const QString what = *corrected == 0 ? QString::fromUtf8("aucun n'était faux.")

@@ -321,13 +321,15 @@ bool FollowUpPage::reload() {
     const Period p = period();
     const qint64 kept = currentPurchase();
     const int keptRow = xQuerysuivi_->currentRow();
-    QString why;
     xQuerysuivi_->close();
     xQuerysuivicomptes_->close();
     xQuerysuivigestion_->close();
-    bool ok = store::fillList(*xQuerysuivi_, listStatement(p, sort_.by, sort_.descending), &why);
-    ok = ok && store::fillList(*xQuerysuivicomptes_, accountStatement(p), &why);
-    ok = ok && store::fillList(*xQuerysuivigestion_, handlerStatement(p), &why);
+    const auto filled =
+        store::fillList(*xQuerysuivi_, listStatement(p, sort_.by, sort_.descending))
+            .andThen([&] { return store::fillList(*xQuerysuivicomptes_, accountStatement(p)); })
+            .andThen([&] { return store::fillList(*xQuerysuivigestion_, handlerStatement(p)); });
+    bool ok = filled.ok();
+    QString why = filled.error();
     if (ok) {
         try {
             totals_ = readTotals(services_.db, p);
@@ -438,9 +440,9 @@ void FollowUpPage::openOffer() {
     const qint64 offer = currentOffer();
     if (offer == 0) return;
     xQuerysuivioffre_->close();
-    QString why;
-    if (!store::fillList(*xQuerysuivioffre_, offerStatement(offer), &why) ||
-        xQuerysuivioffre_->rows().isEmpty()) {
+    const auto filled = store::fillList(*xQuerysuivioffre_, offerStatement(offer));
+    const QString why = filled.error();
+    if (!filled || xQuerysuivioffre_->rows().isEmpty()) {
         services_.prompts.information(
             "Information", why.isEmpty()
                                ? QString::fromUtf8("L'offre de cet achat n'existe plus.")

@@ -49,7 +49,7 @@ struct Totals {
     qint64 lateCount = 0;
     qint64 lateCents = 0;
 };
-// The totals as the tables hold them now; throws sql::Error.
+// The totals as the tables hold them now; throws store::StatementError.
 Totals readTotals(store::Database& db, const Period& period);
 // "3 remboursements en retard (45,5 €)".
 QString lateSummary(const Totals& totals);

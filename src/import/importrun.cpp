@@ -74,7 +74,8 @@ void ImportRun::fetch(Step step, const QString& address, const QString& file, co
     waitedSeconds_ = 0;
     emit info(fetching_, QString());
     waitTimer_->start();
-    background_->start(net::fetchJob(address, file));
+    // One fetch at a time: the one before has ended, so this one starts.
+    (void)background_->start(net::fetchJob(address, file));
 }
 
 void ImportRun::waiting() {
@@ -89,7 +90,7 @@ void ImportRun::fetched(const net::Result& result) {
     switch (step_) {
     case Step::Redirection: {
         QString base;
-        if (result.ok) {
+        if (result.ok()) {
             QFile f(file_);
             if (f.open(QIODevice::ReadOnly)) base = unscramble(f.readAll());
             f.close();
@@ -100,26 +101,26 @@ void ImportRun::fetched(const net::Result& result) {
             bases_.keep(plan_.options.belgian, base);
         else
             base = hosts_.defaultSiteBase();
-        if (result.stopped) return finish();
+        if (result.status == net::Status::Stopped) return finish();
         return baseReady(base);
     }
     case Step::Index:
-        if (result.ok) {
+        if (result.ok()) {
             plan_.last = readIndexRecord(file_);
             emit rangeKnown(plan_.first, plan_.last);
         }
-        if (result.fileError) {
+        if (result.status == net::Status::FileError) {
             writeFailure_ = QDir::toNativeSeparators(file_) + "\n" + result.error;
             return finish();
         }
-        if (result.stopped) return finish();
+        if (result.status == net::Status::Stopped) return finish();
         return nextPass();
     case Step::Record:
         break;
     }
 
     const QString number = QString::number(number_);
-    if (result.ok) {
+    if (result.ok()) {
         emit info(QString::fromUtf8("Téléchargement effectuée offre:") + number,
                   QStringLiteral("Importation des données"));
         const ImportResult r = importer_->importFile(file_);
@@ -132,7 +133,7 @@ void ImportRun::fetched(const net::Result& result) {
                       QString::fromUtf8("Fiche refusée : numéro d'offre du site %1 incorrect")
                           .arg(r.siteNumber));
         }
-    } else if (result.fileError) {
+    } else if (result.status == net::Status::FileError) {
         // Nothing of this record reached the folder or the tables.
         writeFailure_ = QDir::toNativeSeparators(file_) + "\n" + result.error;
         return finish();

@@ -239,14 +239,14 @@ ImportResult OfferImporter::importOne(const RecordFields& record) {
     store::ChangeGroup group(db_);
     if (update) {
         // Even a type this run does not take refreshes an offer it already holds.
-        result.written = db_.runStatement(updateImportedOfferStatement(target, row));
+        result.written = db_.runStatement(updateImportedOfferStatement(target, row)).ok();
         if (row.rejected) {
             result.written = result.written && group.commit();
             return result;
         }
     } else {
         if (row.rejected) return result;
-        result.written = db_.runStatement(insertImportedOfferStatement(target, row));
+        result.written = db_.runStatement(insertImportedOfferStatement(target, row)).ok();
         if (!result.written) return result;
     }
     // Each follow-up only after the statement before it went through.

@@ -47,7 +47,7 @@ Result Background::run(Job job) {
         result = r;
         loop.quit();
     });
-    start(std::move(job));
+    (void)start(std::move(job)); // not busy: checked above
     loop.exec();
     disconnect(conn);
     return result;

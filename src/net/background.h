@@ -21,14 +21,14 @@ public:
 
     // Starts `job` on a worker thread; finished() follows on this object's
     // thread. False while another job runs.
-    bool start(Job job);
-    // Asks the running job to end; its result comes with stopped set.
+    [[nodiscard]] bool start(Job job);
+    // Asks the running job to end; its result comes as Stopped.
     void stop();
     bool busy() const { return busy_; }
 
     // The blocking form for a window: starts `job` and handles this thread's
     // events until it ends, then returns its result.
-    Result run(Job job);
+    [[nodiscard]] Result run(Job job);
 
 signals:
     void finished(const net::Result& result);

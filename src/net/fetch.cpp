@@ -31,8 +31,9 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
     return size_t(n);
 }
 
-Result failure(QString message) {
+Result failure(QString message, Status status = Status::Failed) {
     Result r;
+    r.status = status;
     r.error = std::move(message);
     return r;
 }
@@ -42,11 +43,9 @@ Result failure(QString message) {
 Result fetchFile(const QString& address, const QString& file, const StopFlag* stop,
                  const FetchLimits& limits) {
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        Result r = failure(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()));
-        r.fileError = true;
-        return r;
-    }
+    if (!out.open(QIODevice::WriteOnly))
+        return failure(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()),
+                       Status::FileError);
 
     detail::Session session(stop);
     CURL* h = session.handle();
@@ -66,36 +65,34 @@ Result fetchFile(const QString& address, const QString& file, const StopFlag* st
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
     const CURLcode code = session.perform();
-    Result r;
-    r.stopped = session.stopped();
     if (code != CURLE_OK) {
         out.cancelWriting();
+        // A stop ends the transfer through the progress check, never in a write.
+        const Status ended = session.stopped() ? Status::Stopped : Status::Failed;
         if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-            r.error = QStringLiteral("Response larger than %1 bytes").arg(limits.maxBody);
-        else if (sink.writeFailed) {
-            r.fileError = true;
-            r.error = QStringLiteral("Cannot write %1: %2").arg(file, out.errorString());
-        } else
-            r.error = QString::fromStdString(session.message(code));
-        return r;
+            return failure(QStringLiteral("Response larger than %1 bytes").arg(limits.maxBody),
+                           ended);
+        if (sink.writeFailed)
+            return failure(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()),
+                           Status::FileError);
+        return failure(QString::fromStdString(session.message(code)), ended);
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) {
         out.cancelWriting();
-        r.error = QStringLiteral("HTTP status %1").arg(status);
-        return r;
+        return failure(QStringLiteral("HTTP status %1").arg(status));
     }
     // Flushed first: QSaveFile's commit would put the file in place even
     // when its last buffered bytes could not be written (a full disk).
     const bool flushed = out.flush();
     if (!flushed || !out.commit()) {
-        r.fileError = true;
-        r.error = QStringLiteral("Cannot write %1: %2").arg(file, out.errorString());
+        const QString why = QStringLiteral("Cannot write %1: %2").arg(file, out.errorString());
         if (!flushed) out.cancelWriting();
-        return r;
+        return failure(why, Status::FileError);
     }
-    r.ok = true;
+    Result r;
+    r.status = Status::Ok;
     return r;
 }
 

@@ -17,7 +17,7 @@ struct FetchLimits {
 // a temporary file beside `file` and replaces it only then, so a failure
 // leaves `file` as it was. A set `stop` ends the transfer within about a
 // second. Run it off the window thread (see background.h).
-Result fetchFile(const QString& address, const QString& file, const StopFlag* stop = nullptr,
-                 const FetchLimits& limits = {});
+[[nodiscard]] Result fetchFile(const QString& address, const QString& file,
+                               const StopFlag* stop = nullptr, const FetchLimits& limits = {});
 
 } // namespace net

@@ -203,15 +203,15 @@ Result sendMail(const MailServer& server, const MailMessage& message, const Stop
     curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
 
     const CURLcode code = session.perform();
-    r.stopped = session.stopped();
     if (code == CURLE_OK) {
-        r.ok = true;
+        r.status = Status::Ok;
         return r;
     }
+    r.status = session.stopped() ? Status::Stopped : Status::Failed;
     std::string text = session.message(code);
     // The server's words when it refused something; not when we stopped or
     // never reached it.
-    if (!r.stopped) {
+    if (r.status != Status::Stopped) {
         r.mailFailure = failureOf(code, exchange);
         if (!exchange.reply.empty()) {
             text += " (" + exchange.reply + ")";

@@ -35,9 +35,10 @@ QByteArray encodedSubject(const QString& subject);
 // login of ~/.netrc for that host when there is one, otherwise no
 // authentication. multipart/alternative with the plain and HTML parts in
 // UTF-8 quoted-printable. The error is the client's message, followed by the
-// server's refusal when it gave one; `mailFailure` tells what failed.
+// server's refusal when it gave one; `mailFailure` tells what failed (Failed
+// only; Stopped when the stop request ended it).
 // Blocking; run it off the window thread (see background.h).
-Result sendMail(const MailServer& server, const MailMessage& message,
-                const StopFlag* stop = nullptr);
+[[nodiscard]] Result sendMail(const MailServer& server, const MailMessage& message,
+                              const StopFlag* stop = nullptr);
 
 } // namespace net

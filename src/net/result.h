@@ -18,11 +18,18 @@ enum class MailFailure {
     Other,       // the exchange broke off without a refusal
 };
 
+// How a transfer ended.
+enum class Status {
+    Ok,
+    Stopped,   // ended by the caller's stop request
+    FileError, // the local file could not be written (not the network's fault)
+    Failed,    // the network, the server or this client failed
+};
+
 struct Result {
-    bool ok = false;
-    bool stopped = false;   // ended by the caller's stop request
-    bool fileError = false; // the local file could not be written (not the network's fault)
-    QString error;          // the server's or the client's message when !ok
+    Status status = Status::Failed;
+    QString error; // the server's or the client's message when not Ok
+    bool ok() const { return status == Status::Ok; }
     // Mail only: what failed, and the server's own refusal (its last 4xx or
     // 5xx reply) when it gave one.
     MailFailure mailFailure = MailFailure::None;

@@ -104,7 +104,7 @@ void OfferPurchases::setStampPrice(double euros) {
 
 void OfferPurchases::loadPurchases() {
     const OfferShown offer = offer_();
-    store::fillList(
+    (void)store::fillList(
         *list_, offerPurchasesStatement(offer.number, offer.stored, sort_.by, sort_.descending));
 }
 
@@ -152,9 +152,9 @@ void OfferPurchases::deletePurchase() {
                                     ui::PromptIcon::Question))
         return;
     list_->deleteCurrent();
-    if (!purchases::deletePurchase(services_.db, purchase)) {
+    if (const auto deleted = purchases::deletePurchase(services_.db, purchase); !deleted) {
         ui::refusedChange(services_.prompts, QString::fromUtf8("L'achat n'a pas pu être supprimé."),
-                          services_.db.lastError());
+                          deleted.error());
         loadPurchases();
         return;
     }

@@ -281,9 +281,9 @@ void OffersPage::reloadOfferList(const QString& condition) {
     // The list's own statement never fails on a sound table: a refusal means
     // the table is damaged, which the user is told, with no count beside an
     // empty list. (Tables that could not be opened were told already.)
-    QString why;
-    if (!store::fillList(*xQueryoffre_, offerListStatement(condition, sort_.by, sort_.descending),
-                         &why)) {
+    if (const auto filled = store::fillList(
+            *xQueryoffre_, offerListStatement(condition, sort_.by, sort_.descending));
+        !filled) {
         counter_->clear();
         if (services_.db.tablesOpen())
             services_.prompts.error(
@@ -292,7 +292,7 @@ void OffersPage::reloadOfferList(const QString& condition) {
                                   "offre.dbf est peut-être endommagée ; la commande "
                                   "« palvoritenda-db check » sur le dossier des données en dit "
                                   "plus.")
-                    .arg(why));
+                    .arg(filled.error()));
         return;
     }
     auto count = [this](const QString& statement) -> std::optional<qint64> {
@@ -369,11 +369,14 @@ void OffersPage::deleteOffer() {
     {
         // The offer and its purchases go together or not at all, across a crash too.
         store::ChangeGroup group(db);
-        if (!db.runStatement(deleteOfferStatement(offer)) ||
-            !db.runStatement(deleteOfferPurchasesStatement(offer)) || !group.commit())
+        const auto deleted =
+            db.runStatement(deleteOfferStatement(offer))
+                .andThen([&] { return db.runStatement(deleteOfferPurchasesStatement(offer)); })
+                .andThen([&] { return group.commit(); });
+        if (!deleted)
             ui::refusedChange(services_.prompts,
                               QString::fromUtf8("L'offre n'a pas pu être supprimée."),
-                              db.lastError());
+                              deleted.error());
     }
     reloadOfferList(condition_);
     emit offersDeleted();
@@ -384,21 +387,23 @@ void OffersPage::toggleMark() {
     if (offer == 0) return;
     const QString mark =
         store::fieldText(xQueryoffre_->rows(), "o_top") == "X" ? QString(" ") : QString("X");
-    if (!services_.db.runStatement(markOfferStatement(offer, mark))) {
+    if (const auto marked = services_.db.runStatement(markOfferStatement(offer, mark)); !marked) {
         ui::refusedChange(services_.prompts,
                           QString::fromUtf8("La sélection de l'offre n'a pas pu être changée."),
-                          services_.db.lastError());
+                          marked.error());
         return;
     }
     xQueryoffre_->patchCurrent({{"o_top", store::textValue(mark)}});
 }
 
 void OffersPage::markAll(bool mark) {
-    if (!services_.db.runStatement(markOffersStatement(offerCondition(), mark ? "X" : " ")))
+    if (const auto marked =
+            services_.db.runStatement(markOffersStatement(offerCondition(), mark ? "X" : " "));
+        !marked)
         ui::refusedChange(services_.prompts,
                           mark ? QString::fromUtf8("Les offres n'ont pas pu être sélectionnées.")
                                : QString::fromUtf8("Les offres n'ont pas pu être désélectionnées."),
-                          services_.db.lastError());
+                          marked.error());
     reloadOfferList(condition_);
 }
 

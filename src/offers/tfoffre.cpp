@@ -307,7 +307,7 @@ void Tfoffre::prepareOpening() {
     } else {
         mode_ = ui::Mode::Create;
         const auto next = services_.db.nextKey("o_nuoffre", "offre");
-        reservedNumber_ = next.value_or(0);
+        reservedNumber_ = next.valueOr(0);
         offerNumber_ = 0;
         clearFields();
     }
@@ -410,8 +410,9 @@ OfferFields Tfoffre::fields() const {
 bool Tfoffre::save() {
     store::Database& db = services_.db;
     const OfferFields f = fields();
-    if (!f.brand.isEmpty()) store::rememberValue(db, store::ValueList::Brands, f.brand);
-    if (!f.handler.isEmpty()) store::rememberValue(db, store::ValueList::Handlers, f.handler);
+    // A value not remembered is only missing from the list next time.
+    if (!f.brand.isEmpty()) (void)store::rememberValue(db, store::ValueList::Brands, f.brand);
+    if (!f.handler.isEmpty()) (void)store::rememberValue(db, store::ValueList::Handlers, f.handler);
 
     QStringList statements;
     if (mode_ == ui::Mode::Change) {
@@ -420,27 +421,29 @@ bool Tfoffre::save() {
         const auto number = db.nextKey("o_nuoffre", "offre");
         if (!number) {
             ui::refusedChange(services_.prompts,
-                              QString::fromUtf8("L'offre n'a pas pu être créée."), db.lastError());
+                              QString::fromUtf8("L'offre n'a pas pu être créée."), number.error());
             return false;
         }
         offerNumber_ = *number;
         statements = insertOfferStatements(offerNumber_, f);
     }
     for (int i = 0; i < statements.size(); ++i) {
-        if (db.runStatement(statements[i])) continue;
+        const auto written = db.runStatement(statements[i]);
+        if (written) continue;
         const bool created = mode_ != ui::Mode::Change && i > 0;
         ui::refusedChange(services_.prompts,
                           created ? QString::fromUtf8("L'offre a été créée, mais pas entièrement "
                                                       "enregistrée.")
                                   : QString::fromUtf8("L'offre n'a pas pu être enregistrée."),
-                          db.lastError());
+                          written.error());
         // Once stored, the next OK changes the offer instead of adding another.
         if (created) mode_ = ui::Mode::Change;
         return false;
     }
     if (mode_ != ui::Mode::Change) {
-        // The purchases recorded while the offer was typed.
-        db.refreshPurchaseCount(offerNumber_);
+        // The purchases recorded while the offer was typed (a count not
+        // refreshed is logged).
+        (void)db.refreshPurchaseCount(offerNumber_);
     }
     return true;
 }
@@ -451,11 +454,13 @@ void Tfoffre::reject() {
         return;
     if (mode_ == ui::Mode::Create && reservedNumber_ != 0) {
         // The purchases added while the offer was being created go with it.
-        if (!services_.db.runStatement(deleteOfferPurchasesStatement(reservedNumber_)))
+        if (const auto deleted =
+                services_.db.runStatement(deleteOfferPurchasesStatement(reservedNumber_));
+            !deleted)
             ui::refusedChange(services_.prompts,
                               QString::fromUtf8("Les achats de l'offre abandonnée n'ont pas pu "
                                                 "être supprimés."),
-                              services_.db.lastError());
+                              deleted.error());
     }
     changed_ = false;
     saved_ = false;

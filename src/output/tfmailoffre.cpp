@@ -71,7 +71,7 @@ SendOutcome sendOfferMail(const ui::Services& services, const MailSettings& sett
     net::Background worker;
     const net::Result result = worker.run(net::mailJob({settings.server, settings.port}, message));
     QGuiApplication::restoreOverrideCursor();
-    if (result.ok) return SendOutcome::Sent;
+    if (result.ok()) return SendOutcome::Sent;
     const QString detail = result.serverReply.isEmpty()
                                ? result.error
                                : QString::fromUtf8("Réponse du serveur : ") + result.serverReply;
@@ -176,22 +176,26 @@ void Tfmailoffre::SOKClick() {
     setEnabled(true);
     if (outcome == SendOutcome::Refused) return;
     // Remembered whether or not the server took the message, so it can be sent again.
-    if (!store::rememberValue(services_.db, store::ValueList::Recipients, recipient))
+    if (const auto remembered =
+            store::rememberValue(services_.db, store::ValueList::Recipients, recipient);
+        !remembered)
         ui::refusedChange(services_.prompts,
                           QString::fromUtf8("L'adresse n'a pas pu être ajoutée à la liste des "
                                             "destinataires."),
-                          services_.db.lastError());
+                          remembered.error());
     if (outcome == SendOutcome::Sent)
         services_.prompts.information(QString::fromUtf8("Operation terminée"),
                                       QString::fromUtf8("L'opération est terminée"));
 }
 
 void Tfmailoffre::bsupemailClick() {
-    if (!store::forgetValue(services_.db, store::ValueList::Recipients, recipient_->currentText()))
+    if (const auto forgotten = store::forgetValue(services_.db, store::ValueList::Recipients,
+                                                  recipient_->currentText());
+        !forgotten)
         ui::refusedChange(services_.prompts,
                           QString::fromUtf8("L'adresse n'a pas pu être retirée de la liste des "
                                             "destinataires."),
-                          services_.db.lastError());
+                          forgotten.error());
     recipient_->setEditText({});
     ui::loadValueList(services_.db, recipient_, store::ValueList::Recipients);
 }

@@ -42,11 +42,12 @@ bool purchaseExists(store::Database& db, qint64 purchase) {
     return !db.select(purchaseOfferStatement(purchase))->isEmpty();
 }
 
-bool deletePurchase(store::Database& db, qint64 purchase) {
+store::Result<void> deletePurchase(store::Database& db, qint64 purchase) {
     const std::optional<qint64> offer = offerOfPurchase(db, purchase);
-    if (!db.runStatement(deletePurchaseStatement(purchase))) return false;
-    if (offer && *offer >= 0) db.refreshPurchaseCount(*offer);
-    return true;
+    auto deleted = db.runStatement(deletePurchaseStatement(purchase));
+    if (!deleted) return deleted;
+    if (offer && *offer >= 0) (void)db.refreshPurchaseCount(*offer); // logged
+    return deleted;
 }
 
 bool purchaseStillThere(store::Database& db, ui::Prompts& prompts, qint64 purchase, bool& gone) {

@@ -2,6 +2,8 @@
 // Operations on purchases that several windows share: the offers page's offer
 // window deletes and labels purchases the way the purchases page does.
 
+#include "store/result.h"
+
 #include <QString>
 
 #include <optional>
@@ -24,7 +26,8 @@ bool offerRefundsPostage(store::Database& db, qint64 offer);
 // oc_nuoffre of the purchase; nothing when it is not in the table (or could not be read).
 std::optional<qint64> offerOfPurchase(store::Database& db, qint64 purchase);
 
-// Whether the purchase is still in the table; throws sql::Error when it cannot be read.
+// Whether the purchase is still in the table; throws store::StatementError
+// when it cannot be read.
 bool purchaseExists(store::Database& db, qint64 purchase);
 
 // Before a window saves a purchase: true when it is still there. Otherwise the
@@ -32,9 +35,8 @@ bool purchaseExists(store::Database& db, qint64 purchase);
 // says whether it was deleted.
 bool purchaseStillThere(store::Database& db, ui::Prompts& prompts, qint64 purchase, bool& gone);
 
-// Deletes one purchase and brings its offer's count back in line. False when
-// the engine refused the delete (Database::lastError says why); the count is
-// then left alone.
-bool deletePurchase(store::Database& db, qint64 purchase);
+// Deletes one purchase and brings its offer's count back in line. Fails when
+// the engine refused the delete; the count is then left alone.
+[[nodiscard]] store::Result<void> deletePurchase(store::Database& db, qint64 purchase);
 
 } // namespace purchases

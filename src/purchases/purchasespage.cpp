@@ -268,7 +268,7 @@ void PurchasesPage::applyPurchaseCriteria() {
 void PurchasesPage::reloadPurchaseList() {
     // The old rows go before the new ones come: a refill never holds both.
     list_->close();
-    store::fillList(*list_, purchaseListStatement(sort_.by, sort_.descending, condition_));
+    (void)store::fillList(*list_, purchaseListStatement(sort_.by, sort_.descending, condition_));
 }
 
 void PurchasesPage::titleClicked(int column) {
@@ -278,13 +278,13 @@ void PurchasesPage::titleClicked(int column) {
 
 bool PurchasesPage::deletePurchase(qint64 purchase) {
     store::Database& db = services_.db;
-    const bool deleted = ::purchases::deletePurchase(db, purchase);
+    const auto deleted = ::purchases::deletePurchase(db, purchase);
     if (!deleted)
         ui::refusedChange(services_.prompts, QString::fromUtf8("L'achat n'a pas pu être supprimé."),
-                          db.lastError());
+                          deleted.error());
     reloadPurchaseList();
     if (deleted) emit offersChanged();
-    return deleted;
+    return deleted.ok();
 }
 
 void PurchasesPage::addPurchase() {

@@ -375,21 +375,24 @@ bool TFachat::save() {
     if (mode_ != ui::Mode::Change) {
         const auto number = db.nextKey("oc_nu", "offcpt");
         if (number) p.number = *number;
-        if (!number || !db.runStatement(insertPurchaseStatement(p))) {
+        const auto inserted =
+            number ? db.runStatement(insertPurchaseStatement(p)) : store::Failure{number.error()};
+        if (!inserted) {
             ui::refusedChange(services_.prompts,
                               QString::fromUtf8("L'achat n'a pas pu être enregistré."),
-                              db.lastError());
+                              inserted.error());
             return false;
         }
     } else {
         p.number = purchaseNumber_;
         const bool moved = offerNumber_ != loadedOffer_;
-        if (!db.runStatement(updatePurchaseStatement(p, moved ? std::optional<qint64>(offerNumber_)
-                                                              : std::nullopt))) {
+        if (const auto updated = db.runStatement(updatePurchaseStatement(
+                p, moved ? std::optional<qint64>(offerNumber_) : std::nullopt));
+            !updated) {
             ui::refusedChange(
                 services_.prompts,
                 QString::fromUtf8("Les modifications de l'achat n'ont pas pu être enregistrées."),
-                db.lastError());
+                updated.error());
             return false;
         }
         if (moved) movedFrom_ = loadedOffer_;
@@ -398,23 +401,25 @@ bool TFachat::save() {
 
     // Tables made before the general comment existed take the rest of the
     // purchase; a comment typed and not kept is said.
-    if (!db.runStatement(generalCommentStatement(p.number, comment_->text()))) {
+    if (const auto commented = db.runStatement(generalCommentStatement(p.number, comment_->text()));
+        !commented) {
         qCWarning(store::lcStore) << "general comment of purchase" << p.number
-                                  << "not written:" << db.lastError();
+                                  << "not written:" << commented.error();
         if (!comment_->text().isEmpty())
             ui::refusedChange(services_.prompts,
                               QString::fromUtf8("L'achat est enregistré, mais pas son "
                                                 "commentaire général."),
-                              db.lastError());
+                              commented.error());
     }
 
+    // A count not refreshed is logged; the purchase is saved all the same.
     if (mode_ != ui::Mode::Change) {
-        db.refreshPurchaseCount(p.offer);
+        (void)db.refreshPurchaseCount(p.offer);
         return true;
     }
     if (movedFrom_) {
-        db.refreshPurchaseCount(*movedFrom_);
-        db.refreshPurchaseCount(p.offer);
+        (void)db.refreshPurchaseCount(*movedFrom_);
+        (void)db.refreshPurchaseCount(p.offer);
     }
     // The opener's list shows the change without being filled again.
     if (listQuery_ && !listQuery_->rows().eof() &&

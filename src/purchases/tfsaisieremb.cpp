@@ -162,11 +162,12 @@ bool Tfsaisieremb::save() {
     store::Database& db = services_.db;
     const qint64 cents = received_->amount().cents;
     const QDate refundedOn = refundedOn_->date();
-    if (!db.runStatement(
-            saveRefundStatement(purchaseNumber_, cents, refundedOn, comment_->text()))) {
+    if (const auto saved = db.runStatement(
+            saveRefundStatement(purchaseNumber_, cents, refundedOn, comment_->text()));
+        !saved) {
         ui::refusedChange(services_.prompts,
                           QString::fromUtf8("Le remboursement n'a pas pu être enregistré."),
-                          db.lastError());
+                          saved.error());
         return false;
     }
     if (listQuery_ && !listQuery_->rows().eof() &&

@@ -6,7 +6,6 @@
 
 #include "dbase/index.h"
 #include "dbase/table.h"
-#include "sql/error.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,23 +56,28 @@ void Database::closeTables() {
     tables_.clear();
 }
 
-void Database::packTables() {
+Result<void> Database::packTables() {
     closeTables();
     const std::filesystem::path dir = QDir(folder_).absolutePath().toStdString();
-    for (const auto& s : schemas()) {
-        if (s.name == "bdvaleur") continue; // never packed
-        std::unique_ptr<dbase::Table> table = openTable(dir, s);
-        try {
-            table->pack();
-            if (table->index()) table->index()->file();
-        } catch (const std::exception& e) {
-            qCWarning(lcStore) << "pack of" << s.name.c_str()
-                               << "failed, indexes rebuilt:" << e.what();
-            table.reset();
-            std::filesystem::remove(dir / (s.name + ".mdx"));
-            table = openTable(dir, s); // throws when even that fails
+    try {
+        for (const auto& s : schemas()) {
+            if (s.name == "bdvaleur") continue; // never packed
+            std::unique_ptr<dbase::Table> table = openTable(dir, s);
+            try {
+                table->pack();
+                if (table->index()) table->index()->file();
+            } catch (const std::exception& e) {
+                qCWarning(lcStore)
+                    << "pack of" << s.name.c_str() << "failed, indexes rebuilt:" << e.what();
+                table.reset();
+                std::filesystem::remove(dir / (s.name + ".mdx"));
+                table = openTable(dir, s); // throws when even that fails
+            }
         }
+    } catch (const std::exception& e) {
+        return Failure{QString::fromStdString(e.what())};
     }
+    return {};
 }
 
 const QStringList& Database::tableFileNames() {
@@ -83,36 +87,49 @@ const QStringList& Database::tableFileNames() {
     return names;
 }
 
-bool Database::deleteIndexFiles() {
+namespace {
+// Removes the files of `names` that exist, going on past one that cannot be
+// removed; the failure names the first such file.
+Result<void> removeFiles(const QString& folder, const QStringList& names) {
+    QString first;
+    for (const QString& name : names) {
+        QFile file(folder + name);
+        if (file.exists() && !file.remove() && first.isEmpty())
+            first = name + QStringLiteral(": ") + file.errorString();
+    }
+    if (!first.isEmpty()) return Failure{first};
+    return {};
+}
+} // namespace
+
+Result<void> Database::deleteIndexFiles() {
     closeTables();
-    bool all = true;
-    for (const QString& name : tableFileNames())
-        if (name.endsWith(".mdx") && QFile::exists(folder_ + name))
-            all = QFile::remove(folder_ + name) && all;
-    return all;
+    return removeFiles(folder_, tableFileNames().filter(QStringLiteral(".mdx")));
 }
 
-bool Database::deleteTableFiles() {
+Result<void> Database::deleteTableFiles() {
     closeTables();
-    bool all = true;
-    for (const QString& name : tableFileNames())
-        if (QFile::exists(folder_ + name)) all = QFile::remove(folder_ + name) && all;
-    return all;
+    return removeFiles(folder_, tableFileNames());
 }
 
 std::shared_ptr<sql::ResultSet> Database::select(const QString& statement) {
-    return engine_.query(statement.toStdString());
+    try {
+        return engine_.query(statement.toStdString());
+    } catch (const StatementError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw StatementError(e.what());
+    }
 }
 
-bool Database::runStatement(const QString& statement) {
+Result<void> Database::runStatement(const QString& statement) {
     try {
         engine_.run(statement.toStdString());
-        lastError_.clear();
-        return true;
+        return {};
     } catch (const std::exception& e) {
-        lastError_ = QString::fromStdString(e.what());
-        if (engine_.inGroup() && groupError_.isEmpty()) groupError_ = lastError_;
-        return false;
+        const QString why = QString::fromStdString(e.what());
+        if (engine_.inGroup() && groupError_.isEmpty()) groupError_ = why;
+        return Failure{why};
     }
 }
 
@@ -121,14 +138,13 @@ void Database::beginGroup() {
     groupError_.clear();
 }
 
-bool Database::commitGroup() {
+Result<void> Database::commitGroup() {
     try {
         engine_.commitGroup();
-        return true;
+        return {};
     } catch (const std::exception& e) {
         // The statement that failed the group says more than the group does.
-        lastError_ = groupError_.isEmpty() ? QString::fromStdString(e.what()) : groupError_;
-        return false;
+        return Failure{groupError_.isEmpty() ? QString::fromStdString(e.what()) : groupError_};
     }
 }
 
@@ -144,14 +160,14 @@ ChangeGroup::~ChangeGroup() {
     if (owner_) db_.rollbackGroup();
 }
 
-bool ChangeGroup::commit() {
-    if (!owner_) return true;
+Result<void> ChangeGroup::commit() {
+    if (!owner_) return {};
     owner_ = false;
     return db_.commitGroup();
 }
 
-std::optional<qint64> Database::nextKey(const QString& column, const QString& table,
-                                        const QString& condition) {
+Result<qint64> Database::nextKey(const QString& column, const QString& table,
+                                 const QString& condition) {
     QString st = QStringLiteral("select max(") + column + QStringLiteral(") as nb from ") + table;
     if (!condition.isEmpty()) st += QStringLiteral(" where ") + condition;
     try {
@@ -159,26 +175,28 @@ std::optional<qint64> Database::nextKey(const QString& column, const QString& ta
         if (rs->isEmpty()) return 1;
         return fieldInt(*rs, "nb") + 1;
     } catch (const std::exception& e) {
-        lastError_ = QString::fromStdString(e.what());
-        qCWarning(lcStore) << "next key of" << table << column << "failed:" << lastError_;
-        return std::nullopt;
+        const QString why = QString::fromStdString(e.what());
+        qCWarning(lcStore) << "next key of" << table << column << "failed:" << why;
+        return Failure{why};
     }
 }
 
-bool Database::refreshPurchaseCount(qint64 offer) {
+Result<void> Database::refreshPurchaseCount(qint64 offer) {
+    Result<void> done;
     try {
         auto rs = select(
             QStringLiteral("select count(*) as nb from offcpt where oc_nuoffre=%1").arg(offer));
         qint64 count = rs->isEmpty() ? 0 : fieldInt(*rs, "nb");
-        if (runStatement(QStringLiteral("update offre set o_nbachat=%1 where o_nuoffre=%2")
-                             .arg(count)
-                             .arg(offer)))
-            return true;
+        done = runStatement(QStringLiteral("update offre set o_nbachat=%1 where o_nuoffre=%2")
+                                .arg(count)
+                                .arg(offer));
     } catch (const std::exception& e) {
-        lastError_ = QString::fromStdString(e.what());
+        done = Failure{QString::fromStdString(e.what())};
     }
-    qCWarning(lcStore) << "purchase count of offer" << offer << "not refreshed:" << lastError_;
-    return false;
+    if (!done)
+        qCWarning(lcStore) << "purchase count of offer" << offer
+                           << "not refreshed:" << done.error();
+    return done;
 }
 
 // ---------------------------------------------------------------------------
@@ -228,14 +246,13 @@ void Query::setCurrentRow(int row) {
     emit currentChanged(row);
 }
 
-bool fillList(Query& q, const QString& statement, QString* why) {
+Result<void> fillList(Query& q, const QString& statement) {
     try {
         q.open(statement);
-        return true;
+        return {};
     } catch (const std::exception& e) {
         qCWarning(lcStore) << "list" << q.name() << "left empty:" << e.what();
-        if (why) *why = QString::fromStdString(e.what());
-        return false;
+        return Failure{QString::fromStdString(e.what())};
     }
 }
 
@@ -318,7 +335,7 @@ QString asStored(Database& db, const QString& text) {
 }
 } // namespace
 
-bool rememberValue(Database& db, ValueList list, const QString& text) {
+Result<void> rememberValue(Database& db, ValueList list, const QString& text) {
     const int kind = static_cast<int>(list);
     // Looked up as the field would hold it, so a long value is not added
     // again each time it is remembered.
@@ -328,14 +345,14 @@ bool rememberValue(Database& db, ValueList list, const QString& text) {
             db.select(QStringLiteral("select * from bdvaleur where b_type=%1 and b_libelle=%2")
                           .arg(kind)
                           .arg(textLiteral(stored)));
-        if (!rs->isEmpty()) return true;
+        if (!rs->isEmpty()) return {};
     } catch (const std::exception& e) {
         qCWarning(lcStore) << "value list" << kind << "not read:" << e.what();
-        return false;
+        return Failure{QString::fromStdString(e.what())};
     }
     const auto ordinal = db.nextKey(QStringLiteral("b_nuordre"), QStringLiteral("bdvaleur"),
                                     QStringLiteral("b_type=%1").arg(kind));
-    if (!ordinal) return false;
+    if (!ordinal) return Failure{ordinal.error()};
     return db.runStatement(
         QStringLiteral("INSERT INTO bdvaleur (b_type,b_nuordre,b_libelle) VALUES (%1,%2,%3 )")
             .arg(kind)
@@ -353,13 +370,13 @@ QStringList valueList(Database& db, ValueList list) {
     return out;
 }
 
-bool forgetValue(Database& db, ValueList list, const QString& text) {
+Result<void> forgetValue(Database& db, ValueList list, const QString& text) {
     return db.runStatement(QStringLiteral("delete from bdvaleur where b_type=%1 and b_libelle=%2")
                                .arg(static_cast<int>(list))
                                .arg(textLiteral(asStored(db, text))));
 }
 
-bool clearValues(Database& db, ValueList list) {
+Result<void> clearValues(Database& db, ValueList list) {
     return db.runStatement(
         QStringLiteral("delete from bdvaleur where b_type=%1").arg(static_cast<int>(list)));
 }

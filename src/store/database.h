@@ -5,6 +5,7 @@
 #include "dbase/codepage.h"
 #include "sql/engine.h"
 #include "sql/resultset.h"
+#include "store/result.h"
 
 #include <QDate>
 #include <QLoggingCategory>
@@ -58,43 +59,42 @@ public:
     // Work on the table files themselves, tables closed first and left closed
     // (reopenTables() opens them again). Pack compte, offre and offcpt: the
     // deleted records go for good and the indexes are written afresh; a table
-    // whose pack fails gets its indexes rebuilt instead. Throws when a table
+    // whose pack fails gets its indexes rebuilt instead. Fails when a table
     // cannot be packed nor reindexed.
-    void packTables();
-    // Removes the four index files (written again at the next open); false
+    [[nodiscard]] Result<void> packTables();
+    // Removes the four index files (written again at the next open); fails
     // when one could not be removed.
-    bool deleteIndexFiles();
-    // Removes every table, memo and index file; false when one could not be.
-    bool deleteTableFiles();
+    [[nodiscard]] Result<void> deleteIndexFiles();
+    // Removes every table, memo and index file; fails when one could not be.
+    [[nodiscard]] Result<void> deleteTableFiles();
     // The files of the tables, as they are named in the data folder.
     static const QStringList& tableFileNames();
 
-    // Every read: the rows of a SELECT (throws sql::Error).
+    // Every read: the rows of a SELECT (throws StatementError).
     std::shared_ptr<sql::ResultSet> select(const QString& statement);
-    // Every change: false when the engine refused it; lastError() keeps why.
-    bool runStatement(const QString& statement);
-    QString lastError() const { return lastError_; }
+    // Every change: fails with the engine's message when it refused it.
+    [[nodiscard]] Result<void> runStatement(const QString& statement);
 
     // A change group spanning several statements, over every table they
     // change: all of them reach the files or none, across a crash too. A
-    // statement that fails inside fails the group. commitGroup() gives false
-    // when the group failed or could not be written: it was rolled back and
-    // lastError() says why. See ChangeGroup.
+    // statement that fails inside fails the group. commitGroup() fails when
+    // the group failed or could not be written: it was rolled back, and the
+    // message is that of the statement that failed it. See ChangeGroup.
     void beginGroup();
-    bool commitGroup();
+    [[nodiscard]] Result<void> commitGroup();
     void rollbackGroup();
     bool inGroup() const { return engine_.inGroup(); }
     // Whether a statement failed inside the open group (its commit will fail).
     bool groupFailed() const { return inGroup() && !groupError_.isEmpty(); }
 
     // The largest `column` of `table` (under `condition`) plus one; 1 when
-    // the table is empty. Nothing when the statement failed: a key that could
-    // not be checked as free is never handed out (lastError() says why).
-    std::optional<qint64> nextKey(const QString& column, const QString& table,
-                                  const QString& condition = {});
-    // o_nbachat of an offer brought back to its number of purchases; false
-    // (and logged) when it could not be.
-    bool refreshPurchaseCount(qint64 offer);
+    // the table is empty. Fails when the statement failed: a key that could
+    // not be checked as free is never handed out.
+    [[nodiscard]] Result<qint64> nextKey(const QString& column, const QString& table,
+                                         const QString& condition = {});
+    // o_nbachat of an offer brought back to its number of purchases; fails
+    // (and is logged) when it could not be.
+    [[nodiscard]] Result<void> refreshPurchaseCount(qint64 offer);
 
     sql::Engine& engine() { return engine_; }
     // The code page `table`'s text is written in: its file's own, or the
@@ -105,7 +105,6 @@ private:
     QString folder_;
     sql::Engine engine_;
     std::vector<std::unique_ptr<dbase::Table>> tables_;
-    QString lastError_;
     QString groupError_; // the first failure inside the open group
     bool readOnly_ = false;
 };
@@ -120,9 +119,8 @@ public:
     ~ChangeGroup();
     ChangeGroup(const ChangeGroup&) = delete;
     ChangeGroup& operator=(const ChangeGroup&) = delete;
-    // False when the group failed or could not be written (rolled back;
-    // Database::lastError says why).
-    bool commit();
+    // Fails when the group failed or could not be written (rolled back).
+    [[nodiscard]] Result<void> commit();
 
 private:
     Database& db_;
@@ -144,7 +142,7 @@ public:
     sql::ResultSet& rows() { return *rows_; }
 
     // Runs the statement; its rows replace the previous ones and the current
-    // row is the first. Throws sql::Error (the query is then left empty).
+    // row is the first. Throws StatementError (the query is then left empty).
     void open(const QString& statement);
     void close();
 
@@ -167,14 +165,14 @@ private:
     std::shared_ptr<sql::ResultSet> rows_;
 };
 
-// openQuery of the statement conventions: throws sql::Error.
+// openQuery of the statement conventions: throws StatementError.
 inline void openQuery(Query& q, const QString& statement) {
     q.open(statement);
 }
 // A list's statement: when the engine refuses it the list stays empty, as the
-// list of a failing SELECT does, and the failure is logged. False then, with
-// the engine's message in `why` when given.
-bool fillList(Query& q, const QString& statement, QString* why = nullptr);
+// list of a failing SELECT does, and the failure is logged (callers with
+// nothing more to do discard the result).
+[[nodiscard]] Result<void> fillList(Query& q, const QString& statement);
 
 // Typed reads of a result field (by name or alias; 0, "" or an invalid date
 // when empty).
@@ -186,15 +184,15 @@ QDate toQDate(const sql::Value& v);
 sql::Value textValue(const QString& s);
 sql::Value dateValue(const QDate& d);
 
-// The remembered value lists. The changes give false when the engine refused
-// them (Database::lastError says why); valueList throws sql::Error. A value
+// The remembered value lists. The changes fail when the engine refused them;
+// valueList throws StatementError. A value
 // is kept as the 30-character field holds it, a character the table's code
 // page lacks written as it is usually spelt without it (valueSpelling), and
 // looked for in that same form.
 QString valueSpelling(const QString& text, dbase::CodePage cp);
-bool rememberValue(Database& db, ValueList list, const QString& text);
+[[nodiscard]] Result<void> rememberValue(Database& db, ValueList list, const QString& text);
 QStringList valueList(Database& db, ValueList list);
-bool forgetValue(Database& db, ValueList list, const QString& text);
-bool clearValues(Database& db, ValueList list);
+[[nodiscard]] Result<void> forgetValue(Database& db, ValueList list, const QString& text);
+[[nodiscard]] Result<void> clearValues(Database& db, ValueList list);
 
 } // namespace store

@@ -34,9 +34,9 @@ void clearValueList(Prompts& prompts, store::Database& db, store::ValueList list
         break;
     }
     if (!prompts.askYesNo("Demande de confirmation", question)) return;
-    if (!store::clearValues(db, list))
+    if (const auto cleared = store::clearValues(db, list); !cleared)
         refusedChange(prompts, QString::fromUtf8("La liste n'a pas pu être vidée."),
-                      db.lastError());
+                      cleared.error());
 }
 
 } // namespace ui

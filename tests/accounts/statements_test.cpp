@@ -4,6 +4,7 @@
 
 #include "accounts/statements.h"
 #include "store/database.h"
+#include "support/result.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -54,11 +55,9 @@ TEST(AccountStatements, TheEngineRunsThemAsTyped) {
     db.reopenTables();
     AccountTexts t = texts(R"(LE "BON" COMPTE)", "Zoé");
     t[10] = "relevé.pdf";
-    ASSERT_TRUE(db.runStatement(accounts::insertAccountStatement(1, t)))
-        << db.lastError().toStdString();
+    ASSERT_TRUE(testsupport::ok(db.runStatement(accounts::insertAccountStatement(1, t))));
     t[1] = "Zoé Müller";
-    ASSERT_TRUE(db.runStatement(accounts::updateAccountStatement(1, t)))
-        << db.lastError().toStdString();
+    ASSERT_TRUE(testsupport::ok(db.runStatement(accounts::updateAccountStatement(1, t))));
     auto rs = db.select(accounts::pickerStatement(PickKind::Account, R"(LE "B)"));
     ASSERT_EQ(rs->rowCount(), 1u);
     EXPECT_EQ(store::fieldText(*rs, "co_intit"), QString(R"(LE "BON" COMPTE)"));

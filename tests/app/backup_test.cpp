@@ -13,6 +13,7 @@
 #include "offers/offerspage.h"
 #include "purchases/purchasespage.h"
 #include "support/appfixture.h"
+#include "support/result.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,7 @@ protected:
     // archive spans several blocks and volumes.
     void addData(int accounts, int offers, const QString& tag) {
         auto run = [this](const QString& s) {
-            ASSERT_TRUE(db().runStatement(s)) << s.toStdString() << db().lastError().toStdString();
+            ASSERT_TRUE(testsupport::ok(db().runStatement(s))) << s.toStdString();
         };
         for (int a = 1; a <= accounts; ++a)
             run(QString(R"(INSERT INTO compte (co_nucpte,co_intit) VALUES (%1,"%2 %1"))")

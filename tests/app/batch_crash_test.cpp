@@ -156,7 +156,9 @@ TEST(BatchCrash, APurgeKilledLeavesWholeBatches) {
         {S::GroupMarked, 2, 2, "right after the second batch's mark"},
         {S::JournalRemoved, 5, 3, "with the third batch's second journal left"},
     };
-    const auto purge = [](store::Database& db) { app::purgeOffers(db, QDate(2004, 1, 1), {}); };
+    const auto purge = [](store::Database& db) {
+        (void)app::purgeOffers(db, QDate(2004, 1, 1), {});
+    };
     TempDir base;
     fillForPurge(QString::fromStdString(base.path().string()));
     for (const auto& p : points) {

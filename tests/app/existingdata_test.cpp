@@ -8,6 +8,7 @@
 #include "dbase/folderlock.h"
 #include "store/schema.h"
 #include "support/appfixture.h"
+#include "support/result.h"
 
 #include <QDir>
 #include <QTableView>
@@ -181,7 +182,7 @@ TEST_F(BringIn, ABackupArchive) {
                                "insert into offre (o_nuoffre, o_marque) values (4, \"ŒUF\")",
                                "insert into offre (o_nuoffre, o_marque) values (5, \"PAIN\")",
                                "insert into offcpt (oc_nu, oc_nuoffre, oc_nucpt) values (1, 4, 1)"})
-            ASSERT_TRUE(db.runStatement(QString::fromUtf8(st))) << db.lastError().toStdString();
+            ASSERT_TRUE(testsupport::ok(db.runStatement(QString::fromUtf8(st))));
     }
     QString why;
     ASSERT_TRUE(app::writeBackup(qpath(old.path()), qpath(source / "old.pvd"), &why))

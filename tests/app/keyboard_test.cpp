@@ -3,6 +3,7 @@
 // rows stored at the end are read back from the tables.
 
 #include "support/appfixture.h"
+#include "support/result.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -237,7 +238,7 @@ TEST_F(Keyboard, TheMainRoadByKeysAlone) {
             store::Database tables(folder);
             tables.reopenTables();
             for (const QString& s : p.before)
-                ASSERT_TRUE(tables.runStatement(s)) << tables.lastError().toStdString();
+                ASSERT_TRUE(testsupport::ok(tables.runStatement(s)));
         }
         create();
         prompts.answerYesNo(true);

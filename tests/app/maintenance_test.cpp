@@ -3,6 +3,7 @@
 
 #include "backup/archive.h"
 #include "offers/offerspage.h"
+#include "sql/engine.h"
 #include "support/appfixture.h"
 #include "ui/checkeddateedit.h"
 
@@ -99,6 +100,29 @@ TEST_F(Maintenance, PackRemovesDeletedRecordsAndRecountFixesDriftedCounts) {
         EXPECT_EQ(prompts.calls()[0].kind, Kind::Information);
         EXPECT_EQ(prompts.calls()[0].caption, QString::fromUtf8("Operation terminée"));
         EXPECT_EQ(prompts.calls()[0].text, done + QString::fromUtf8(said));
+    }
+}
+
+// A purge or recount that cannot read the offers says why in its box: the
+// reason of that read, not that of an earlier refused change.
+TEST_F(Maintenance, AnOperationThatCannotReadTheOffersSaysWhy) {
+    offer(1, "31/12/2003");
+    EXPECT_FALSE(db().runStatement("update offre set nosuch=1"));
+    db().engine().detach("offre");
+    const std::pair<const char*, const char*> buttons[] = {
+        {"BitBtn1", "Les offres terminées n'ont pas pu être lues : rien n'a été supprimé."},
+        {"bregenerernbachat",
+         "Le nombre d'achats n'a pas pu être recalculé pour toutes les offres."},
+    };
+    for (const auto& [button, sentence] : buttons) {
+        SCOPED_TRACE(button);
+        prompts.clear();
+        prompts.answerYesNo(true);
+        click(button);
+        const auto& box = prompts.calls().back();
+        EXPECT_EQ(box.caption, QString::fromUtf8("Opération Impossible"));
+        EXPECT_TRUE(box.text.startsWith(QString::fromUtf8(sentence))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains("no such table: offre")) << box.text.toStdString();
     }
 }
 

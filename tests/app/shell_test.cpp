@@ -6,6 +6,7 @@
 #include "offers/offerspage.h"
 #include "purchases/purchasespage.h"
 #include "support/appfixture.h"
+#include "support/result.h"
 #include "ui/checkeddateedit.h"
 
 #include <QApplication>
@@ -327,7 +328,7 @@ TEST_F(Shell, StartUpFillsTheOffersByTypeAndThePurchasesByDate) {
             R"(INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea,oc_mtp,oc_mtremb) VALUES (2,2,1,#01/02/2004#,300,300))",
             R"(INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea) VALUES (3,2,9,#01/01/2004#))", // no such account
         })
-        ASSERT_TRUE(db().runStatement(statement)) << statement << db().lastError().toStdString();
+        ASSERT_TRUE(testsupport::ok(db().runStatement(statement))) << statement;
     quit();
 
     app::TFprincip* w = start();
@@ -468,7 +469,7 @@ TEST_F(Shell, ClearingARememberedListAsksThenEmptiesThatListOnly) {
         SCOPED_TRACE(c.button);
         for (int kind = 1; kind <= 3; ++kind)
             for (const char* value : {"UN", "DEUX"})
-                store::rememberValue(db(), store::ValueList(kind), value);
+                EXPECT_TRUE(store::rememberValue(db(), store::ValueList(kind), value));
         prompts.clear();
         prompts.answerYesNo(false);
         click(c.button);

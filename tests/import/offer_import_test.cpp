@@ -168,7 +168,7 @@ TEST_F(ImportTest, EachRecordGivesItsRow) {
         SCOPED_TRACE(c.name);
         auto r = importBytes(c.bytes, c.options);
         EXPECT_TRUE(r.wellFormed);
-        EXPECT_TRUE(r.written) << db->lastError().toStdString();
+        EXPECT_TRUE(r.written);
         auto got = row(r.siteNumber);
         ASSERT_FALSE(got.empty());
         for (const auto& [column, value] : c.expected)

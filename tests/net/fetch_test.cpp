@@ -73,8 +73,8 @@ TEST_F(FetchTest, OnlyAWhole2xxBodyReplacesTheTarget) {
         SCOPED_TRACE(c.path);
         writeFile(dir_ / "target.txt", "old record");
         net::Result r = net::fetchFile(url(c.path), target(), nullptr, limits);
-        EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
-        EXPECT_FALSE(r.fileError);
+        EXPECT_EQ(r.ok(), c.ok) << r.error.toStdString();
+        EXPECT_NE(r.status, net::Status::FileError);
         if (c.ok) {
             EXPECT_EQ(readFile(dir_ / "target.txt"), c.body);
         } else {
@@ -93,7 +93,7 @@ TEST_F(FetchTest, OtherSchemesAreRefusedBeforeAnyTransfer) {
                             QStringLiteral("gopher://127.0.0.1/")}) {
         SCOPED_TRACE(address.toStdString());
         net::Result r = net::fetchFile(address, target());
-        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.ok());
         EXPECT_FALSE(fs::exists(dir_ / "target.txt"));
     }
 }
@@ -111,8 +111,8 @@ TEST_F(FetchTest, FileAndFtpAddressesAreRefusedByTheFetcherItself) {
         SCOPED_TRACE(address.toStdString());
         writeFile(dir_ / "target.txt", "old record");
         net::Result r = net::fetchFile(address, target());
-        EXPECT_FALSE(r.ok);
-        EXPECT_FALSE(r.fileError);
+        EXPECT_FALSE(r.ok());
+        EXPECT_NE(r.status, net::Status::FileError);
         // libcurl's words for a scheme it was told not to speak, not a
         // failed read or connection.
         EXPECT_TRUE(r.error.contains("rotocol") && r.error.contains("disabled"))
@@ -126,7 +126,7 @@ TEST_F(FetchTest, AServerThatIsDownFailsAtOnce) {
     clock.start();
     net::Result r = net::fetchFile(
         QStringLiteral("http://127.0.0.1:%1/F1.txt").arg(testsupport::closedPort()), target());
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.ok());
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_FALSE(fs::exists(dir_ / "target.txt"));
@@ -135,8 +135,8 @@ TEST_F(FetchTest, AServerThatIsDownFailsAtOnce) {
 TEST_F(FetchTest, AFolderThatCannotBeWrittenIsTheFilesFault) {
     net::Result r = net::fetchFile(url("/files/F1234.txt"),
                                    QString::fromStdString((dir_ / "none" / "F.txt").string()));
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.fileError);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.status, net::Status::FileError);
 }
 
 // A record that cannot be written whole (a full disk) is the file's fault and
@@ -148,8 +148,8 @@ TEST_F(FetchTest, AFullDiskLeavesTheTargetAsItWas) {
     disk.fill();
     net::Result r = net::fetchFile(url("/files/F1234.txt"),
                                    QString::fromStdString((disk / "F1234.txt").string()));
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.fileError);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.status, net::Status::FileError);
     EXPECT_TRUE(r.error.contains("No space left on device")) << r.error.toStdString();
     EXPECT_EQ(readFile(disk / "F1234.txt"), "old record");
 }
@@ -170,8 +170,8 @@ TEST_F(FetchTest, AStopEndsASlowTransferPromptlyWhileEventsFlow) {
     });
     net::Result r = background.run(net::fetchJob(url("/slow"), target()));
     EXPECT_LT(sinceStop.elapsed(), 2000);
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.status, net::Status::Stopped);
     EXPECT_GE(ticks, 20);
     EXPECT_EQ(readFile(dir_ / "target.txt"), "old record");
     EXPECT_TRUE(strays().empty());
@@ -192,7 +192,7 @@ TEST_F(FetchTest, FinishedComesOnTheCallersThread) {
     clock.start();
     while (!done && clock.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    EXPECT_TRUE(got.ok) << got.error.toStdString();
+    EXPECT_TRUE(got.ok()) << got.error.toStdString();
     EXPECT_FALSE(background.busy());
 }
 
@@ -201,7 +201,7 @@ TEST_F(FetchTest, DestroyingTheRunnerStopsItsTransfer) {
     QElapsedTimer clock;
     {
         net::Background background;
-        background.start(net::fetchJob(url("/slow"), target()));
+        ASSERT_TRUE(background.start(net::fetchJob(url("/slow"), target())));
         QThread::msleep(300);
         clock.start();
     }

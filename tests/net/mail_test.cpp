@@ -64,7 +64,7 @@ protected:
 TEST_F(MailTest, AReaderSeesTheSubjectAndBothPartsAsSent) {
     const net::MailMessage m = offerMessage();
     net::Result r = net::sendMail(server(), m);
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
     auto files = received();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(readFile(fs::path(files[0]).replace_extension(".env")),
@@ -102,7 +102,7 @@ TEST_F(MailTest, ARefusedRecipientGivesTheServersWords) {
     net::MailMessage m = offerMessage();
     m.to = QStringLiteral("refuse@exemple.fr");
     net::Result r = net::sendMail(server(), m);
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.ok());
     EXPECT_NE(r.error.indexOf(QStringLiteral("550")), -1) << r.error.toStdString();
     EXPECT_NE(r.error.indexOf(QStringLiteral("No such mailbox")), -1) << r.error.toStdString();
     EXPECT_TRUE(received().empty());
@@ -111,7 +111,7 @@ TEST_F(MailTest, ARefusedRecipientGivesTheServersWords) {
 TEST_F(MailTest, AServerThatIsDownGivesTheClientsWords) {
     net::Result r =
         net::sendMail({QStringLiteral("127.0.0.1"), testsupport::closedPort()}, offerMessage());
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.ok());
     EXPECT_NE(r.error.indexOf(QStringLiteral("onnect")), -1) << r.error.toStdString();
 }
 
@@ -140,7 +140,7 @@ TEST_F(MailTest, AFailureTellsWhatTheServerRefused) {
         m.to = c.to;
         net::Result r =
             net::sendMail({QStringLiteral("127.0.0.1"), c.port ? c.port : server_.port()}, m);
-        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.ok());
         EXPECT_EQ(r.mailFailure, c.failure) << r.error.toStdString();
         EXPECT_EQ(r.serverReply, QString::fromUtf8(c.reply));
     }
@@ -170,10 +170,10 @@ TEST_F(MailTest, AnAddressOutsideAsciiIsRefusedBeforeConnecting) {
         EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.told))) << refusal.toStdString();
         // Nothing listens there: a refusal that came after connecting would say so.
         net::Result r = net::sendMail({QStringLiteral("127.0.0.1"), testsupport::closedPort()}, m);
-        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.ok());
         EXPECT_EQ(r.error, refusal);
         EXPECT_EQ(r.mailFailure, net::MailFailure::None);
-        EXPECT_FALSE(net::sendMail(server(), m).ok);
+        EXPECT_FALSE(net::sendMail(server(), m).ok());
     }
     EXPECT_TRUE(received().empty());
 }
@@ -199,7 +199,7 @@ TEST_F(MailTest, ALineBreakInAnAddressOrTheSubjectIsRefusedBeforeSending) {
         c.change(m);
         EXPECT_FALSE(net::mailRefusal(m).isEmpty());
         net::Result r = net::sendMail(server(), m);
-        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.ok());
         EXPECT_EQ(r.error, net::mailRefusal(m));
     }
     EXPECT_TRUE(received().empty());
@@ -221,14 +221,14 @@ TEST(MailLogin, TheNetrcLoginForTheHostIsUsedWhenPresent) {
     m.plainLines = m.htmlLines = QStringList{QStringLiteral("texte")};
 
     net::Result r = net::sendMail({QStringLiteral("127.0.0.1"), server.port()}, m);
-    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_FALSE(fs::exists(inbox / "logins")) << "no login without a netrc";
 
     testsupport::writeFile(home / ".netrc", "machine 127.0.0.1 login moi password s3cret\n");
     fs::permissions(home / ".netrc", fs::perms::owner_read | fs::perms::owner_write);
     r = net::sendMail({QStringLiteral("127.0.0.1"), server.port()}, m);
     qputenv("HOME", oldHome);
-    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.ok()) << r.error.toStdString();
     const std::string logins = readFile(inbox / "logins");
     EXPECT_NE(logins.find(" moi s3cret"), std::string::npos) << logins;
 
@@ -236,7 +236,7 @@ TEST(MailLogin, TheNetrcLoginForTheHostIsUsedWhenPresent) {
     qputenv("HOME", QByteArray::fromStdString(home.path().string()));
     r = net::sendMail({QStringLiteral("127.0.0.1"), server.port()}, m);
     qputenv("HOME", oldHome);
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.mailFailure, net::MailFailure::Login) << r.error.toStdString();
     EXPECT_TRUE(r.serverReply.startsWith("535")) << r.serverReply.toStdString();
 }

@@ -47,7 +47,7 @@ protected:
         storePurchase(1, 1, 2, "05/03/2024", 1250, 1250, 0, "01/01/1990");
         storePurchase(2, 1, 1, "05/03/2024", 300, 345, 345, "10/04/2024");
         storePurchase(3, 1, 1, "15/01/2024", 1000, 1000, 0, "01/01/1990");
-        db().refreshPurchaseCount(1);
+        EXPECT_TRUE(db().refreshPurchaseCount(1));
         page->startUp();
     }
 

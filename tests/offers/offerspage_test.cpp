@@ -3,6 +3,7 @@
 
 #include "offers/offerspage.h"
 #include "store/literals.h"
+#include "support/result.h"
 #include "support/windowfixture.h"
 
 #include <QAction>
@@ -31,15 +32,14 @@ protected:
             {"5", "ODR", R"(L"OR)", "MIEL", "SOGEC", "01/01/2005", "N", "0", "0", " "},
         };
         for (auto& r : rows)
-            ASSERT_TRUE(db().runStatement(
+            ASSERT_TRUE(testsupport::ok(db().runStatement(
                 QString("INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,o_gestion,"
                         "o_datefin,o_preuve,o_nbachat,o_numzelt,o_top) VALUES "
                         "(%1,%2,%3,%4,%5,#%6#,%7,%8,%9,%10)")
                     .arg(r[0], store::textLiteral(r[1]), store::textLiteral(r[2]),
                          store::textLiteral(r[3]), store::textLiteral(r[4]), r[5],
                          store::textLiteral(r[6]), r[7], r[8])
-                    .arg(store::textLiteral(r[9]))))
-                << db().lastError().toStdString();
+                    .arg(store::textLiteral(r[9])))));
         for (int i = 1; i <= 3; ++i)
             ASSERT_TRUE(db().runStatement(
                 QString("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt) VALUES (%1,2,1)").arg(i)));

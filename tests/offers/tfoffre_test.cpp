@@ -215,7 +215,7 @@ TEST_F(OfferWindow, ABrandCodePage850LacksIsRememberedOnce) {
 
 TEST_F(OfferWindow, StoredLineBreaksOfEveryKindShowOneBreakEach) {
     for (const char* stored : {"a\nb\n", "a\r\nb", "a\rb"}) {
-        db().runStatement("delete from offre");
+        EXPECT_TRUE(db().runStatement("delete from offre"));
         storeOffer(stored);
         QString shown;
         inWindow("svisumodifoffre", [&](QDialog* w) {

@@ -7,6 +7,7 @@
 #include "output/export.h"
 #include "output/offercommands.h"
 #include "store/literals.h"
+#include "support/result.h"
 #include "support/smalldisk.h"
 #include "support/windowfixture.h"
 
@@ -48,11 +49,10 @@ protected:
             values << QString("#%1#").arg(r[4]) << store::textLiteral(r[5]) << r[6];
             for (int i : {7, 8})
                 values << store::textLiteral(QString::fromUtf8(r[i]));
-            ASSERT_TRUE(
+            ASSERT_TRUE(testsupport::ok(
                 db().runStatement("INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,"
                                   "o_datefin,o_preuve,o_nbachat,o_cbcomp,o_rayon) VALUES (" +
-                                  values.join(',') + ")"))
-                << db().lastError().toStdString();
+                                  values.join(',') + ")")));
         }
         page = std::make_unique<offers::OffersPage>(services());
         new output::OfferCommands(services(), page.get(), nullptr);
@@ -173,10 +173,10 @@ TEST_F(ExportTest, ASpreadsheetKeepsFormulasAsTextAndBarcodesWithTheirZeros) {
         QStringList values = {r[0]};
         for (int i : {1, 2, 3, 4, 5})
             values << store::textLiteral(QString::fromUtf8(r[i]));
-        ASSERT_TRUE(db().runStatement("INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,"
-                                      "o_cbcomp,o_rayon,o_datefin,o_nbachat) VALUES (" +
-                                      values.join(',') + ",#05/03/2004#,3)"))
-            << db().lastError().toStdString();
+        ASSERT_TRUE(testsupport::ok(
+            db().runStatement("INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,"
+                              "o_cbcomp,o_rayon,o_datefin,o_nbachat) VALUES (" +
+                              values.join(',') + ",#05/03/2004#,3)")));
     }
     page->startUp();
     exportTo(target("tableur.txt"));
@@ -267,10 +267,10 @@ TEST_F(ExportTest, ALongExportHandlesEventsNowAndThen) {
         values << QString("(%1,'ODR','MARQUE %2','Produit',#01/01/2030#,'O',0,'','')")
                       .arg(n)
                       .arg(n % 7);
-    ASSERT_TRUE(db().runStatement("INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,"
-                                  "o_datefin,o_preuve,o_nbachat,o_cbcomp,o_rayon) VALUES " +
-                                  values.join(',')))
-        << db().lastError().toStdString();
+    ASSERT_TRUE(
+        testsupport::ok(db().runStatement("INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,"
+                                          "o_datefin,o_preuve,o_nbachat,o_cbcomp,o_rayon) VALUES " +
+                                          values.join(','))));
 
     const QString statement =
         output::offerExportStatement(db(), "o_nuoffre >= 10", offers::OfferSort::Brand, false);

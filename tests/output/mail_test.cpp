@@ -8,6 +8,7 @@
 #include "output/offercommands.h"
 #include "output/tfmailoffre.h"
 #include "store/literals.h"
+#include "support/result.h"
 #include "support/serverprocess.h"
 #include "support/windowfixture.h"
 
@@ -50,10 +51,10 @@ void storeOffers(store::Database& db) {
         for (int i : {5, 6, 7})
             values << store::textLiteral(QString::fromUtf8(r[i]));
         values << r[8];
-        ASSERT_TRUE(db.runStatement("INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,"
-                                    "o_datefin,o_preuve,o_cbcomp,o_conditi,o_numzelt) VALUES (" +
-                                    values.join(',') + ")"))
-            << db.lastError().toStdString();
+        ASSERT_TRUE(testsupport::ok(
+            db.runStatement("INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit,"
+                            "o_datefin,o_preuve,o_cbcomp,o_conditi,o_numzelt) VALUES (" +
+                            values.join(',') + ")")));
     }
 }
 

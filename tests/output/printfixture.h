@@ -7,6 +7,7 @@
 #include "store/database.h"
 #include "store/literals.h"
 #include "support/qtprint.h"
+#include "support/result.h"
 #include "support/tempdir.h"
 #include "ui/printtarget.h"
 #include "ui/scripted.h"
@@ -78,7 +79,7 @@ protected:
 
     void addOffer(const OfferData& o) {
         using store::textLiteral;
-        ASSERT_TRUE(db.runStatement(
+        ASSERT_TRUE(testsupport::ok(db.runStatement(
             QString("insert into offre (o_nuoffre,o_type,o_marque,o_produit,o_cb,o_datedeb,"
                     "o_datefin,o_conditi,o_adresse,o_preuve,o_gestion,o_fraisp,o_numzelt,"
                     "o_nbachat,o_cbcomp,o_top,o_rayon) values (%1,%2,%3,%4,%5,%6,%7,\"\",%8,%9,"
@@ -88,8 +89,7 @@ protected:
                      textLiteral(o.barcode), store::dateLiteral(QDate(2026, 1, 1)),
                      store::dateLiteral(o.end), textLiteral(o.address), textLiteral(o.proof))
                 .arg(o.purchases)
-                .arg(textLiteral(o.barcodes), textLiteral(o.shelf))))
-            << db.lastError().toStdString();
+                .arg(textLiteral(o.barcodes), textLiteral(o.shelf)))));
     }
     void addStandardOffers(int count) {
         for (int n = 1; n <= count; ++n)

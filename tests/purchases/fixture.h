@@ -40,7 +40,7 @@ protected:
         storePurchase(3, 1, 2, "15/06/2023", 1000, 1000, 0, "01/01/1990");
         storePurchase(4, 0, 1, "01/02/2024", 100, 100, 0, "01/01/1990");
         for (int offer : {1, 2, 3})
-            db().refreshPurchaseCount(offer);
+            EXPECT_TRUE(db().refreshPurchaseCount(offer));
     }
 
     void storeOffer(int number, const char* type, const char* brand, const char* product,

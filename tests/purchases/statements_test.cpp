@@ -5,6 +5,7 @@
 #include "purchases/statements.h"
 #include "store/database.h"
 #include "store/dates.h"
+#include "support/result.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -122,15 +123,13 @@ TEST(PurchaseStatements, TheEngineRunsThemAsTyped) {
         R"(INSERT INTO offre (o_nuoffre,o_type,o_marque,o_produit) VALUES (3,"ODR","LU","PRINCE"))"));
     PurchaseValues p = aPurchase();
     p.comment = R"(l'"avoir")";
-    ASSERT_TRUE(db.runStatement(purchases::insertPurchaseStatement(p)))
-        << db.lastError().toStdString();
+    ASSERT_TRUE(testsupport::ok(db.runStatement(purchases::insertPurchaseStatement(p))));
     p.refundedOn = QDate(2024, 4, 30);
     p.receivedCents = 1295;
     p.refunded = true;
-    ASSERT_TRUE(db.runStatement(purchases::updatePurchaseStatement(p)))
-        << db.lastError().toStdString();
-    ASSERT_TRUE(db.runStatement(purchases::generalCommentStatement(12, R"(a "b")")))
-        << db.lastError().toStdString();
+    ASSERT_TRUE(testsupport::ok(db.runStatement(purchases::updatePurchaseStatement(p))));
+    ASSERT_TRUE(
+        testsupport::ok(db.runStatement(purchases::generalCommentStatement(12, R"(a "b")"))));
 
     PurchaseCriteria c;
     c.account = R"(DU "P)";

@@ -3,6 +3,7 @@
 // titles clicked, then the five boxes, the chart's bars and the list read back.
 
 #include "stats/statspage.h"
+#include "support/result.h"
 #include "support/windowfixture.h"
 #include "ui/checkeddateedit.h"
 
@@ -48,15 +49,13 @@ protected:
 
     void SetUp() override {
         for (const char* a : Accounts)
-            ASSERT_TRUE(db().runStatement(
-                QString("INSERT INTO compte (co_nucpte,co_intit) VALUES (%1)").arg(a)))
-                << db().lastError().toStdString();
+            ASSERT_TRUE(testsupport::ok(db().runStatement(
+                QString("INSERT INTO compte (co_nucpte,co_intit) VALUES (%1)").arg(a))));
         for (const char* p : Purchases)
-            ASSERT_TRUE(db().runStatement(
+            ASSERT_TRUE(testsupport::ok(db().runStatement(
                 QString("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt,oc_datea,oc_mtp,oc_mtrb,"
                         "oc_mtremb,oc_dater,oc_topremb) VALUES (%1)")
-                    .arg(p)))
-                << db().lastError().toStdString();
+                    .arg(p))));
         page = std::make_unique<stats::StatsPage>(services());
         page->resize(760, 480);
         page->show();

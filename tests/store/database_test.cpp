@@ -35,26 +35,28 @@ TEST_F(Db, AFirstOpenCreatesTheFourTables) {
 }
 
 TEST_F(Db, NextKeyStartsAtOneAndReusesTheLargestAfterItsDeletion) {
-    EXPECT_EQ(db->nextKey("co_nucpte", "compte"), 1);
+    EXPECT_EQ(db->nextKey("co_nucpte", "compte").valueOr(0), 1);
     for (int i = 1; i <= 3; ++i)
         ASSERT_TRUE(db->runStatement(
             QString("INSERT INTO compte (co_nucpte,co_intit) VALUES (%1,\"C%1\")").arg(i)));
-    EXPECT_EQ(db->nextKey("co_nucpte", "compte"), 4);
-    db->runStatement("delete from compte where co_nucpte=3");
-    EXPECT_EQ(db->nextKey("co_nucpte", "compte"), 3);
-    db->runStatement("delete from compte where co_nucpte=1");
-    EXPECT_EQ(db->nextKey("co_nucpte", "compte"), 3);
-    EXPECT_EQ(db->nextKey("nosuch", "compte"), std::nullopt)
-        << "a key that could not be checked as free is never handed out";
-    EXPECT_TRUE(db->lastError().contains("nosuch")) << db->lastError().toStdString();
+    EXPECT_EQ(db->nextKey("co_nucpte", "compte").valueOr(0), 4);
+    ASSERT_TRUE(db->runStatement("delete from compte where co_nucpte=3"));
+    EXPECT_EQ(db->nextKey("co_nucpte", "compte").valueOr(0), 3);
+    ASSERT_TRUE(db->runStatement("delete from compte where co_nucpte=1"));
+    EXPECT_EQ(db->nextKey("co_nucpte", "compte").valueOr(0), 3);
+    const auto unchecked = db->nextKey("nosuch", "compte");
+    EXPECT_FALSE(unchecked) << "a key that could not be checked as free is never handed out";
+    EXPECT_TRUE(unchecked.error().contains("nosuch")) << unchecked.error().toStdString();
 }
 
 TEST_F(Db, RunStatementKeepsTheEnginesMessage) {
-    EXPECT_FALSE(db->runStatement("update offre set nosuch=1"));
-    EXPECT_TRUE(db->lastError().startsWith("no such column: nosuch"))
-        << db->lastError().toStdString();
-    EXPECT_TRUE(db->runStatement("update offre set o_top=\"X\""));
-    EXPECT_TRUE(db->lastError().isEmpty());
+    const auto refused = db->runStatement("update offre set nosuch=1");
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(refused.error().startsWith("no such column: nosuch"))
+        << refused.error().toStdString();
+    const auto done = db->runStatement("update offre set o_top=\"X\"");
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(done.error().isEmpty());
 }
 
 TEST_F(Db, ARefusedWriteIsReported) {
@@ -62,19 +64,21 @@ TEST_F(Db, ARefusedWriteIsReported) {
     db->closeTables();
     db->setReadOnly(true);
     db->reopenTables();
-    EXPECT_FALSE(db->runStatement("INSERT INTO compte (co_nucpte,co_intit) VALUES (1,\"A\")"));
-    EXPECT_TRUE(db->lastError().contains("read-only")) << db->lastError().toStdString();
+    const auto refused =
+        db->runStatement("INSERT INTO compte (co_nucpte,co_intit) VALUES (1,\"A\")");
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(refused.error().contains("read-only")) << refused.error().toStdString();
     EXPECT_TRUE(db->select("select * from compte")->isEmpty());
 }
 
 TEST_F(Db, RefreshPurchaseCount) {
-    db->runStatement("INSERT INTO offre (o_nuoffre,o_type) VALUES (5,\"ODR\")");
+    EXPECT_TRUE(db->runStatement("INSERT INTO offre (o_nuoffre,o_type) VALUES (5,\"ODR\")"));
     for (int i = 1; i <= 3; ++i)
-        db->runStatement(
-            QString("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt) VALUES (%1,5,1)").arg(i));
-    db->refreshPurchaseCount(5);
+        EXPECT_TRUE(db->runStatement(
+            QString("INSERT INTO offcpt (oc_nu,oc_nuoffre,oc_nucpt) VALUES (%1,5,1)").arg(i)));
+    EXPECT_TRUE(db->refreshPurchaseCount(5));
     EXPECT_EQ(column("select * from offre where o_nuoffre=5", "o_nbachat"), QStringList{"3"});
-    db->runStatement("delete from offcpt where oc_nu=2");
+    EXPECT_TRUE(db->runStatement("delete from offcpt where oc_nu=2"));
     EXPECT_TRUE(db->refreshPurchaseCount(5));
     EXPECT_EQ(column("select * from offre where o_nuoffre=5", "o_nbachat"), QStringList{"2"});
     db->closeTables();
@@ -83,8 +87,8 @@ TEST_F(Db, RefreshPurchaseCount) {
 
 TEST_F(Db, QueriesSignalTheirChanges) {
     for (int i = 1; i <= 3; ++i)
-        db->runStatement(
-            QString("INSERT INTO compte (co_nucpte,co_intit) VALUES (%1,\"C%1\")").arg(i));
+        EXPECT_TRUE(db->runStatement(
+            QString("INSERT INTO compte (co_nucpte,co_intit) VALUES (%1,\"C%1\")").arg(i)));
     Query q("xQuery1", *db);
     QSignalSpy reset(&q, &Query::reset), changed(&q, &Query::rowChanged),
         removed(&q, &Query::rowRemoved);
@@ -106,12 +110,13 @@ TEST_F(Db, QueriesSignalTheirChanges) {
 TEST_F(Db, ValueLists) {
     // Remembered once; the tenth and later values are still offered; accents
     // survive the OEM table; each list clears alone.
-    rememberValue(*db, ValueList::Brands, "MARQUE1");
-    rememberValue(*db, ValueList::Brands, "MARQUE1");
+    EXPECT_TRUE(rememberValue(*db, ValueList::Brands, "MARQUE1"));
+    EXPECT_TRUE(rememberValue(*db, ValueList::Brands, "MARQUE1"));
     EXPECT_EQ(valueList(*db, ValueList::Brands), QStringList{"MARQUE1"});
     for (int i = 2; i <= 12; ++i)
-        rememberValue(*db, ValueList::Brands, QString("B%1").arg(i, 2, 10, QChar('0')));
-    rememberValue(*db, ValueList::Brands, "ÉCLAIR & CRÈME");
+        EXPECT_TRUE(
+            rememberValue(*db, ValueList::Brands, QString("B%1").arg(i, 2, 10, QChar('0'))));
+    EXPECT_TRUE(rememberValue(*db, ValueList::Brands, "ÉCLAIR & CRÈME"));
     QStringList brands = valueList(*db, ValueList::Brands);
     EXPECT_EQ(brands.size(), 13);
     EXPECT_EQ(brands.first(), "B02");
@@ -122,23 +127,23 @@ TEST_F(Db, ValueLists) {
     EXPECT_EQ(column("select max(b_nuordre) as nb from bdvaleur where b_type=2", "nb"),
               QStringList{"9"});
 
-    rememberValue(*db, ValueList::Handlers, "HIGHCO");
-    rememberValue(*db, ValueList::Recipients, "jean@example.org");
-    rememberValue(*db, ValueList::Recipients, "JEAN@EXAMPLE.ORG");
+    EXPECT_TRUE(rememberValue(*db, ValueList::Handlers, "HIGHCO"));
+    EXPECT_TRUE(rememberValue(*db, ValueList::Recipients, "jean@example.org"));
+    EXPECT_TRUE(rememberValue(*db, ValueList::Recipients, "JEAN@EXAMPLE.ORG"));
     EXPECT_EQ(valueList(*db, ValueList::Recipients).size(), 2) << "recipients keep their case";
     const QString longOne = "a.very.long.address.indeed@example.org";
-    rememberValue(*db, ValueList::Recipients, longOne);
-    rememberValue(*db, ValueList::Recipients, longOne);
+    EXPECT_TRUE(rememberValue(*db, ValueList::Recipients, longOne));
+    EXPECT_TRUE(rememberValue(*db, ValueList::Recipients, longOne));
     EXPECT_EQ(valueList(*db, ValueList::Recipients).size(), 3)
         << "a long value is kept once, cut to 30 characters";
     EXPECT_TRUE(valueList(*db, ValueList::Recipients).contains(longOne.left(30)));
-    rememberValue(*db, ValueList::Handlers, "LE \"BON\" GESTIONNAIRE");
+    EXPECT_TRUE(rememberValue(*db, ValueList::Handlers, "LE \"BON\" GESTIONNAIRE"));
     EXPECT_TRUE(valueList(*db, ValueList::Handlers).contains("LE \"BON\" GESTIONNAIRE"));
-    forgetValue(*db, ValueList::Handlers, "LE \"BON\" GESTIONNAIRE");
-    forgetValue(*db, ValueList::Recipients, "");
+    EXPECT_TRUE(forgetValue(*db, ValueList::Handlers, "LE \"BON\" GESTIONNAIRE"));
+    EXPECT_TRUE(forgetValue(*db, ValueList::Recipients, ""));
     EXPECT_EQ(valueList(*db, ValueList::Handlers), QStringList{"HIGHCO"});
 
-    clearValues(*db, ValueList::Brands);
+    EXPECT_TRUE(clearValues(*db, ValueList::Brands));
     EXPECT_TRUE(valueList(*db, ValueList::Brands).isEmpty());
     EXPECT_EQ(valueList(*db, ValueList::Handlers), QStringList{"HIGHCO"});
     EXPECT_EQ(valueList(*db, ValueList::Recipients).size(), 3);
@@ -168,11 +173,11 @@ TEST_F(Db, ValuesSpeltForCodePage850AreRememberedOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        clearValues(*db, ValueList::Brands);
+        EXPECT_TRUE(clearValues(*db, ValueList::Brands));
         EXPECT_TRUE(rememberValue(*db, ValueList::Brands, c.typed));
         EXPECT_TRUE(rememberValue(*db, ValueList::Brands, c.typed));
         EXPECT_EQ(valueList(*db, ValueList::Brands), QStringList{c.kept});
-        forgetValue(*db, ValueList::Brands, c.typed);
+        EXPECT_TRUE(forgetValue(*db, ValueList::Brands, c.typed));
         EXPECT_TRUE(valueList(*db, ValueList::Brands).isEmpty());
     }
 
@@ -185,7 +190,7 @@ TEST_F(Db, ValuesSpeltForCodePage850AreRememberedOnce) {
         {{"B_TYPE", 'N', 1, 0}, {"B_NUORDRE", 'N', 1, 0}, {"B_LIBELLE", 'C', 30, 0}},
         dbase::CodePage::Windows1252);
     db->reopenTables();
-    rememberValue(*db, ValueList::Brands, QString::fromUtf8("CŒUR"));
-    rememberValue(*db, ValueList::Brands, QString::fromUtf8("CŒUR"));
+    EXPECT_TRUE(rememberValue(*db, ValueList::Brands, QString::fromUtf8("CŒUR")));
+    EXPECT_TRUE(rememberValue(*db, ValueList::Brands, QString::fromUtf8("CŒUR")));
     EXPECT_EQ(valueList(*db, ValueList::Brands), QStringList{QString::fromUtf8("CŒUR")});
 }

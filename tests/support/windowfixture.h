@@ -5,6 +5,7 @@
 
 #include "store/database.h"
 #include "support/modal.h"
+#include "support/result.h"
 #include "support/tempdir.h"
 #include "support/typing.h"
 #include "ui/printtarget.h"
@@ -60,8 +61,7 @@ protected:
 
     // Runs a statement that changes the tables; a failure fails the test.
     void run(const QString& statement) {
-        ASSERT_TRUE(db().runStatement(statement))
-            << statement.toStdString() << " " << db().lastError().toStdString();
+        ASSERT_TRUE(testsupport::ok(db().runStatement(statement))) << statement.toStdString();
     }
     // A purchase: dates as dd/mm/yyyy, amounts in cents; refunded when `received` > 0.
     void storePurchase(int number, int offer, int account, const char* boughtOn, int paid,

@@ -173,8 +173,8 @@ TEST(ValueLists, LoadingABoxReplacesItsItemsAndKeepsItsText) {
     store::Database db(QString::fromStdString(dir.path().string()));
     db.reopenTables();
     for (const char* brand : {"NESTLÉ", "DANONE", "LU"})
-        store::rememberValue(db, store::ValueList::Brands, QString::fromUtf8(brand));
-    store::rememberValue(db, store::ValueList::Handlers, "HIGHCO");
+        EXPECT_TRUE(store::rememberValue(db, store::ValueList::Brands, QString::fromUtf8(brand)));
+    EXPECT_TRUE(store::rememberValue(db, store::ValueList::Handlers, "HIGHCO"));
 
     QComboBox box;
     box.setEditable(true);

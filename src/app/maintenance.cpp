@@ -1,23 +1,12 @@
 #include "app/maintenance.h"
 
+#include "app/statements.h"
+#include "offers/statements.h"
 #include "store/database.h"
-#include "store/dates.h"
-#include "store/literals.h"
 
 #include <map>
 
 namespace app {
-
-QString endedOffersStatement(const QDate& date) {
-    return "select * from offre " + QStringLiteral(" where o_datefin <") +
-           store::dateLiteral(date) + " and o_datefin <>" + store::dateLiteral(store::noDate());
-}
-
-QString unrefundedPurchaseCountStatement(qint64 offer) {
-    return QStringLiteral("select count(*) as nb from offcpt where oc_nuoffre=%1 and "
-                          "oc_topremb=\"N\"")
-        .arg(offer);
-}
 
 namespace {
 
@@ -53,8 +42,8 @@ bool purgeOne(store::Database& db, qint64 offer) {
         return false; // kept: nothing is known of its refunds
     }
     if (unrefunded != 0) return false;
-    if (!db.runStatement(QStringLiteral("delete from offre where o_nuoffre=%1").arg(offer)) ||
-        !db.runStatement(QStringLiteral("delete from offcpt where oc_nuoffre=%1").arg(offer))) {
+    if (!db.runStatement(offers::deleteOfferStatement(offer)) ||
+        !db.runStatement(offers::deleteOfferPurchasesStatement(offer))) {
         qCWarning(store::lcStore) << "offer" << offer << "not purged:" << db.lastError();
         return false;
     }
@@ -105,7 +94,7 @@ namespace {
 // Each offer's purchase count as it is stored; nothing when it could not be read.
 std::optional<std::map<qint64, qint64>> storedCounts(store::Database& db) {
     try {
-        auto rs = db.select("select * from offre");
+        auto rs = db.select(allOffersStatement());
         std::map<qint64, qint64> out;
         const int offer = rs->columnIndex("o_nuoffre");
         const int count = rs->columnIndex("o_nbachat");
@@ -151,9 +140,8 @@ std::optional<int> regeneratePurchaseCounts(store::Database& db, const Progress&
 bool wipeTables(store::Database& db) {
     {
         store::ChangeGroup group(db);
-        for (const char* table : {"offcpt", "offre", "compte", "bdvaleur"})
-            if (!db.runStatement(QStringLiteral("delete from ") + QLatin1String(table)))
-                return false;
+        for (const QString& st : wipeStatements())
+            if (!db.runStatement(st)) return false;
         if (!group.commit()) return false;
     }
     try {

@@ -17,4 +17,12 @@ QString statementText(const QString& head, const QList<FieldValue>& fields, cons
     return st + tail;
 }
 
+QString orderOf(std::initializer_list<const char*> keys, bool descending) {
+    const QString direction = descending ? QStringLiteral(" desc ") : QString();
+    QString order;
+    for (const char* key : keys)
+        order += QLatin1String(key) + direction;
+    return order;
+}
+
 } // namespace store

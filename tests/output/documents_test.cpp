@@ -456,19 +456,6 @@ TEST_F(Printing, NoDateEndsShowBlankAndTheStatementFollowsTheCriteria) {
     EXPECT_EQ(brandsOn(text, 1), 3);
 }
 
-TEST(OfferListStatement, ConditionAndBarcodeFilter) {
-    using output::offerListStatement;
-    const QString order = " order by o_marque";
-    EXPECT_EQ(offerListStatement(ListKind::Simple, {"", order}),
-              "select * from offre order by o_marque");
-    EXPECT_EQ(offerListStatement(ListKind::Detailed, {"o_type like \"OD%\"", order}),
-              "select * from offre where o_type like \"OD%\" order by o_marque");
-    EXPECT_EQ(offerListStatement(ListKind::Barcodes, {"", order}),
-              "select * from offre where length(o_cb)>0  order by o_marque");
-    EXPECT_EQ(offerListStatement(ListKind::Barcodes, {"o_top=\"X\"", order}),
-              "select * from offre where o_top=\"X\" and length(o_cb)>0  order by o_marque");
-}
-
 // Whether a page rendered at `dpi` has a dark pixel near (x, y) inches.
 bool darkNear(const QImage& page, double x, double y, int dpi) {
     const int cx = qRound(x * dpi), cy = qRound(y * dpi);

@@ -3,8 +3,6 @@
 #include "app/statements.h"
 #include "offers/statements.h"
 #include "store/database.h"
-#include "store/dates.h"
-#include "store/literals.h"
 
 #include <map>
 

@@ -3,7 +3,6 @@
 #include "import/statements.h"
 #include "store/database.h"
 #include "store/dates.h"
-#include "store/literals.h"
 #include "store/schema.h"
 #include "store/text.h"
 

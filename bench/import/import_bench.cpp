@@ -1,4 +1,4 @@
-// Offer records fetched from a local HTTP server (python3 -m http.server on
+// Offer records fetched from a local HTTP server (python3's http.server on
 // 127.0.0.1) and imported into a data folder that already holds many offers:
 // records per second, the share of the time in HTTP and in the statements,
 // and the look-up by site number alone, for each size of the table.
@@ -8,19 +8,17 @@
 #include "demo_data.h"
 #include "import/offer_import.h"
 #include "net/fetch.h"
+#include "served_records.h"
 #include "store/database.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,59 +37,6 @@ double cpuSeconds() {
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
-
-const char* kBrands[] = {"Danone", "L'Oréal", "Nestlé", "Lu", "Bonduelle", "Ariel", "Gillette"};
-const char* kTypes[] = {"1er produit remboursé", "Satisfait ou remboursé", "Partiel", "Remise"};
-const char* kAddresses[] = {"SOGEC OPERATION PRINCIPALE\r\nBP 12\r\n13100 AIX",
-                            "SOFRAP\r\n77330 OZOIR-LA-FERRIERE", "FACILITY\r\nCS 1\r\n75000 PARIS",
-                            "HIGHCO\r\nZI DE MITRY"};
-
-// Records as the site writes them (Windows-1252, CR LF), site numbers 1..n.
-void writeRecords(const fs::path& dir, int n) {
-    fs::create_directories(dir);
-    for (int i = 1; i <= n; ++i) {
-        std::string r = std::to_string(i) + "#x#2027-" + std::to_string(1 + i % 12) + "-15#" +
-                        kBrands[i % 7] + "#Produit " + std::to_string(i) + "#Rayon frais#" +
-                        kTypes[i % 4] + "#x#" + kAddresses[i % 4] + "#3 0123456 " +
-                        std::to_string(100000 + i) + "\r\n30123456" + std::to_string(10000 + i) +
-                        "#Oui#Acheter deux produits\r\nTicket entouré#1#Offre limitée\r\n";
-        QFile f(QString::fromStdString((dir / ("F" + std::to_string(i) + ".txt")).string()));
-        f.open(QIODevice::WriteOnly);
-        f.write(QString::fromStdString(r).toLatin1());
-    }
-}
-
-struct Server {
-    pid_t pid = -1;
-    int port = 0;
-    explicit Server(const fs::path& root) {
-        int fds[2];
-        if (::pipe(fds) != 0) std::exit(1);
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(fds[1], 1);
-            ::close(fds[0]);
-            // Its log of every request goes to standard error: silence it.
-            if (FILE* null = std::fopen("/dev/null", "w")) ::dup2(::fileno(null), 2);
-            std::string dir = root.string();
-            ::execl("/usr/bin/python3", "python3", "-u", "-m", "http.server", "0", "--bind",
-                    "127.0.0.1", "--directory", dir.c_str(), (char*)nullptr);
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        FILE* out = ::fdopen(fds[0], "r");
-        char line[256] = {};
-        // "Serving HTTP on 127.0.0.1 port N (...) ..."
-        if (std::fgets(line, sizeof line, out)) {
-            const char* p = std::strstr(line, "port ");
-            if (p) port = std::atoi(p + 5);
-        }
-    }
-    ~Server() {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-    }
-};
 
 void run(int records, int offers, const fs::path& served, int port) {
     const fs::path data =
@@ -161,14 +106,14 @@ int main(int argc, char** argv) {
 
     const fs::path served =
         fs::temp_directory_path() / ("palvoritenda-bench-records-" + std::to_string(::getpid()));
-    writeRecords(served, records);
-    Server server(served);
-    if (server.port == 0) {
+    benchimport::writeRecords(served, records);
+    benchimport::RecordServer server(served);
+    if (server.port() == 0) {
         std::fprintf(stderr, "the local HTTP server did not start\n");
         return 1;
     }
     for (int offers : sizes)
-        run(records, offers, served, server.port);
+        run(records, offers, served, server.port());
     fs::remove_all(served);
     return 0;
 }

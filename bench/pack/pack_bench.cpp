@@ -10,6 +10,7 @@
 // bench-shell does. The copies go to the temporary folder.
 
 #include "nativecopy.h"
+#include "process.h"
 
 #include <algorithm>
 #include <chrono>
@@ -87,8 +88,7 @@ int main(int argc, char** argv) {
 
     Figures ours, theirs;
     for (int i = 0; i < runs; ++i) {
-        fs::remove_all(copy);
-        fs::copy(folder, copy, fs::copy_options::recursive);
+        benchnative::copyFolder(folder, copy);
         run(ours, shellWord(tool) + " pack " + shellWord(copy));
         fs::copy_file(native, nativeCopy, fs::copy_options::overwrite_existing);
         run(theirs, "sqlite3 " + shellWord(nativeCopy) + " VACUUM");

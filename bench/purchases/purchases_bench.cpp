@@ -11,7 +11,6 @@
 #include "demo_data.h"
 #include "purchases/purchasespage.h"
 #include "store/database.h"
-#include "store/helpers.h"
 #include "ui/printtarget.h"
 #include "ui/scripted.h"
 

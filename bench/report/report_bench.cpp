@@ -7,7 +7,6 @@
 #include "demo_data.h"
 #include "output/documents.h"
 #include "store/database.h"
-#include "store/helpers.h"
 #include "ui/printtarget.h"
 #include "ui/scripted.h"
 

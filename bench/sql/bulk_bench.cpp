@@ -12,6 +12,7 @@
 #include "app/maintenance.h"
 #include "demo_data.h"
 #include "nativecopy.h"
+#include "process.h"
 #include "sql/engine.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -79,11 +80,6 @@ Usage runProcess(const std::vector<std::string>& argv, const std::string& input 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void copyFolder(const fs::path& from, const fs::path& to) {
-    fs::remove_all(to);
-    fs::copy(from, to, fs::copy_options::recursive);
 }
 
 int purgeAlone(const char* dir, const char* ymd) {
@@ -210,7 +206,7 @@ int main(int argc, char** argv) {
         std::vector<double> ow, oc, nw, nc;
         long opeak = 0, npeak = 0;
         for (int r = 0; r < runs; ++r) {
-            copyFolder(base, ours);
+            benchnative::copyFolder(base, ours);
             fs::copy_file(nativeBase, native, fs::copy_options::overwrite_existing);
             const Usage o = runProcess(w.oursArgs);
             Usage n;

@@ -2,7 +2,7 @@
 
 #include "accounts/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/paths.h"
 #include "ui/desktop.h"
 
 namespace accounts {

@@ -4,7 +4,6 @@
 #include "accounts/statements.h"
 #include "accounts/tfcremodcpte.h"
 #include "store/database.h"
-#include "store/helpers.h"
 #include "ui/builders.h"
 #include "ui/gradient.h"
 #include "ui/grid.h"

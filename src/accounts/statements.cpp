@@ -1,6 +1,6 @@
 #include "accounts/statements.h"
 
-#include "store/helpers.h"
+#include "store/literals.h"
 #include "store/statement.h"
 
 namespace accounts {
@@ -13,11 +13,13 @@ QString accountListStatement() {
 }
 
 QString accountStatement(qint64 account) {
-    return QStringLiteral("select * from compte where co_nucpte=%1").arg(account);
+    return store::statementText("select * from compte where co_nucpte=",
+                                {{"", Literal::number(account)}});
 }
 
 QString accountTitleStatement(qint64 account) {
-    return QStringLiteral("select *   from compte where co_nucpte=%1").arg(account);
+    return store::statementText("select *   from compte where co_nucpte=",
+                                {{"", Literal::number(account)}});
 }
 
 QString insertAccountStatement(qint64 account, const AccountTexts& texts) {
@@ -38,16 +40,18 @@ QString updateAccountStatement(qint64 account, const AccountTexts& texts) {
     QList<FieldValue> values;
     for (size_t i = 0; i < texts.size(); ++i)
         values.append({pieces[i], Literal::text(texts[i])});
-    return store::statementText("UPDATE COMPTE ", values,
-                                QStringLiteral(" WHERE CO_NUCPTE=%1").arg(account));
+    values.append({" WHERE CO_NUCPTE=", Literal::number(account)});
+    return store::statementText("UPDATE COMPTE ", values);
 }
 
 QString deleteAccountStatement(qint64 account) {
-    return QStringLiteral("delete from compte where co_nucpte=%1").arg(account);
+    return store::statementText("delete from compte where co_nucpte=",
+                                {{"", Literal::number(account)}});
 }
 
 QString deleteAccountPurchasesStatement(qint64 account) {
-    return QStringLiteral("delete from offcpt where oc_nucpt=%1").arg(account);
+    return store::statementText("delete from offcpt where oc_nucpt=",
+                                {{"", Literal::number(account)}});
 }
 
 QString pickerStatement(PickKind kind, const QString& filter) {

@@ -2,7 +2,7 @@
 
 #include "accounts/accounts.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/paths.h"
 #include "ui/builders.h"
 #include "ui/desktop.h"
 #include "ui/entryedits.h"

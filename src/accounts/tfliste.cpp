@@ -1,7 +1,6 @@
 #include "accounts/tfliste.h"
 
 #include "store/database.h"
-#include "store/helpers.h"
 #include "ui/builders.h"
 #include "ui/querymodel.h"
 #include "ui/spoken.h"

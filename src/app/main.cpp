@@ -4,7 +4,7 @@
 #include "app/datalock.h"
 #include "app/forms.h"
 #include "app/tfprincip.h"
-#include "store/helpers.h"
+#include "store/paths.h"
 #include "ui/desktop.h"
 #include "ui/printtarget.h"
 #include "ui/prompts.h"

@@ -1,22 +1,12 @@
 #include "app/maintenance.h"
 
+#include "app/statements.h"
+#include "offers/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
 
 #include <map>
 
 namespace app {
-
-QString endedOffersStatement(const QDate& date) {
-    return "select * from offre " + QStringLiteral(" where o_datefin <") +
-           store::dateLiteral(date) + " and o_datefin <>" + store::dateLiteral(store::noDate());
-}
-
-QString unrefundedPurchaseCountStatement(qint64 offer) {
-    return QStringLiteral("select count(*) as nb from offcpt where oc_nuoffre=%1 and "
-                          "oc_topremb=\"N\"")
-        .arg(offer);
-}
 
 namespace {
 
@@ -52,11 +42,8 @@ bool purgeOne(store::Database& db, qint64 offer) {
         return false; // kept: nothing is known of its refunds
     }
     if (unrefunded != 0) return false;
-    auto purged =
-        db.runStatement(QStringLiteral("delete from offre where o_nuoffre=%1").arg(offer));
-    if (purged)
-        purged =
-            db.runStatement(QStringLiteral("delete from offcpt where oc_nuoffre=%1").arg(offer));
+    auto purged = db.runStatement(offers::deleteOfferStatement(offer));
+    if (purged) purged = db.runStatement(offers::deleteOfferPurchasesStatement(offer));
     if (!purged) {
         qCWarning(store::lcStore) << "offer" << offer << "not purged:" << purged.error();
         return false;
@@ -108,7 +95,7 @@ namespace {
 // Each offer's purchase count as it is stored.
 store::Result<std::map<qint64, qint64>> storedCounts(store::Database& db) {
     try {
-        auto rs = db.select("select * from offre");
+        auto rs = db.select(allOffersStatement());
         std::map<qint64, qint64> out;
         const int offer = rs.columnIndex("o_nuoffre");
         const int count = rs.columnIndex("o_nbachat");
@@ -159,11 +146,8 @@ store::Result<int> regeneratePurchaseCounts(store::Database& db, const Progress&
 store::Result<void> wipeTables(store::Database& db) {
     {
         store::ChangeGroup group(db);
-        for (const char* table : {"offcpt", "offre", "compte", "bdvaleur"})
-            if (auto deleted =
-                    db.runStatement(QStringLiteral("delete from ") + QLatin1String(table));
-                !deleted)
-                return deleted;
+        for (const QString& st : wipeStatements())
+            if (auto deleted = db.runStatement(st); !deleted) return deleted;
         if (auto committed = group.commit(); !committed) return committed;
     }
     if (const auto packed = db.packTables(); !packed) {

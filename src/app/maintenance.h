@@ -1,6 +1,7 @@
 #pragma once
 // The maintenance of the data as a whole: purge of ended offers, recount of
-// purchases, and their statements. No widget: the page shows the progress.
+// purchases, wipe (their statements in app/statements.h). No widget: the page
+// shows the progress.
 
 #include "store/result.h"
 
@@ -14,11 +15,6 @@ class Database;
 }
 
 namespace app {
-
-// The offers ended strictly before `date`. An offer without end date (the
-// no-date value) has not ended and is never purged.
-QString endedOffersStatement(const QDate& date);
-QString unrefundedPurchaseCountStatement(qint64 offer);
 
 // Called once per offer with its rank (from 1), the count, and how many of
 // the offers handled are already on disk (the work goes in batches, each one

@@ -1,6 +1,6 @@
 #include "app/settingspage.h"
 
-#include "store/helpers.h"
+#include "store/money.h"
 #include "ui/builders.h"
 #include "ui/entryedits.h"
 #include "ui/prompts.h"

@@ -14,7 +14,7 @@
 #include "purchases/purchasespage.h"
 #include "stats/statspage.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
 #include "ui/builders.h"
 #include "ui/desktop.h"
 #include "ui/gradient.h"

@@ -12,6 +12,9 @@ namespace fs = std::filesystem;
 namespace dbase {
 namespace {
 
+// Key changes an index keeps before it puts them in its file.
+constexpr size_t kPendingBytes = 4u << 20;
+
 std::vector<KeyExpression> compileAll(const std::vector<TagDef>& tags,
                                       const std::vector<Field>& fields) {
     std::vector<KeyExpression> out;
@@ -193,6 +196,7 @@ ProductionIndex::ProductionIndex(Table& table, std::vector<TagDef> tags,
 
 ProductionIndex::~ProductionIndex() {
     try {
+        applyPending();
         if (stale_) rebuild();
         // The last write to either file is ours: seal the index against the table.
         if (file_ && table_.writable()) file_->sealAgainst(stampOf(table_.path()));
@@ -280,7 +284,7 @@ ProductionIndex::Attached ProductionIndex::attach(Table& table, std::vector<TagD
     }
     std::unique_ptr<ProductionIndex> index(
         new ProductionIndex(table, std::move(tags), std::move(exprs), path));
-    index->file_ = std::move(file);
+    index->setFile(std::move(file));
     table.attachIndex(std::move(index));
     return {outcome, reason};
 }
@@ -298,15 +302,25 @@ int ProductionIndex::tagIndex(std::string_view name) const {
 }
 
 const MdxFile& ProductionIndex::file() {
+    applyPending();
     if (stale_) rebuild();
+    try {
+        file_->writeOut();
+    } catch (const std::exception&) {
+        // Its changes cannot reach the file: it is written afresh.
+        rebuild();
+    }
     return *file_;
 }
 
 std::vector<uint32_t> ProductionIndex::seekEqual(std::string_view tag, const Value& value) {
     const int i = tagIndex(tag);
     if (i < 0) throw Error("\"" + path_.string() + "\" has no tag " + std::string(tag));
-    const MdxFile& f = file();
-    const int ft = f.tagIndex(tags_[i].name);
+    applyPending();
+    if (stale_) rebuild();
+    // Reads see the blocks changes hold in memory: nothing to write first.
+    const MdxFile& f = *file_;
+    const int ft = fileTags_[i];
     std::string key = exprs_[i].leadingKey(value, table_.codePage());
     const bool whole = exprs_[i].termCount() == 1 || exprs_[i].type() != KeyType::Character;
     return whole ? f.seekEqual(ft, key) : f.seekPrefix(ft, key);
@@ -314,6 +328,10 @@ std::vector<uint32_t> ProductionIndex::seekEqual(std::string_view tag, const Val
 
 void ProductionIndex::rebuild() {
     stale_ = true;
+    // The new file is made from the records as they are now.
+    for (auto& p : pending_)
+        p.clear();
+    pendingBytes_ = 0;
     // The old file keeps its mark until the new one has taken its name, so a
     // rebuild that fails or is cut short is done again at the next open.
     if (file_) file_->abandon();
@@ -331,8 +349,71 @@ void ProductionIndex::rebuild() {
         writeIndexFile(table_, tags_, exprs_, path_);
         table_.setProductionIndexFlag(true);
     }
-    file_ = MdxFile::open(path_, true);
+    setFile(MdxFile::open(path_, true));
     stale_ = false;
+}
+
+void ProductionIndex::setFile(std::unique_ptr<MdxFile> file) {
+    file_ = std::move(file);
+    // Only this index reads its file while the table is open, and file()
+    // writes out what is held before handing it over.
+    file_->holdChanges();
+    fileTags_.clear();
+    for (const auto& t : tags_)
+        fileTags_.push_back(file_->tagIndex(t.name));
+    pending_.resize(tags_.size());
+}
+
+void ProductionIndex::queue(size_t tag, char kind, uint32_t recno, std::string_view key) {
+    char head[5] = {kind, char(recno & 0xFF), char((recno >> 8) & 0xFF), char((recno >> 16) & 0xFF),
+                    char(recno >> 24)};
+    pending_[tag].append(head, 5).append(key);
+    pendingBytes_ += 5 + key.size();
+}
+
+void ProductionIndex::applyPending() {
+    if (pendingBytes_ == 0) return;
+    pendingBytes_ = 0;
+    try {
+        for (size_t i = 0; i < pending_.size() && !stale_; ++i) {
+            const std::string& ops = pending_[i];
+            const size_t len = size_t(exprs_[i].length()), entry = 5 + len;
+            const KeyType type = exprs_[i].type();
+            const auto recnoAt = [&](uint32_t k) {
+                const auto* p = reinterpret_cast<const unsigned char*>(ops.data() + k * entry + 1);
+                return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+            };
+            const auto keyAt = [&](uint32_t k) {
+                return std::string_view(ops.data() + k * entry + 5, len);
+            };
+            std::vector<uint32_t> order(ops.size() / entry);
+            std::iota(order.begin(), order.end(), 0u);
+            // In the order of the tree. Changes to one entry keep their order
+            // (taken out, then put back); changes to different entries do
+            // not depend on each other.
+            std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+                const int c =
+                    type == KeyType::Character
+                        ? std::memcmp(ops.data() + a * entry + 5, ops.data() + b * entry + 5, len)
+                        : compareKeys(type, keyAt(a), keyAt(b));
+                return c != 0 ? c < 0 : recnoAt(a) < recnoAt(b);
+            });
+            const int ft = fileTags_[i];
+            for (uint32_t k : order) {
+                if (ops[k * entry] == 1) {
+                    file_->insert(ft, keyAt(k), recnoAt(k));
+                } else if (!file_->remove(ft, keyAt(k), recnoAt(k))) {
+                    stale_ = true;
+                    break;
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        // A damaged node: the whole file is written again at the next use.
+        stale_ = true;
+    }
+    for (auto& p : pending_)
+        p.clear();
 }
 
 void ProductionIndex::changing() {
@@ -352,20 +433,22 @@ void ProductionIndex::changed(uint32_t recno, std::string_view before, std::stri
     if (!had && !has) return;
     try {
         for (size_t i = 0; i < exprs_.size(); ++i) {
-            const int ft = file_->tagIndex(tags_[i].name);
-            std::string oldKey = had ? exprs_[i].key(before) : std::string();
-            std::string newKey = has ? exprs_[i].key(after) : std::string();
-            if (had && has && oldKey == newKey) continue;
-            if (had && !file_->remove(ft, oldKey, recno)) {
-                stale_ = true;
-                return;
-            }
-            if (has) file_->insert(ft, newKey, recno);
+            const KeyExpression& e = exprs_[i];
+            // A change to other fields leaves the key as it was.
+            if (had && has && e.readsSame(before, after)) continue;
+            oldKey_.resize(e.length());
+            newKey_.resize(e.length());
+            if (had) e.key(before, oldKey_.data());
+            if (has) e.key(after, newKey_.data());
+            if (had && has && oldKey_ == newKey_) continue;
+            if (had) queue(i, 0, recno, oldKey_);
+            if (has) queue(i, 1, recno, newKey_);
         }
     } catch (const std::exception&) {
-        // A damaged node: the whole file is written again at the next use.
+        // A key that cannot be made: the whole file is written again at the next use.
         stale_ = true;
     }
+    if (pendingBytes_ > kPendingBytes) applyPending();
 }
 
 void ProductionIndex::reset() {

@@ -60,7 +60,8 @@ public:
     int tagIndex(std::string_view name) const; // any case; -1 when absent
     const KeyExpression& expression(int tag) const { return exprs_[tag]; }
 
-    // The file, brought up to date first when a change could not be applied.
+    // The file, brought up to date first when a change could not be applied,
+    // with every change written to it.
     const MdxFile& file();
 
     // Record numbers of the live records whose key equals `value`, in index
@@ -86,7 +87,19 @@ private:
     std::vector<KeyExpression> exprs_;
     std::filesystem::path path_;
     std::unique_ptr<MdxFile> file_;
+    std::vector<int> fileTags_; // the file's tag for each of tags_
+    std::string oldKey_, newKey_;
+    // Entries to remove and add, per tag, not yet in the file: each a kind
+    // (0 remove, 1 add), the record number (4 bytes) and the key. They reach
+    // the file in key order (applyPending), before anything reads it: a mass
+    // change then goes through each tree once from end to end, rewriting each
+    // leaf once, instead of here and there for every record.
+    std::vector<std::string> pending_;
+    size_t pendingBytes_ = 0;
     bool stale_ = false;
+    void setFile(std::unique_ptr<MdxFile> file);
+    void queue(size_t tag, char kind, uint32_t recno, std::string_view key);
+    void applyPending();
 };
 
 } // namespace dbase

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -42,22 +45,101 @@ uint32_t entryCheck(uint32_t salt, const char* entry, size_t n) {
 
 } // namespace
 
-uint32_t crc32(const void* data, size_t n, uint32_t crc) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
+namespace {
+
+// Table-driven, eight bytes a step (slicing by 8), on the inverted register.
+uint32_t crcTables(const unsigned char* p, size_t n, uint32_t crc) {
+    static const auto tables = [] {
+        std::array<std::array<uint32_t, 256>, 8> t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (uint32_t i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
+    for (; n >= 8; n -= 8, p += 8) {
+        const uint32_t lo = crc ^ (p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24));
+        const uint32_t hi = p[4] | (p[5] << 8) | (p[6] << 16) | (uint32_t(p[7]) << 24);
+        crc = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^
+              tables[4][lo >> 24] ^ tables[3][hi & 0xFF] ^ tables[2][(hi >> 8) & 0xFF] ^
+              tables[1][(hi >> 16) & 0xFF] ^ tables[0][hi >> 24];
+    }
+    for (; n > 0; --n, ++p)
+        crc = tables[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Carry-less multiplication folding four 16-byte lanes at a time, then a
+// Barrett reduction (the bit-reflected constants of the CRC-32 polynomial):
+// several times the tables' speed. `n` is a multiple of 16, at least 64; the
+// register is inverted, as for crcTables.
+#define PVD_FOLDING __attribute__((target("pclmul,sse4.1")))
+PVD_FOLDING inline __m128i load16(const unsigned char* q) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+PVD_FOLDING inline __m128i fold16(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(
+        _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+PVD_FOLDING uint32_t crcFolded(const unsigned char* p, size_t n, uint32_t crc) {
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    const __m128i k5k0 = _mm_set_epi64x(0, 0x0163cd6124);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    const auto load = load16;
+    const auto fold = fold16;
+    __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
+    p += 64, n -= 64;
+    for (; n >= 64; p += 64, n -= 64) {
+        x1 = fold(x1, k1k2, load(p));
+        x2 = fold(x2, k1k2, load(p + 16));
+        x3 = fold(x3, k1k2, load(p + 32));
+        x4 = fold(x4, k1k2, load(p + 48));
+    }
+    x1 = fold(x1, k3k4, x2);
+    x1 = fold(x1, k3k4, x3);
+    x1 = fold(x1, k3k4, x4);
+    for (; n >= 16; p += 16, n -= 16)
+        x1 = fold(x1, k3k4, load(p));
+    // 128 bits to 64, then to 32 by Barrett reduction.
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    __m128i x2b = _mm_clmulepi64_si128(x1, k3k4, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2b);
+    x2b = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5k0, 0x00), x2b);
+    x2b = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
+    x2b = _mm_clmulepi64_si128(_mm_and_si128(x2b, low32), poly, 0x00);
+    x1 = _mm_xor_si128(x1, x2b);
+    return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+#undef PVD_FOLDING
+
+const bool gFolding = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#endif
+
+} // namespace
+
+uint32_t crc32(const void* data, size_t n, uint32_t crc) {
+    // A first image is checked as it goes to the journal, so this runs over
+    // every byte a statement changes.
     auto* p = static_cast<const unsigned char*>(data);
     crc = ~crc;
-    for (size_t i = 0; i < n; ++i)
-        crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (gFolding && n >= 64) {
+        const size_t bulk = n & ~size_t(15);
+        crc = crcFolded(p, bulk, crc);
+        p += bulk, n -= bulk;
+    }
+#endif
+    return ~crcTables(p, n, crc);
 }
 
 void setCommitProbe(CommitProbe probe) {
@@ -125,6 +207,7 @@ JournalFile& JournalFile::operator=(JournalFile&& o) noexcept {
         piece_ = std::move(o.piece_);
         written_ = o.written_;
         salt_ = o.salt_, recordLength_ = o.recordLength_, group_ = o.group_;
+        sealedGroup_ = o.sealedGroup_;
         appended_ = o.appended_, pieces_ = o.pieces_;
         sealedOnce_ = o.sealedOnce_;
         o.fd_ = -1;
@@ -209,6 +292,14 @@ void JournalFile::writePiece() {
 
 void JournalFile::seal() {
     if (!piece_.empty()) writePiece();
+    if (sealedOnce_ && group_ == sealedGroup_) {
+        // The header keeps the count of an earlier seal: the entries past it
+        // are taken back as far as they pass their checks (readJournal), so
+        // flushing them is enough. A mass change seals once a batch.
+        if (::fdatasync(fd_) != 0) fail();
+        commitProbe(CommitStep::JournalFlushed);
+        return;
+    }
     // A header counting entries that are not on disk yet would, once records
     // are written in place, let a crash pass torn entries for a broken journal
     // and leave those records unrestored: entries first, then the header. The
@@ -224,6 +315,7 @@ void JournalFile::seal() {
     if (::fsync(fd_) != 0) fail();
     if (!sealedOnce_) syncFolder(path_.parent_path());
     sealedOnce_ = true;
+    sealedGroup_ = group_;
     commitProbe(CommitStep::JournalFlushed);
 }
 
@@ -297,11 +389,20 @@ JournalState readJournal(const fs::path& path, Journal& j) {
     const size_t entry = 8 + size_t(j.recordLength);
     if (j.recordLength == 0 || j.recordLength > 65535 || (buf.size() - kHeader) / entry < count)
         return JournalState::Broken;
-    j.images.reserve(count);
+    const size_t whole = (buf.size() - kHeader) / entry;
+    j.images.reserve(whole);
     const char* e = buf.data() + kHeader;
     for (uint32_t i = 0; i < count; ++i, e += entry) {
         if (get32(e + 4 + j.recordLength) != entryCheck(salt, e, 4 + j.recordLength))
             return JournalState::Broken;
+        j.images.emplace_back(get32(e), std::string(e + 4, j.recordLength));
+    }
+    // Entries past the count came with later seals, which flush the entries
+    // alone: they are taken as far as they pass their checks. The first that
+    // fails was still being written when the process died, and no record it
+    // or an entry after it covers had been written over yet.
+    for (size_t i = count; i < whole; ++i, e += entry) {
+        if (get32(e + 4 + j.recordLength) != entryCheck(salt, e, 4 + j.recordLength)) break;
         j.images.emplace_back(get32(e), std::string(e + 4, j.recordLength));
     }
     return JournalState::Hot;

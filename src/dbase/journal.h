@@ -12,8 +12,10 @@
 //     group (4), CRC-32 of the 60 bytes before it (4)
 //   entries: record number (4), first image (record length),
 //     CRC-32 of the salt, the record number and the image (4)
-// A journal whose header or any entry is incomplete or fails its check was
-// cut short before it was flushed, so the table was never touched.
+// A journal whose header or any entry it counts is incomplete or fails its
+// check was cut short before it was flushed, so the table was never touched.
+// Entries past the count (sealed after the header was written) belong to it
+// as far as they pass their checks.
 //
 // A group that changes several tables keeps every table's journal until all
 // of them hold their new bytes, then writes its mark (journal.grp beside the
@@ -46,10 +48,12 @@ struct Journal {
 //
 // A group's first images go to it as they are made: appended (kept in a
 // piece of memory, written when the piece fills), then sealed: flushed, and
-// only then counted by the header, which is flushed in turn. The records
-// those images cover may be written in place once seal() returns. Before
-// the first seal the header is blank, so a journal cut short there is broken
-// and the table untouched.
+// at the first seal (or when the group it names changes) only then counted
+// by the header, which is flushed in turn; later seals flush the entries
+// alone, which count as far as they pass their checks. The records those
+// images cover may be written in place once seal() returns. Before the first
+// seal the header is blank, so a journal cut short there is broken and the
+// table untouched.
 class JournalFile {
 public:
     JournalFile() = default;
@@ -90,6 +94,7 @@ private:
     std::string piece_;    // entries appended, not yet written
     uint64_t written_ = 0; // bytes of the file written (header room included)
     uint32_t salt_ = 0, recordLength_ = 0, group_ = 0, appended_ = 0, pieces_ = 0;
+    uint32_t sealedGroup_ = 0; // the group the header on disk names
     bool sealedOnce_ = false;
 };
 

@@ -47,6 +47,13 @@ public:
     // The key of a record from its raw bytes (deletion flag first).
     std::string key(std::string_view record) const;
     void key(std::string_view record, char* out) const;
+    // Whether two records hold the same bytes in every field the key reads
+    // (their keys are then equal without being made).
+    bool readsSame(std::string_view a, std::string_view b) const {
+        for (const auto& t : terms_)
+            if (a.compare(1 + t.offset, t.width, b, 1 + t.offset, t.width) != 0) return false;
+        return true;
+    }
 
     int termCount() const { return static_cast<int>(terms_.size()); }
     // The key bytes for `v` (UTF-8 text goes through `cp`): for a character

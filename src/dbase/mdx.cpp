@@ -20,6 +20,8 @@ constexpr uint32_t kSlot = 32;
 constexpr uint32_t kMaxTags = (kHeaderBytes - kTagTable) / kSlot; // 47
 constexpr uint32_t kBlockFactor = 2, kBlockSize = kBlockFactor * kPage;
 constexpr int kMaxDepth = 32;
+// Blocks a run of changes holds before writing them out.
+constexpr size_t kHeldBlocks = 1024;
 // Written into the unused part of the header (bytes 48-55, which readers
 // ignore) while changes are under way, cleared when they end.
 constexpr char kChanging[8] = {'P', 'L', 'V', 'D', 'I', 'R', 'T', 'Y'};
@@ -75,6 +77,21 @@ struct Node {
     }
     bool leaf(std::string_view b) const { return ptr(b, static_cast<int>(count(b))) == 0; }
 };
+
+// The first of a node's `n` keys not below `key` (with `after`, above it):
+// the keys of a node are in order.
+int bound(const MdxTag& t, std::string_view b, int n, std::string_view key, bool after) {
+    Node nd{t};
+    int lo = 0, hi = n;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (compareKeys(t.type, nd.key(b, mid), key) < (after ? 1 : 0))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
 
 // A branch decoded: n keys between n + 1 child pointers.
 struct Branch {
@@ -389,6 +406,8 @@ void MdxFile::damaged(const std::string& what) const {
 std::string_view MdxFile::block(uint32_t page) const {
     if (page < kHeaderBytes / kPage || uint64_t(page) * kPage + blockSize_ > fileSize_)
         damaged("points to page " + std::to_string(page) + ", outside the file");
+    if (page < heldSlot_.size() && heldSlot_[page])
+        return std::string_view(heldBytes_[heldSlot_[page] - 1].get(), blockSize_);
     std::string_view b = file_.view(uint64_t(page) * kPage, blockSize_);
     if (b.size() != blockSize_) damaged("is shorter than its pages");
     return b;
@@ -404,8 +423,57 @@ std::string_view MdxFile::node(const MdxTag& t, uint32_t page) const {
 
 void MdxFile::writeBlock(uint32_t page, const std::string& b) {
     markChanging();
-    file_.writeAt(uint64_t(page) * kPage, b);
-    fileSize_ = std::max<uint64_t>(fileSize_, uint64_t(page) * kPage + b.size());
+    if (uint64_t(page) * kPage + b.size() > fileSize_ || b.size() != blockSize_) {
+        // The file grows at once (see allocate).
+        file_.writeAt(uint64_t(page) * kPage, b);
+        fileSize_ = std::max<uint64_t>(fileSize_, uint64_t(page) * kPage + b.size());
+        return;
+    }
+    std::memcpy(edit(page), b.data(), blockSize_);
+}
+
+char* MdxFile::edit(uint32_t page) {
+    markChanging();
+    if (page < heldSlot_.size() && heldSlot_[page]) return heldBytes_[heldSlot_[page] - 1].get();
+    std::string_view now = block(page);
+    const size_t slot = heldPages_.size();
+    if (slot == heldBytes_.size()) heldBytes_.emplace_back(new char[blockSize_]);
+    std::memcpy(heldBytes_[slot].get(), now.data(), blockSize_);
+    heldPages_.push_back(page);
+    if (heldSlot_.size() <= page)
+        heldSlot_.resize(std::max<size_t>(page + 1, fileSize_ / kPage + 1), 0);
+    heldSlot_[page] = static_cast<uint32_t>(slot + 1);
+    return heldBytes_[slot].get();
+}
+
+void MdxFile::writeOut() {
+    if (heldPages_.empty()) return;
+    std::vector<uint32_t> order(heldPages_.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return heldPages_[a] < heldPages_[b]; });
+    std::string run;
+    for (size_t i = 0; i < order.size();) {
+        const uint32_t first = heldPages_[order[i]];
+        run.clear();
+        size_t end = i;
+        do {
+            run.append(heldBytes_[order[end]].get(), blockSize_);
+            ++end;
+        } while (end < order.size() &&
+                 heldPages_[order[end]] == heldPages_[order[end - 1]] + factor_ &&
+                 run.size() < (1u << 20));
+        file_.writeAt(uint64_t(first) * kPage, run);
+        i = end;
+    }
+    dropHeld();
+}
+
+void MdxFile::dropHeld() {
+    for (uint32_t page : heldPages_)
+        heldSlot_[page] = 0;
+    heldPages_.clear();
 }
 
 uint32_t MdxFile::child(const MdxTag& t, std::string_view b, int i) const {
@@ -424,6 +492,7 @@ void MdxFile::markChanging() {
 
 void MdxFile::flush() {
     if (!changing_) return;
+    writeOut();
     char tail[8] = {};
     file_.writeAt(kChangingAt, tail, sizeof tail);
     todayYmd(tail);
@@ -457,6 +526,7 @@ void MdxFile::sealAgainst(const FileStamp& table) {
 }
 
 void MdxFile::abandon() {
+    dropHeld();
     try {
         markChanging();
     } catch (const std::exception&) {
@@ -534,9 +604,7 @@ void MdxFile::descend(const MdxTag& t, std::string_view key, std::vector<Level>&
             path.push_back({page, 0});
             return;
         }
-        int i = 0;
-        while (i < n && compareKeys(t.type, nd.key(b, i), key) < (after ? 1 : 0))
-            ++i;
+        const int i = bound(t, b, n, key, after);
         path.push_back({page, i});
         page = child(t, b, i);
         if (path.size() > kMaxDepth) damaged("has a tree too deep in tag " + t.name);
@@ -709,12 +777,33 @@ std::vector<uint32_t> MdxFile::seekPrefix(int tag, std::string_view prefix) cons
 // ---------------------------------------------------------------------------
 // Changes
 
+void MdxFile::makeRoom() {
+    if (heldPages_.size() < kHeldBlocks) return;
+    writeOut();
+    // The pages a mass change read through the mapping leave this process's
+    // memory (they stay in the page cache).
+    file_.release(0, fileSize_);
+}
+
 void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
+    makeRoom();
+    insertEntry(tag, key, recno);
+    if (!holding_) writeOut();
+}
+
+bool MdxFile::remove(int tag, std::string_view key, uint32_t recno) {
+    makeRoom();
+    const bool found = removeEntry(tag, key, recno);
+    if (!holding_) writeOut();
+    return found;
+}
+
+void MdxFile::insertEntry(int tag, std::string_view key, uint32_t recno) {
     MdxTag& t = tags_[tag];
     Node nd{t};
     if (int(key.size()) != t.keyLength)
         throw Error("A key of tag " + t.name + " has the wrong length");
-    std::vector<Level> path;
+    std::vector<Level>& path = walk_;
     int pos = -1;
     // Usually the new entry goes after every equal key (a record appended, or
     // records changed in order): found from the top, without walking along
@@ -723,9 +812,7 @@ void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
     {
         std::string_view b = node(t, path.back().page);
         const int n = static_cast<int>(Node::count(b));
-        int p = 0;
-        while (p < n && compareKeys(t.type, nd.key(b, p), key) <= 0)
-            ++p;
+        const int p = bound(t, b, n, key, true);
         // The entry before: in this leaf, or the last of the leaf before.
         auto before = [&](std::string_view leaf, int i) {
             const int c = compareKeys(t.type, nd.key(leaf, i), key);
@@ -770,20 +857,22 @@ void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
     }
 
     const uint32_t page = path.back().page;
+    const int n = static_cast<int>(Node::count(node(t, page)));
+    if (n < t.maxKeys) {
+        char* b = edit(page);
+        char* at = b + 8 + pos * t.itemLength;
+        std::memmove(at + t.itemLength, at, size_t(n - pos) * t.itemLength);
+        put32(at, recno);
+        std::memcpy(at + 4, key.data(), key.size());
+        std::memset(at + 4 + key.size(), 0, t.itemLength - 4 - key.size());
+        put32(b, n + 1);
+        put32(b + 8 + (n + 1) * t.itemLength, 0);
+        return;
+    }
     std::string b(node(t, page));
-    const int n = static_cast<int>(Node::count(b));
     std::string item(t.itemLength, '\0');
     put32(item.data(), recno);
     std::memcpy(item.data() + 4, key.data(), key.size());
-    if (n < t.maxKeys) {
-        char* at = b.data() + 8 + pos * t.itemLength;
-        std::memmove(at + t.itemLength, at, size_t(n - pos) * t.itemLength);
-        std::memcpy(at, item.data(), item.size());
-        put32(b.data(), n + 1);
-        put32(b.data() + 8 + (n + 1) * t.itemLength, 0);
-        writeBlock(page, b);
-        return;
-    }
     // Full: the lower half stays in this page, the upper half moves to a new one.
     std::string items(b.data() + 8, size_t(n) * t.itemLength);
     items.insert(size_t(pos) * t.itemLength, item);
@@ -843,11 +932,11 @@ void MdxFile::insertChild(MdxTag& t, std::vector<Level>& path, int level, uint32
     insertChild(t, path, level - 1, page, br.keys[m], newPage);
 }
 
-bool MdxFile::remove(int tag, std::string_view key, uint32_t recno) {
+bool MdxFile::removeEntry(int tag, std::string_view key, uint32_t recno) {
     MdxTag& t = tags_[tag];
     Node nd{t};
     if (int(key.size()) != t.keyLength) return false;
-    std::vector<Level> path;
+    std::vector<Level>& path = walk_;
     descend(t, key, path);
     int pos = -1;
     uint64_t steps = 0;
@@ -855,7 +944,8 @@ bool MdxFile::remove(int tag, std::string_view key, uint32_t recno) {
         if (++steps > fileSize_ / kPage + 1) damaged("has a loop in tag " + t.name);
         std::string_view b = node(t, path.back().page);
         int n = static_cast<int>(Node::count(b));
-        for (int i = 0; i < n; ++i) {
+        // In the first leaf the equal keys start at the bound; in the next, at once.
+        for (int i = steps == 1 ? bound(t, b, n, key, false) : 0; i < n; ++i) {
             int c = compareKeys(t.type, nd.key(b, i), key);
             if (c > 0) return false;
             if (c == 0 && nd.ptr(b, i) == recno) {
@@ -867,20 +957,19 @@ bool MdxFile::remove(int tag, std::string_view key, uint32_t recno) {
     }
 
     const uint32_t page = path.back().page;
-    std::string b(node(t, page));
-    const int n = static_cast<int>(Node::count(b));
-    char* at = b.data() + 8 + pos * t.itemLength;
-    std::memmove(at, at + t.itemLength, size_t(n - 1 - pos) * t.itemLength);
-    // The vacated slot must read 0: that word tells a leaf from a branch.
-    std::memset(b.data() + 8 + (n - 1) * t.itemLength, 0, t.itemLength + 4);
-    put32(b.data(), n - 1);
+    const int n = static_cast<int>(Node::count(node(t, page)));
     if (n - 1 == 0 && path.size() > 1) {
         release(t, page);
         removeChild(t, path, static_cast<int>(path.size()) - 2);
         writeTagHeader(t);
-    } else {
-        writeBlock(page, b);
+        return true;
     }
+    char* b = edit(page);
+    char* at = b + 8 + pos * t.itemLength;
+    std::memmove(at, at + t.itemLength, size_t(n - 1 - pos) * t.itemLength);
+    // The vacated slot must read 0: that word tells a leaf from a branch.
+    std::memset(b + 8 + (n - 1) * t.itemLength, 0, t.itemLength + 4);
+    put32(b, n - 1);
     return true;
 }
 

@@ -109,6 +109,14 @@ public:
     void markChanging();
     // Ends a run of changes: the file is marked consistent again.
     void flush();
+    // From here on, the blocks a change rewrites are held in memory (up to
+    // a MiB, reads seeing them) and written out together at
+    // writeOut(), flush() or when there are too many: a mass change rewrites
+    // each leaf many times over. Otherwise each change is written at once.
+    void holdChanges() { holding_ = true; }
+    // Writes the blocks held (neighbours in one write), so that the file's
+    // bytes show every change. The run of changes goes on.
+    void writeOut();
     // Gives the file up as out of step with its table: the changing mark is
     // written if it is not there yet and stays when the file is closed.
     void abandon();
@@ -139,6 +147,10 @@ private:
     std::string_view block(uint32_t page) const;
     std::string_view node(const MdxTag& t, uint32_t page) const;
     void writeBlock(uint32_t page, const std::string& b);
+    // The bytes of a block of the file, to be changed in place: held in
+    // memory until written out (see held_).
+    char* edit(uint32_t page);
+    void dropHeld();
     uint32_t child(const MdxTag& t, std::string_view b, int i) const;
     // To the leaf of the first key not below `key`, or with `after`, of the
     // first key above it.
@@ -148,6 +160,10 @@ private:
     bool nextLeaf(const MdxTag& t, std::vector<Level>& path) const;
     void rightmost(const MdxTag& t, uint32_t page, std::vector<Level>& path) const;
     bool prevLeaf(const MdxTag& t, std::vector<Level>& path) const;
+    void insertEntry(int tag, std::string_view key, uint32_t recno);
+    bool removeEntry(int tag, std::string_view key, uint32_t recno);
+    // Writes the held blocks out when there are too many.
+    void makeRoom();
     void insertChild(MdxTag& t, std::vector<Level>& path, int level, uint32_t left,
                      const std::string& sep, uint32_t right);
     void removeChild(MdxTag& t, std::vector<Level>& path, int level);
@@ -162,9 +178,16 @@ private:
     File file_;
     uint64_t fileSize_ = 0;
     uint32_t blockSize_ = 1024, factor_ = 2, pageCount_ = 0, freeHead_ = 0;
-    bool changing_ = false, leftChanging_ = false;
+    bool changing_ = false, leftChanging_ = false, holding_ = false;
     std::vector<MdxTag> tags_;
     std::optional<Seal> seal_;
+    std::vector<Level> walk_; // the path of the entry being added or removed
+    // Blocks changed in the run of changes under way, not yet in the file
+    // (see holdChanges). The file carries its changing mark before any of
+    // them is taken, and they are all written before the mark is cleared.
+    std::vector<uint32_t> heldSlot_;                 // by page: slot + 1, 0 when not held
+    std::vector<uint32_t> heldPages_;                // by slot
+    std::vector<std::unique_ptr<char[]>> heldBytes_; // by slot, kept for the next blocks
 };
 
 } // namespace dbase

@@ -324,7 +324,8 @@ void Table::openFiles(const fs::path& dbf, bool readOnly) {
                     "\" is in the middle of a pack that could not be finished");
     path_ = dbf;
     file_ = File(dbf, readOnly ? File::Mode::ReadOnly : File::Mode::ReadWrite);
-    overlay_.clear();
+    overlay_.release();
+    sentOverlay_.release();
     rolledBack_ = false;
     unsigned char h[32];
     if (file_.readAt(0, h, 32) != 32) throw Error("\"" + dbf.string() + "\" is not a dBASE table");
@@ -366,6 +367,8 @@ void Table::openFiles(const fs::path& dbf, bool readOnly) {
     }
     if (fields_.empty() || uint32_t(offset) + 1 > recordLength_)
         throw Error("\"" + dbf.string() + "\" has a damaged header");
+    if (overlay_.empty()) overlay_.setRecordLength(recordLength_);
+    sentOverlay_.setRecordLength(recordLength_);
 
     count_ = get32(h + 4);
     uint64_t room = (size - headerLength_) / recordLength_;
@@ -419,8 +422,9 @@ void Table::recoverJournal(unsigned char* h) {
     if (!file_.writable()) {
         if (!ours || finished) return;
         std::memcpy(h, j.header.data(), 32);
-        for (auto& [recno, image] : j.images)
-            overlay_.emplace(recno, std::move(image));
+        overlay_.setRecordLength(rl);
+        for (const auto& [recno, image] : j.images)
+            if (!overlay_.find(recno)) overlay_.put(recno, image.data());
         return;
     }
     if (ours && !finished) {
@@ -465,17 +469,16 @@ void Table::readRecord(uint32_t recno, std::string& out) const {
     out.assign(recordView(recno));
 }
 
-const std::string* Table::changedInGroup(uint32_t recno) const {
+const char* Table::changedInGroup(uint32_t recno) const {
     if (recno < 1 || recno > count_)
         throw Error("Record " + std::to_string(recno) + " is out of range in \"" + path_.string() +
                     "\"");
-    if (overlay_.empty()) return nullptr;
-    auto it = overlay_.find(recno);
-    return it == overlay_.end() ? nullptr : &it->second;
+    return overlay_.find(recno);
 }
 
 std::string_view Table::recordView(uint32_t recno) const {
-    if (const std::string* changed = changedInGroup(recno)) return *changed;
+    if (const char* changed = changedInGroup(recno))
+        return std::string_view(changed, recordLength_);
     return mappedRecord(recno);
 }
 
@@ -489,16 +492,11 @@ std::string_view Table::mappedRecord(uint32_t recno) const {
 
 std::string_view Table::recordAt(uint32_t recno, std::string& out) const {
     // A record changed in the open group lives in memory the commit frees.
-    if (const std::string* changed = changedInGroup(recno)) return out = *changed;
+    if (const char* changed = changedInGroup(recno)) return out.assign(changed, recordLength_);
     if (uint64_t(count_) * recordLength_ <= kMappedLookUps) return mappedRecord(recno);
     out.resize(recordLength_);
     file_.readExact(headerLength_ + uint64_t(recno - 1) * recordLength_, out.data(), recordLength_);
     return out;
-}
-
-std::string_view Table::overlaid(uint32_t recno, std::string_view onDisk) const {
-    auto it = overlay_.find(recno);
-    return it == overlay_.end() ? onDisk : std::string_view(it->second);
 }
 
 bool Table::isDeleted(uint32_t recno) const {
@@ -734,9 +732,12 @@ uint32_t Table::append(const std::vector<Value>& vals) {
 
 void Table::update(uint32_t recno, const std::vector<std::pair<int, Value>>& changes) {
     if (!file_.writable()) throw Error("\"" + path_.string() + "\" is read-only");
-    std::string before;
+    // Copies (the record may lie in the overlay, which the change writes
+    // over), in buffers kept from one change to the next.
+    std::string& before = before_;
+    std::string& after = after_;
     readRecord(recno, before);
-    std::string after = before;
+    after = before;
     for (const auto& [i, v] : changes) {
         if (i < 0 || size_t(i) >= fields_.size()) throw Error("No such field");
         const Field& f = fields_[i];
@@ -749,7 +750,7 @@ void Table::update(uint32_t recno, const std::vector<std::pair<int, Value>>& cha
     }
     if (after == before) return;
     announce();
-    keepFirstImage(recno, before);
+    keepFirstImage(recno);
     writeInPlace(recno, after);
     notify(recno, before, after);
     if (txn_ && txn_->held > gGroupMemory) sendOn(0);
@@ -758,21 +759,19 @@ void Table::update(uint32_t recno, const std::vector<std::pair<int, Value>>& cha
 // A record of the table as it was when the group began is kept in memory
 // until prepareCommit or until the group holds too much; others (outside a
 // group, or added by it) go to the file.
-void Table::writeInPlace(uint32_t recno, const std::string& after) {
+void Table::writeInPlace(uint32_t recno, std::string_view after) {
     if (txn_ && recno <= txn_->count) {
         txn_->dirty = true;
-        auto [it, added] = overlay_.try_emplace(recno, after);
-        if (added)
-            txn_->held += after.size() + 64;
-        else
-            it->second.replace(0, after.size(), after); // same length: the bytes stay put
+        // A record changed again keeps its slot: the bytes stay put.
+        if (overlay_.put(recno, after.data())) txn_->held += overlay_.costPerRecord();
         return;
     }
     file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, after);
 }
 
-// Inside a change group, the record as it was before the group touched it.
-void Table::keepFirstImage(uint32_t recno, const std::string& before) {
+// Inside a change group, notes a record about to be changed the first time:
+// its bytes in the file are its first image until the group sends it on.
+void Table::keepFirstImage(uint32_t recno) {
     if (!txn_ || recno > txn_->count) return; // a record the group added goes with the count
     auto& bits = txn_->touched;
     const size_t word = (recno - 1) / 64;
@@ -780,8 +779,8 @@ void Table::keepFirstImage(uint32_t recno, const std::string& before) {
     if (bits.size() <= word) bits.resize(word + 1, 0);
     if (bits[word] & bit) return;
     bits[word] |= bit;
-    txn_->originals.emplace_back(recno, before);
-    txn_->held += before.size() + 64;
+    txn_->originals.push_back(recno);
+    txn_->held += sizeof(uint32_t);
 }
 
 void Table::setGroupMemory(size_t bytes) {
@@ -811,44 +810,64 @@ void Table::sendOn(uint32_t group) {
     }
     const uint32_t had = t.journal.entries();
     try {
-        for (const auto& [recno, image] : t.originals)
-            t.journal.append(recno, image);
+        // Not written over yet: the file still holds them as they were.
+        for (uint32_t recno : t.originals)
+            t.journal.append(recno, mappedRecord(recno));
     } catch (...) {
         // Those the journal took (written or not) are read back from it.
         t.originals.erase(t.originals.begin(),
                           t.originals.begin() + ptrdiff_t(t.journal.entries() - had));
         throw;
     }
-    t.originals.clear();
-    t.originals.shrink_to_fit();
+    t.originals.clear(); // its memory takes the next batch
     // First images on disk before the first record is written over.
     t.journal.seal();
 
-    std::vector<uint32_t> order;
-    order.reserve(overlay_.size());
-    for (const auto& e : overlay_)
-        order.push_back(e.first);
-    std::sort(order.begin(), order.end());
-    if (!order.empty()) t.recordsWritten = true;
+    // The records in place, in record order, neighbours in one write.
+    const auto held = overlay_.inOrder();
+    if (!held.empty()) t.recordsWritten = true;
+    const size_t rl = recordLength_;
+    const size_t perWrite = std::max<size_t>(1, kScanBytes / rl);
     uint32_t n = 0;
-    for (uint32_t recno : order) {
-        file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, overlay_[recno]);
-        commitProbe(CommitStep::RecordWritten, ++n);
+    for (size_t i = 0; i < held.size();) {
+        size_t end = i + 1;
+        bool together = true; // the run lies in one piece of the overlay's memory
+        while (end < held.size() && end - i < perWrite &&
+               held[end].first == held[end - 1].first + 1) {
+            together = together && held[end].second == held[end - 1].second + rl;
+            ++end;
+        }
+        const uint64_t at = headerLength_ + uint64_t(held[i].first - 1) * rl;
+        if (together) {
+            file_.writeAt(at, held[i].second, (end - i) * rl);
+        } else {
+            sendBuffer_.resize((end - i) * rl);
+            for (size_t k = i; k < end; ++k)
+                std::memcpy(sendBuffer_.data() + (k - i) * rl, held[k].second, rl);
+            file_.writeAt(at, sendBuffer_);
+        }
+        for (; i < end; ++i)
+            commitProbe(CommitStep::RecordWritten, ++n);
     }
-    // Views of the records sent on stay valid until the next time.
-    sentOverlay_ = std::move(overlay_);
+    // Views of the records sent on stay valid until the next time, when the
+    // memory of this batch takes the one after.
+    std::swap(overlay_, sentOverlay_);
     overlay_.clear();
     t.held = 0;
+    // The records this batch read through the mapping leave this process's
+    // memory (they stay in the page cache).
+    file_.release(headerLength_, uint64_t(count_) * recordLength_);
 }
 
 void Table::markDeleted(uint32_t recno) {
     if (!file_.writable()) throw Error("\"" + path_.string() + "\" is read-only");
-    std::string before;
+    std::string& before = before_;
     readRecord(recno, before);
     if (before[0] == '*') return;
     announce();
-    keepFirstImage(recno, before);
-    std::string after = before;
+    keepFirstImage(recno);
+    std::string& after = after_;
+    after = before;
     after[0] = '*';
     if (txn_ && recno <= txn_->count)
         writeInPlace(recno, after);
@@ -892,21 +911,15 @@ void Table::commit() {
         commitProbe(CommitStep::JournalRemoved);
     }
     txn_.reset();
-    overlay_.clear();
-    sentOverlay_.clear();
+    overlay_.release();
+    sentOverlay_.release();
 }
 
 void Table::rollback() {
     if (!txn_) return;
     Txn t = std::move(*txn_);
     txn_.reset();
-    sentOverlay_.clear();
-    if (t.finished) {
-        // Its journal is gone: the group is on disk for good, and the hooks
-        // already hold what it made.
-        overlay_.clear();
-        return;
-    }
+    sentOverlay_.release();
     announce();
     std::string current;
     for (uint32_t r = count_; r > t.count; --r) {
@@ -920,6 +933,7 @@ void Table::rollback() {
     file_.truncate(end + 1);
     // Records sent on: their first images come back from the journal.
     if (t.journal.isOpen()) {
+        uint32_t read = 0;
         t.journal.forEach([&](uint32_t recno, std::string_view image) {
             if (recno < 1 || recno > count_) return;
             readRecord(recno, current);
@@ -927,14 +941,18 @@ void Table::rollback() {
                 file_.writeAt(headerLength_ + uint64_t(recno - 1) * recordLength_, image);
             overlay_.erase(recno);
             notify(recno, current, image);
+            // The records read on the way do not stay in this process's memory.
+            if (++read % 16384 == 0) file_.release(headerLength_, end - headerLength_);
         });
     }
+    // Records not sent on: the file still holds their first images.
     for (auto it = t.originals.rbegin(); it != t.originals.rend(); ++it) {
-        readRecord(it->first, current);
-        overlay_.erase(it->first);
-        notify(it->first, current, it->second);
+        readRecord(*it, current);
+        overlay_.erase(*it);
+        notify(*it, current, mappedRecord(*it));
     }
-    overlay_.clear();
+    overlay_.release();
+    file_.release(headerLength_, end - headerLength_);
     // A journal a failed commit left behind is no longer needed.
     std::error_code ec;
     if (t.journaled && fs::exists(journalPathFor(path_), ec)) {

@@ -6,6 +6,7 @@
 #include "file.h"
 #include "journal.h"
 #include "memo.h"
+#include "overlay.h"
 #include "value.h"
 
 #include <cstdint>
@@ -14,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace dbase {
@@ -138,7 +138,9 @@ public:
         uint32_t recno() const { return recno_; }
         std::string_view record() const {
             std::string_view r = buf_.substr(size_t(pos_) * rl_, rl_);
-            return t_->overlay_.empty() ? r : t_->overlaid(recno_, r);
+            if (t_->overlay_.empty()) return r;
+            const char* held = t_->overlay_.find(recno_);
+            return held ? std::string_view(held, rl_) : r;
         }
         bool deleted() const { return record()[0] == '*'; }
 
@@ -215,11 +217,11 @@ private:
     Table() = default;
     void openFiles(const std::filesystem::path& dbf, bool readOnly = false);
     void writeCount();
-    void keepFirstImage(uint32_t recno, const std::string& before);
-    void writeInPlace(uint32_t recno, const std::string& after);
-    std::string_view overlaid(uint32_t recno, std::string_view onDisk) const;
-    // The record's bytes in the open group, or null; throws when out of range.
-    const std::string* changedInGroup(uint32_t recno) const;
+    void keepFirstImage(uint32_t recno);
+    void writeInPlace(uint32_t recno, std::string_view after);
+    // The record's bytes (record length) in the open group, or null; throws
+    // when out of range.
+    const char* changedInGroup(uint32_t recno) const;
     // The record as the file holds it, through the mapping (in range).
     std::string_view mappedRecord(uint32_t recno) const;
     void recoverJournal(unsigned char* header);
@@ -240,8 +242,11 @@ private:
 
     struct Txn {
         uint32_t count;
-        // First images not yet in the journal, in the order they were made.
-        std::vector<std::pair<uint32_t, std::string>> originals;
+        // Records whose first image is not in the journal yet, in the order
+        // they were first changed. Their first image is the file's own bytes
+        // until the group sends them on (their new bytes wait in the
+        // overlay): it is read from there on the way to the journal.
+        std::vector<uint32_t> originals;
         // Records whose first image was taken (in memory or journal), one bit each.
         std::vector<uint64_t> touched;
         size_t held = 0; // bytes of originals and of the overlay
@@ -249,7 +254,6 @@ private:
         bool journaled = false;      // a journal was (being) written
         bool recordsWritten = false; // some of the overlay reached the file
         bool dirty = true;           // changes since the last prepareCommit
-        bool finished = false;       // its journal is removed: it is on disk for good
         JournalFile journal;         // the group's first images on disk
     };
     // The held first images to the journal (naming `group`), sealed, then
@@ -258,11 +262,15 @@ private:
     std::optional<Txn> txn_;
     // Records whose bytes are not (yet) those of the file: the in-place
     // changes of the group under way, or, in a table that cannot be written,
-    // the first images of a leftover journal. Nodes stay put, so views of
-    // them stay valid while the group lasts.
-    std::unordered_map<uint32_t, std::string> overlay_;
-    // The overlay the group last sent on: views of it stay valid until the next time.
-    std::unordered_map<uint32_t, std::string> sentOverlay_;
+    // the first images of a leftover journal. Held records stay put, so views
+    // of them stay valid while the group lasts.
+    RecordOverlay overlay_;
+    // The overlay the group last sent on: views of it stay valid until the
+    // next time, when its memory takes the next batch.
+    RecordOverlay sentOverlay_;
+    // A change's record before and after, and the records a send writes in
+    // place, kept from one change to the next.
+    std::string before_, after_, sendBuffer_;
     bool rolledBack_ = false;
     std::vector<RecordHook*> hooks_;
     std::unique_ptr<ProductionIndex> index_; // last: closed before the table's files

@@ -2,7 +2,9 @@
 
 #include "followup/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/money.h"
+#include "store/text.h"
 
 namespace followup {
 

@@ -6,7 +6,7 @@
 #include "purchases/tfachat.h"
 #include "purchases/tfsaisieremb.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/money.h"
 #include "ui/builders.h"
 #include "ui/grid.h"
 #include "ui/printtarget.h"

@@ -3,7 +3,7 @@
 #include "followup/statements.h"
 #include "output/layout.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
 #include "ui/printtarget.h"
 
 #include <QLocale>

@@ -27,8 +27,8 @@ QString age(const QDate& today) {
 
 // 1 for a purchase older than the delay, else 0.
 QString lateFlag(const Period& p) {
-    return QStringLiteral(" case when ") + age(p.today) +
-           QStringLiteral(" > %1 then 1 else 0 end ").arg(p.delayDays);
+    return store::statementText(" case when " + age(p.today) + " > ",
+                                {{"", Literal::number(p.delayDays)}}, " then 1 else 0 end ");
 }
 
 QString listOrder(FollowUpSort sort, bool descending) {
@@ -60,23 +60,25 @@ QString listOrder(FollowUpSort sort, bool descending) {
 } // namespace
 
 QString listStatement(const Period& p, FollowUpSort sort, bool descending) {
-    return QString::fromUtf8(
-               "select oc_nu, oc_nuoffre, oc_nucpt, co_intit, co_nomb, o_marque, o_produit, "
-               "oc_datea, oc_mtp, oc_mtrb, o_datefin, o_gestion, adresse, jours, "
-               "case when jours > %1 then 2 when jours > %2 then 1 else 0 end as retard from "
-               // The titles sort as plain columns, in the collation the
-               // tables give them; a missing account or offer is told.
-               "(select oc_nu, oc_nuoffre, oc_nucpt, compte.co_intit as intitule, "
-               "coalesce(co_intit, \"(compte supprimé)\") as co_intit, co_nomb, "
-               "offre.o_marque as marque, coalesce(o_marque, \"(offre supprimée)\") as o_marque, "
-               "o_produit, oc_datea, oc_mtp, oc_mtrb, o_datefin, o_gestion, "
-               "replace(replace(o_adresse, char(13), \"\"), char(10), \" \") as adresse, ")
-               .arg(2 * p.delayDays)
-               .arg(p.delayDays) +
-           age(p.today) +
-           " as jours from offcpt left join compte on compte.co_nucpte = offcpt.oc_nucpt "
-           "left join offre on offre.o_nuoffre = offcpt.oc_nuoffre where" +
-           Followed + ")" + listOrder(sort, descending);
+    return store::statementText(
+        "select oc_nu, oc_nuoffre, oc_nucpt, co_intit, co_nomb, o_marque, o_produit, "
+        "oc_datea, oc_mtp, oc_mtrb, o_datefin, o_gestion, adresse, jours, "
+        "case when jours > ",
+        {{"", Literal::number(2 * p.delayDays)},
+         {" then 2 when jours > ", Literal::number(p.delayDays)}},
+        QString::fromUtf8(
+            " then 1 else 0 end as retard from "
+            // The titles sort as plain columns, in the collation the
+            // tables give them; a missing account or offer is told.
+            "(select oc_nu, oc_nuoffre, oc_nucpt, compte.co_intit as intitule, "
+            "coalesce(co_intit, \"(compte supprimé)\") as co_intit, co_nomb, "
+            "offre.o_marque as marque, coalesce(o_marque, \"(offre supprimée)\") as o_marque, "
+            "o_produit, oc_datea, oc_mtp, oc_mtrb, o_datefin, o_gestion, "
+            "replace(replace(o_adresse, char(13), \"\"), char(10), \" \") as adresse, ") +
+            age(p.today) +
+            " as jours from offcpt left join compte on compte.co_nucpte = offcpt.oc_nucpt "
+            "left join offre on offre.o_nuoffre = offcpt.oc_nuoffre where" +
+            Followed + ")" + listOrder(sort, descending));
 }
 
 QString totalsStatement(const Period& p) {
@@ -125,14 +127,15 @@ QString handlerStatement(const Period& p) {
 }
 
 QString offerStatement(qint64 offer) {
-    return QStringLiteral("select * from offre where o_nuoffre=%1").arg(offer);
+    return store::statementText("select * from offre where o_nuoffre=",
+                                {{"", Literal::number(offer)}});
 }
 
 QString letterStatement(qint64 purchase) {
-    return QStringLiteral("select * from offcpt left join compte on compte.co_nucpte = "
-                          "offcpt.oc_nucpt left join offre on offre.o_nuoffre = "
-                          "offcpt.oc_nuoffre where oc_nu = %1")
-        .arg(purchase);
+    return store::statementText("select * from offcpt left join compte on compte.co_nucpte = "
+                                "offcpt.oc_nucpt left join offre on offre.o_nuoffre = "
+                                "offcpt.oc_nuoffre where oc_nu = ",
+                                {{"", Literal::number(purchase)}});
 }
 
 } // namespace followup

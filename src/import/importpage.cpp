@@ -1,6 +1,7 @@
 #include "import/importpage.h"
 
 #include "import/record.h"
+#include "import/statements.h"
 #include "import/tfimpquozelt.h"
 #include "store/database.h"
 #include "ui/builders.h"

@@ -22,12 +22,6 @@ QString unscramble(const QByteArray& bytes) {
     return QString::fromLatin1(address);
 }
 
-QString highestSiteNumberStatement(bool belgian) {
-    QString statement = "select max(o_numzelt) as nb from offre";
-    if (belgian) statement += " where  o_type>\"BAA\" and o_type<\"BZZ\"";
-    return statement;
-}
-
 ImportRun::ImportRun(store::Database& db, const Hosts& hosts, SiteBases& bases, QObject* parent)
     : QObject(parent), db_(db), hosts_(hosts), bases_(bases),
       background_(new net::Background(this)), waitTimer_(new QTimer(this)) {

@@ -42,8 +42,6 @@ QString recordFileName(bool belgian, qint64 number);
 // The redirection file's bytes read from the last to the first, the k-th
 // byte minus k giving the k-th character of the address.
 QString unscramble(const QByteArray& bytes);
-// The highest site number stored, for the origin (Belgian offers only, or all).
-QString highestSiteNumberStatement(bool belgian);
 
 // The base address of the record files of each origin, kept for the rest of
 // the application's run once a redirection file gave one.

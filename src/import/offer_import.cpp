@@ -1,8 +1,10 @@
 #include "import/offer_import.h"
 
+#include "import/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
 #include "store/schema.h"
+#include "store/text.h"
 
 #include <QFile>
 
@@ -202,7 +204,6 @@ ImportResult OfferImporter::importFile(const QString& file, bool keepFile) {
 }
 
 ImportResult OfferImporter::importOne(const RecordFields& record) {
-    using store::textLiteral;
     ImportResult result;
     const OfferRow row = offerRow(record, options_);
     result.wellFormed = row.wellFormed;
@@ -217,8 +218,7 @@ ImportResult OfferImporter::importOne(const RecordFields& record) {
 
     qint64 target = 0;
     try {
-        auto rs = db_.select(
-            QStringLiteral("select * from offre where o_numzelt=%1").arg(row.siteNumber));
+        auto rs = db_.select(offerBySiteNumberStatement(row.siteNumber));
         if (!rs.isEmpty()) target = store::fieldInt(rs, "o_nuoffre");
     } catch (const std::exception&) {
         // As for no row: the insert then meets the same engine.
@@ -233,56 +233,25 @@ ImportResult OfferImporter::importOne(const RecordFields& record) {
         }
         target = nextOffer_;
     }
-    const QString start = store::dateLiteral(store::noDate());
-    const QString end = store::dateLiteral(row.end);
-
-    // Concatenated, never through QString::arg: a record's "%1" stays text.
-    const QString t = QString::number(target);
-    const QString where = QStringLiteral(" WHERE O_NUOFFRE=") + t;
     // The record's statements are one change group: a kill or a refusal
     // between them leaves all of the record or none of it.
     store::ChangeGroup group(db_);
     if (update) {
         // Even a type this run does not take refreshes an offer it already holds.
-        result.written =
-            db_.runStatement(QStringLiteral("update offre  set  o_marque=") +
-                             textLiteral(row.brand) + QStringLiteral(", o_produit=") +
-                             textLiteral(row.product) + QStringLiteral(", o_datedeb=") + start +
-                             QStringLiteral(", o_datefin=") + end + QStringLiteral(", o_preuve=") +
-                             textLiteral(row.proof) + QStringLiteral(", o_gestion=") +
-                             textLiteral(row.handler) + QStringLiteral(", o_fraisp=") +
-                             textLiteral(row.postage) + where)
-                .ok();
+        result.written = db_.runStatement(updateImportedOfferStatement(target, row)).ok();
         if (row.rejected) {
             result.written = result.written && group.commit();
             return result;
         }
     } else {
         if (row.rejected) return result;
-        result.written =
-            db_.runStatement(
-                   QStringLiteral("INSERT INTO OFFRE (o_nuoffre,o_type,o_marque,o_produit,o_cb, "
-                                  "o_datedeb,o_datefin, o_conditi,o_adresse,o_preuve,o_gestion,"
-                                  "o_fraisp,o_numzelt) VALUES (") +
-                   t + QLatin1Char(',') + textLiteral(row.type) + QLatin1Char(',') +
-                   textLiteral(row.brand) + QStringLiteral(", ") + textLiteral(row.product) +
-                   QStringLiteral(", ") + textLiteral(row.barcode) + QStringLiteral(", ") + start +
-                   QStringLiteral(", ") + end + QStringLiteral(", \"\", \"\", ") +
-                   textLiteral(row.proof) + QStringLiteral(", ") + textLiteral(row.handler) +
-                   QStringLiteral(", ") + textLiteral(row.postage) + QStringLiteral(",  ") +
-                   QString::number(row.siteNumber) + QLatin1Char(')'))
-                .ok();
+        result.written = db_.runStatement(insertImportedOfferStatement(target, row)).ok();
         if (!result.written) return result;
     }
-    result.written = result.written &&
-                     db_.runStatement(QStringLiteral("update offre  set  O_ADRESSE=") +
-                                      textLiteral(row.address) + where) &&
-                     db_.runStatement(QStringLiteral("update offre  set o_conditi=") +
-                                      textLiteral(row.conditions) + where) &&
-                     db_.runStatement(QStringLiteral("update offre  set o_cbcomp=") +
-                                      textLiteral(row.barcodeList) + QStringLiteral(",  o_rayon=") +
-                                      textLiteral(row.shelf) + where) &&
-                     group.commit();
+    // Each follow-up only after the statement before it went through.
+    for (const QString& st : importFollowUpStatements(target, row))
+        result.written = result.written && db_.runStatement(st);
+    result.written = result.written && group.commit();
     if (result.written && !update) nextOffer_ = target + 1;
     return result;
 }

@@ -1,6 +1,6 @@
 #include "import/record.h"
 
-#include "dbase/codepage.h"
+#include "store/codepage.h"
 
 #include <QFile>
 
@@ -39,8 +39,7 @@ RecordFields RecordFields::fromBytes(const QByteArray& bytes) {
     for (char c : joined)
         if (c != ' ' && c != '\t') blank = false;
     if (blank) return r;
-    const QString text = QString::fromStdString(dbase::toUtf8(
-        std::string_view(joined.constData(), size_t(joined.size())), dbase::CodePage::Windows1252));
+    const QString text = store::fromWindows1252(joined);
     r.fields_ = text.split(QLatin1Char('#'));
     return r;
 }

@@ -1,5 +1,6 @@
 #include "import/sitelinks.h"
 
+#include "import/statements.h"
 #include "store/database.h"
 #include "ui/desktop.h"
 #include "ui/prompts.h"
@@ -36,7 +37,7 @@ struct SiteOffer {
 SiteOffer siteOffer(store::Database& db, qint64 offer) {
     SiteOffer found;
     try {
-        auto rs = db.select("select * from offre where o_nuoffre=" + QString::number(offer));
+        auto rs = db.select(linkedOfferStatement(offer));
         if (!rs.isEmpty()) {
             found.number = store::fieldInt(rs, "o_numzelt");
             found.type = store::fieldText(rs, "o_type");

@@ -4,7 +4,6 @@
 #include "offers/offers.h"
 #include "offers/tfoffre.h"
 #include "store/database.h"
-#include "store/helpers.h"
 #include "ui/builders.h"
 #include "ui/entryedits.h"
 #include "ui/grid.h"

@@ -1,14 +1,15 @@
 #include "offers/statements.h"
 
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/literals.h"
+#include "store/money.h"
 #include "store/statement.h"
-
-#include <initializer_list>
 
 namespace offers {
 
 using store::FieldValue;
 using store::Literal;
+using store::orderOf;
 
 QString offerCondition(const OfferCriteria& c, const QDate& today) {
     QStringList pieces;
@@ -20,31 +21,22 @@ QString offerCondition(const OfferCriteria& c, const QDate& today) {
     if (!c.brand.isEmpty()) pieces << begins("o_marque", c.brand);
     if (!c.product.isEmpty()) pieces << begins("o_produit", c.product);
     if (!c.handler.isEmpty()) pieces << begins("o_gestion", c.handler);
+    // A typed number reaches the text as the number it reads as.
+    auto whole = [](const QString& typed) { return Literal::number(typed.trimmed().toInt()); };
     if (!c.siteNumber.isEmpty() && store::isInteger(c.siteNumber))
-        pieces << " o_numzelt =  " + c.siteNumber;
+        pieces << store::statementText(" o_numzelt =  ", {{"", whole(c.siteNumber)}});
     if (!c.purchasesBelow.isEmpty() && store::isInteger(c.purchasesBelow))
-        pieces << " o_nbachat <  " + c.purchasesBelow;
+        pieces << store::statementText(" o_nbachat <  ", {{"", whole(c.purchasesBelow)}});
     if (c.notExpired)
-        pieces << " (  o_datefin  >= " + store::dateLiteral(today) +
-                      " or o_datefin =" + store::dateLiteral(store::noDate()) + " ) ";
+        pieces << store::statementText(
+            " (  o_datefin  >= ",
+            {{"", Literal::date(today)}, {" or o_datefin =", Literal::date(store::noDate())}},
+            " ) ");
     if (c.withoutProof != c.withProof)
         pieces << (c.withoutProof ? " o_preuve=\"N\"" : " o_preuve=\"O\"");
     if (c.selectedOnly) pieces << " o_top=\"X\"";
     return pieces.join(" and ");
 }
-
-namespace {
-
-// The keys of an order, each followed by the direction.
-QString orderOf(std::initializer_list<const char*> keys, bool descending) {
-    const QString direction = descending ? QStringLiteral(" desc ") : QString();
-    QString order;
-    for (const char* key : keys)
-        order += QLatin1String(key) + direction;
-    return order;
-}
-
-} // namespace
 
 QString offerOrder(OfferSort sort, bool descending) {
     const bool d = descending;
@@ -86,20 +78,24 @@ QString offerCountStatement(const QString& condition) {
 }
 
 QString purchaseCountStatement(qint64 offer) {
-    return QStringLiteral("select count(*) as nb from offcpt where oc_nuoffre=%1").arg(offer);
+    return store::statementText("select count(*) as nb from offcpt where oc_nuoffre=",
+                                {{"", Literal::number(offer)}});
 }
 
 QString deleteOfferStatement(qint64 offer) {
-    return QStringLiteral("delete from offre where o_nuoffre=%1").arg(offer);
+    return store::statementText("delete from offre where o_nuoffre=",
+                                {{"", Literal::number(offer)}});
 }
 
 QString deleteOfferPurchasesStatement(qint64 offer) {
-    return QStringLiteral("delete from offcpt where oc_nuoffre=%1").arg(offer);
+    return store::statementText("delete from offcpt where oc_nuoffre=",
+                                {{"", Literal::number(offer)}});
 }
 
 QString markOfferStatement(qint64 offer, const QString& mark) {
-    return store::statementText("UPDATE offre  SET o_top=", {{"", Literal::text(mark)}},
-                                QStringLiteral(" WHERE o_nuoffre=%1").arg(offer));
+    return store::statementText(
+        "UPDATE offre  SET o_top=",
+        {{"", Literal::text(mark)}, {" WHERE o_nuoffre=", Literal::number(offer)}});
 }
 
 QString markOffersStatement(const QString& condition, const QString& mark) {
@@ -129,13 +125,14 @@ QString offerPurchasesOrder(OfferPurchaseSort sort, bool descending) {
 
 QString offerPurchasesStatement(qint64 offer, bool stored, OfferPurchaseSort sort,
                                 bool descending) {
-    const QString st =
+    const QString head =
         stored ? QStringLiteral("select * from offcpt , offre , compte  where "
                                 "offcpt.oc_nuoffre=offre.o_nuoffre  and offcpt.oc_nucpt= "
-                                "compte.co_nucpte and offcpt.oc_nuoffre=%1 order by ")
+                                "compte.co_nucpte and offcpt.oc_nuoffre=")
                : QStringLiteral("select * from offcpt,  compte  where   offcpt.oc_nucpt= "
-                                "compte.co_nucpte and offcpt.oc_nuoffre=%1 order by ");
-    return st.arg(offer) + offerPurchasesOrder(sort, descending);
+                                "compte.co_nucpte and offcpt.oc_nuoffre=");
+    return store::statementText(head, {{"", Literal::number(offer)}},
+                                " order by " + offerPurchasesOrder(sort, descending));
 }
 
 namespace {
@@ -144,13 +141,18 @@ QString yesNo(bool b) {
     return b ? "O" : "N";
 }
 
+// The offer a statement changes, last.
+FieldValue whereOffer(qint64 offer) {
+    return {" WHERE O_NUOFFRE=", Literal::number(offer)};
+}
+
 QStringList followUps(qint64 offer, const OfferFields& f) {
-    const QString where = QStringLiteral(" WHERE O_NUOFFRE=%1").arg(offer);
-    return {QStringLiteral("update offre  set o_numzelt=%1").arg(f.siteNumber) + where,
-            store::statementText("update offre  set ",
-                                 {{"o_cbcomp=", Literal::text(f.barcodeDetails)},
-                                  {", o_rayon=", Literal::text(f.shelf)}},
-                                 where)};
+    return {
+        store::statementText("update offre  set o_numzelt=",
+                             {{"", Literal::number(f.siteNumber)}, whereOffer(offer)}),
+        store::statementText("update offre  set ", {{"o_cbcomp=", Literal::text(f.barcodeDetails)},
+                                                    {", o_rayon=", Literal::text(f.shelf)},
+                                                    whereOffer(offer)})};
 }
 
 } // namespace
@@ -174,28 +176,26 @@ QStringList insertOfferStatements(qint64 offer, const OfferFields& f) {
          {", ", Literal::text(f.handler)},
          {", ", Literal::text(yesNo(f.postage))}},
         " )");
-    out << store::statementText(
-        "update offre  set ",
-        {{"o_conditi=", Literal::text(conditions)}, {", O_ADRESSE=", Literal::text(address)}},
-        QStringLiteral(" WHERE O_NUOFFRE=%1").arg(offer));
+    out << store::statementText("update offre  set ", {{"o_conditi=", Literal::text(conditions)},
+                                                       {", O_ADRESSE=", Literal::text(address)},
+                                                       whereOffer(offer)});
     return out + followUps(offer, f);
 }
 
 QStringList updateOfferStatements(qint64 offer, const OfferFields& f) {
     QStringList out;
-    out << store::statementText("UPDATE OFFRE ",
-                                {{" SET O_TYPE=", Literal::text(f.type)},
-                                 {", O_MARQUE=", Literal::text(f.brand)},
-                                 {", O_PRODUIT=", Literal::text(f.product)},
-                                 {", O_CB=", Literal::text(f.barcode)},
-                                 {", O_DATEDEB=", Literal::date(f.start)},
-                                 {", O_DATEFIN=", Literal::date(f.end)},
-                                 {", O_CONDITI=", Literal::text(f.conditions)},
-                                 {", O_ADRESSE=", Literal::text(f.address)},
-                                 {", O_PREUVE=", Literal::text(yesNo(f.proof))},
-                                 {", O_GESTION=", Literal::text(f.handler)},
-                                 {", O_FRAISP=", Literal::text(yesNo(f.postage))}},
-                                QStringLiteral(" WHERE O_NUOFFRE=%1").arg(offer));
+    out << store::statementText("UPDATE OFFRE ", {{" SET O_TYPE=", Literal::text(f.type)},
+                                                  {", O_MARQUE=", Literal::text(f.brand)},
+                                                  {", O_PRODUIT=", Literal::text(f.product)},
+                                                  {", O_CB=", Literal::text(f.barcode)},
+                                                  {", O_DATEDEB=", Literal::date(f.start)},
+                                                  {", O_DATEFIN=", Literal::date(f.end)},
+                                                  {", O_CONDITI=", Literal::text(f.conditions)},
+                                                  {", O_ADRESSE=", Literal::text(f.address)},
+                                                  {", O_PREUVE=", Literal::text(yesNo(f.proof))},
+                                                  {", O_GESTION=", Literal::text(f.handler)},
+                                                  {", O_FRAISP=", Literal::text(yesNo(f.postage))},
+                                                  whereOffer(offer)});
     return out + followUps(offer, f);
 }
 

@@ -1,6 +1,6 @@
 #include "offers/tfchquozelt.h"
 
-#include "store/helpers.h"
+#include "store/money.h"
 #include "ui/builders.h"
 #include "ui/spoken.h"
 

@@ -2,8 +2,10 @@
 
 #include "output/layout.h"
 #include "output/renderer.h"
+#include "output/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/text.h"
 #include "ui/printtarget.h"
 #include "ui/prompts.h"
 
@@ -74,7 +76,7 @@ PrintOutcome printEnvelope(store::Database& db, qint64 offer, const EnvelopeSett
                            ui::PrintTarget& target, ui::Prompts& prompts) {
     QString address;
     try {
-        auto rs = db.select(QStringLiteral("select * from offre where o_nuoffre=%1").arg(offer));
+        auto rs = db.select(envelopeStatement(offer));
         if (rs.isEmpty()) return PrintOutcome::NothingToPrint;
         address = store::fieldText(rs, "o_adresse");
     } catch (const std::exception& e) {
@@ -123,7 +125,7 @@ PrintOutcome printBankDetails(store::Database& db, const QString& report, qint64
     if (!layout) return PrintOutcome::NothingToPrint;
     Filling filling;
     try {
-        auto rs = db.select(QStringLiteral("select * from compte where co_nucpte=%1").arg(account));
+        auto rs = db.select(bankDetailsStatement(account));
         if (rs.isEmpty()) return PrintOutcome::NothingToPrint;
         filling.set("ctitulaire", store::fieldText(rs, "co_nomb"));
         filling.set("cbanque", store::fieldText(rs, "co_rb"));
@@ -177,18 +179,6 @@ QString listReport(ListKind kind) {
         return "Report3gp";
     }
     return "Report3";
-}
-
-QString offerListStatement(ListKind kind, const OfferSelection& selection) {
-    const bool barcodes = kind == ListKind::Barcodes;
-    QString s = "select * from offre";
-    if (!selection.condition.isEmpty()) {
-        s += " where " + selection.condition;
-        if (barcodes) s += " and length(o_cb)>0 ";
-    } else if (barcodes) {
-        s += " where length(o_cb)>0 ";
-    }
-    return s + selection.order;
 }
 
 namespace {
@@ -251,7 +241,7 @@ PrintOutcome printOfferList(store::Database& db, ListKind kind, bool pause,
     if (!layout) return PrintOutcome::NothingToPrint;
     std::vector<OfferRow> offers;
     try {
-        offers = readOffers(db.select(offerListStatement(kind, selection)));
+        offers = readOffers(db.select(printedOfferListStatement(kind, selection)));
     } catch (const std::exception& e) {
         // A failing statement leaves the list empty.
         qCWarning(store::lcStore) << "offer list:" << e.what();

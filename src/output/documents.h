@@ -1,7 +1,8 @@
 #pragma once
 // The printed documents: an offer's claim address on an envelope, the
 // bank-detail pages of an account and the five lists of offers. Each reads
-// its rows through the store and sends one job to a print target.
+// its rows through the store (statements in output/statements.h) and sends
+// one job to a print target.
 
 #include <QString>
 #include <QStringList>
@@ -67,7 +68,6 @@ struct OfferSelection {
     QString condition;
     QString order;
 };
-QString offerListStatement(ListKind kind, const OfferSelection& selection);
 
 // Every offer of the selection, a page at a time; with `pause`, a question
 // after each page on paper lets the user stop.

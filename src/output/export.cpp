@@ -3,8 +3,10 @@
 #include "dbase/codepage.h"
 #include "offers/offerspage.h"
 #include "offers/statements.h"
+#include "output/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/text.h"
 #include "ui/prompts.h"
 
 #include <QCoreApplication>
@@ -134,17 +136,15 @@ ExportResult writeExport(store::Database& db, const QString& statement, const QS
 
 QString offerExportStatement(store::Database& db, const QString& condition, offers::OfferSort sort,
                              bool descending) {
-    QString columns = QStringLiteral("o_type, o_marque, o_produit, o_datefin, o_preuve");
+    QStringList present;
     try {
-        const auto shape = db.select(QStringLiteral("select * from offre limit 0"));
-        for (const char* name : {"o_nbachat", "o_cbcomp", "o_rayon"})
-            if (hasColumn(shape, name)) columns += QStringLiteral(", ") + name;
+        const auto shape = db.select(offerColumnsStatement());
+        for (const char* name : LaterExportColumns)
+            if (hasColumn(shape, name)) present << QLatin1String(name);
     } catch (const std::exception&) {
         // The export runs the statement and says why it could not.
     }
-    QString st = "select " + columns + " from offre";
-    if (!condition.isEmpty()) st += " where " + condition;
-    return st + offers::offerOrder(sort, descending);
+    return exportedOffersStatement(present, condition, sort, descending);
 }
 
 void exportOffers(const ui::Services& services, const offers::OffersPage& page) {

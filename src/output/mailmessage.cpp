@@ -2,9 +2,10 @@
 
 #include "offers/offers.h"
 #include "output/sitehosts.h"
+#include "output/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
-#include "store/statement.h"
+#include "store/dates.h"
+#include "store/text.h"
 
 namespace output {
 
@@ -25,16 +26,6 @@ bool isBelgian(const QString& type) {
 }
 
 } // namespace
-
-QString offerBodyStatement(qint64 offer) {
-    return store::statementText("select * from offre where o_nuoffre=",
-                                {{"", store::Literal::number(offer)}});
-}
-
-QString offerHeadingStatement(qint64 offer) {
-    return store::statementText("select *   from offre where o_nuoffre=",
-                                {{"", store::Literal::number(offer)}});
-}
 
 QString htmlEscaped(const QString& text) {
     QString out;

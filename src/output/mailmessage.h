@@ -20,11 +20,6 @@ struct MailSettings {
     QString senderAddress;
 };
 
-// "select * from offre where o_nuoffre=N" (the body's read).
-QString offerBodyStatement(qint64 offer);
-// "select *   from offre where o_nuoffre=N" (the dialog's and the subject's read).
-QString offerHeadingStatement(qint64 offer);
-
 // `text` with <, >, & and " written as entities.
 QString htmlEscaped(const QString& text);
 

@@ -1,6 +1,7 @@
 #include "output/tfmailoffre.h"
 
 #include "net/background.h"
+#include "output/statements.h"
 #include "store/database.h"
 #include "ui/builders.h"
 #include "ui/prompts.h"

@@ -2,7 +2,6 @@
 
 #include "purchases/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
 #include "ui/prompts.h"
 
 namespace purchases {

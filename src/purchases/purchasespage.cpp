@@ -5,7 +5,6 @@
 #include "purchases/tfachat.h"
 #include "purchases/tfsaisieremb.h"
 #include "store/database.h"
-#include "store/helpers.h"
 #include "ui/builders.h"
 #include "ui/checkeddateedit.h"
 #include "ui/datebox.h"

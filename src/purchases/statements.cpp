@@ -1,16 +1,15 @@
 #include "purchases/statements.h"
 
-#include "store/helpers.h"
+#include "store/literals.h"
 #include "store/statement.h"
 
 #include <QStringList>
-
-#include <initializer_list>
 
 namespace purchases {
 
 using store::FieldValue;
 using store::Literal;
+using store::orderOf;
 
 namespace {
 
@@ -40,15 +39,6 @@ QString purchaseCondition(const PurchaseCriteria& c) {
 }
 
 namespace {
-
-// The keys of an order, each followed by the direction.
-QString orderOf(std::initializer_list<const char*> keys, bool descending) {
-    const QString direction = descending ? QStringLiteral(" desc ") : QString();
-    QString order;
-    for (const char* key : keys)
-        order += QLatin1String(key) + direction;
-    return order;
-}
 
 QString purchaseOrder(PurchaseSort sort, bool descending) {
     const bool d = descending;
@@ -84,23 +74,28 @@ QString purchaseListStatement(PurchaseSort sort, bool descending, const QString&
 }
 
 QString purchaseStatement(qint64 purchase) {
-    return QStringLiteral("select * from OFFCPT where oc_nu=%1").arg(purchase);
+    return store::statementText("select * from OFFCPT where oc_nu=",
+                                {{"", Literal::number(purchase)}});
 }
 
 QString purchaseOfferStatement(qint64 purchase) {
-    return QStringLiteral("select * from offcpt where oc_nu=%1").arg(purchase);
+    return store::statementText("select * from offcpt where oc_nu=",
+                                {{"", Literal::number(purchase)}});
 }
 
 QString deletePurchaseStatement(qint64 purchase) {
-    return QStringLiteral("delete from offcpt where oc_nu=%1").arg(purchase);
+    return store::statementText("delete from offcpt where oc_nu=",
+                                {{"", Literal::number(purchase)}});
 }
 
 QString offerStatement(qint64 offer) {
-    return QStringLiteral("select * from offre where o_nuoffre=%1").arg(offer);
+    return store::statementText("select * from offre where o_nuoffre=",
+                                {{"", Literal::number(offer)}});
 }
 
 QString offerLabelStatement(qint64 offer) {
-    return QStringLiteral("select *   from offre where o_nuoffre=%1").arg(offer);
+    return store::statementText("select *   from offre where o_nuoffre=",
+                                {{"", Literal::number(offer)}});
 }
 
 namespace {
@@ -137,19 +132,20 @@ QString updatePurchaseStatement(const PurchaseValues& p, std::optional<qint64> m
                              {", OC_COMMENT=", Literal::text(p.comment)},
                              {", OC_TOPREMB=", flag(p.refunded)}};
     if (movedToOffer) fields.append({", OC_NUOFFRE=", Literal::number(*movedToOffer)});
-    return store::statementText("UPDATE OFFCPT ", fields,
-                                QStringLiteral("  WHERE OC_NU=%1").arg(p.number));
+    fields.append({"  WHERE OC_NU=", Literal::number(p.number)});
+    return store::statementText("UPDATE OFFCPT ", fields);
 }
 
 QString generalCommentStatement(qint64 purchase, const QString& comment) {
-    return store::statementText("UPDATE OFFCPT ", {{" SET OC_COMGENE=", Literal::text(comment)}},
-                                QStringLiteral(" WHERE OC_NU=%1").arg(purchase));
+    return store::statementText("UPDATE OFFCPT ", {{" SET OC_COMGENE=", Literal::text(comment)},
+                                                   {" WHERE OC_NU=", Literal::number(purchase)}});
 }
 
 QString refundEntryStatement(qint64 purchase) {
-    return QStringLiteral("select * from OFFCPT,compte,offre  where oc_nu=%1 and "
-                          "compte.co_nucpte=offcpt.oc_nucpt and offre.o_nuoffre=oc_nuoffre ")
-        .arg(purchase);
+    return store::statementText(
+        "select * from OFFCPT,compte,offre  where oc_nu=", {{"", Literal::number(purchase)}},
+        " and compte.co_nucpte=offcpt.oc_nucpt and "
+        "offre.o_nuoffre=oc_nuoffre ");
 }
 
 QString saveRefundStatement(qint64 purchase, qint64 cents, const QDate& refundedOn,
@@ -158,8 +154,8 @@ QString saveRefundStatement(qint64 purchase, qint64 cents, const QDate& refunded
                                 {{"OC_MTREMB=", Literal::number(cents)},
                                  {", OC_DATER=", Literal::date(refundedOn)},
                                  {", OC_TOPREMB=", Literal::text("O")},
-                                 {", OC_COMMENT=", Literal::text(comment)}},
-                                QStringLiteral(" WHERE OC_NU=%1").arg(purchase));
+                                 {", OC_COMMENT=", Literal::text(comment)},
+                                 {" WHERE OC_NU=", Literal::number(purchase)}});
 }
 
 } // namespace purchases

@@ -66,7 +66,6 @@ public:
     void setWideReads(bool on) { wideReads_ = on; }
 
 private:
-    std::shared_ptr<ResultSet> wideSelect(const std::string& translated);
     bool wideReads_ = true;
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -1,7 +1,7 @@
 #include "stats/statspage.h"
 
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/money.h"
 #include "ui/builders.h"
 #include "ui/checkeddateedit.h"
 #include "ui/datebox.h"

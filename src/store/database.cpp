@@ -1,6 +1,7 @@
 #include "database.h"
 
-#include "helpers.h"
+#include "literals.h"
+#include "paths.h"
 #include "schema.h"
 
 #include "dbase/index.h"

@@ -1,6 +1,6 @@
 #include "store/statement.h"
 
-#include "store/helpers.h"
+#include "literals.h"
 
 namespace store {
 
@@ -15,6 +15,14 @@ QString statementText(const QString& head, const QList<FieldValue>& fields, cons
     for (const FieldValue& f : fields)
         st += f.piece + f.value.str();
     return st + tail;
+}
+
+QString orderOf(std::initializer_list<const char*> keys, bool descending) {
+    const QString direction = descending ? QStringLiteral(" desc ") : QString();
+    QString order;
+    for (const char* key : keys)
+        order += QLatin1String(key) + direction;
+    return order;
 }
 
 } // namespace store

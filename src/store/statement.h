@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
 #include <variant>
 
 namespace store {
@@ -37,5 +38,10 @@ struct FieldValue {
 //   statementText("UPDATE COMPTE ", {{" SET CO_INTIT=", t}, {", CO_NOMB=", n}}, " WHERE ...")
 QString statementText(const QString& head, const QList<FieldValue>& fields,
                       const QString& tail = {});
+
+// The keys of an order, each followed by the direction (" desc " or nothing):
+//   orderOf({" order by o_marque ", " , o_produit "}, true)
+//     == " order by o_marque  desc  , o_produit  desc "
+QString orderOf(std::initializer_list<const char*> keys, bool descending);
 
 } // namespace store

@@ -1,7 +1,7 @@
 #pragma once
 // The date pickers the statement helpers read and set (pickerDate, setPickerDate).
 
-#include "store/helpers.h"
+#include "store/dates.h"
 
 namespace ui {
 using DatePicker = store::DatePicker;

@@ -1,6 +1,6 @@
 #include "ui/entryedits.h"
 
-#include "store/helpers.h"
+#include "store/money.h"
 
 #include <QKeyEvent>
 #include <QValidator>

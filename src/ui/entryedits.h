@@ -2,7 +2,7 @@
 // Entry boxes with keyboard behaviour of their own: amounts that take either
 // decimal key, and criterion boxes that type in capitals.
 
-#include "store/helpers.h"
+#include "store/money.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,8 @@
 #include "ui/querymodel.h"
 
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/money.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -4,7 +4,7 @@
 
 #include "accounts/accountspage.h"
 #include "accounts/tfcremodcpte.h"
-#include "store/helpers.h"
+#include "store/literals.h"
 #include "support/windowfixture.h"
 
 #include <QAction>

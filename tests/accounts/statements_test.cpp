@@ -34,6 +34,7 @@ TEST(AccountStatements, TextsAreTheOnesTheWindowsHaveAlwaysWritten) {
         {accounts::insertAccountStatement(1, texts(R"(LE "BON")", "")),
          R"(INSERT INTO COMPTE (co_nucpte,co_intit,co_nomb,co_ad1,co_ad2,co_ad3,co_rb,co_ra,co_cpte,co_cle,co_word1,co_word2) VALUES (1,"LE ""BON""","", "", "", "", "", "", "", "", "", "" ))"},
         {accounts::accountListStatement(), "select * from compte order by co_nucpte"},
+        {accounts::accountStatement(7), "select * from compte where co_nucpte=7"},
         {accounts::accountTitleStatement(7), "select *   from compte where co_nucpte=7"},
         {accounts::deleteAccountStatement(7), "delete from compte where co_nucpte=7"},
         {accounts::deleteAccountPurchasesStatement(7), "delete from offcpt where oc_nucpt=7"},

@@ -7,7 +7,6 @@
 #include "import/offer_import.h"
 #include "import/record.h"
 #include "store/database.h"
-#include "store/helpers.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

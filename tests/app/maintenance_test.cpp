@@ -4,7 +4,6 @@
 #include "backup/archive.h"
 #include "offers/offerspage.h"
 #include "sql/engine.h"
-#include "store/helpers.h"
 #include "support/appfixture.h"
 #include "ui/checkeddateedit.h"
 

@@ -523,3 +523,95 @@ TEST(Crash, ARolledBackAppendLeavesTheTableFileAsItWas) {
         EXPECT_TRUE(testsupport::readFile(path) == before);
     }
 }
+
+// A group larger than its memory seals its journal once a batch, and only the
+// first seal writes the header's count. Killed while a later batch's entries
+// were being flushed (their records not yet written over), the journal ends
+// in entries that are whole, cut short or damaged: the next opening still
+// takes back every batch before, whose records were written over, and the
+// entries of the last as far as they pass their checks.
+TEST(Crash, EntriesSealedAfterTheHeaderAreTakenBackAsFarAsTheyPass) {
+    struct SmallGroups {
+        SmallGroups() { Table::setGroupMemory(8 << 10); }
+        ~SmallGroups() { Table::setGroupMemory(4 << 20); }
+    };
+    static uint32_t seals;
+    seals = 0;
+    TempDir dir;
+    auto path = dir / "s.dbf";
+    fillGroupTable(path);
+    const std::string original = testsupport::readFile(path);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // Dies once the third batch's entries are flushed, before its records.
+        setCommitProbe([](CommitStep step, uint32_t) {
+            if (step == CommitStep::JournalFlushed && ++seals == 3) ::raise(SIGKILL);
+        });
+        SmallGroups small;
+        auto t = Table::open(path, CodePage::Windows1252);
+        updateAll(*t);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string written = testsupport::readFile(path);
+    ASSERT_NE(written, original) << "two batches were written over";
+    const std::string journal = testsupport::readFile(journalPathFor(path));
+    const auto* h = reinterpret_cast<const unsigned char*>(journal.data());
+    const uint32_t counted = h[20] | h[21] << 8 | h[22] << 16 | uint32_t(h[23]) << 24;
+    const size_t entry = 8 + 59, entries = (journal.size() - 64) / entry;
+    ASSERT_EQ((journal.size() - 64) % entry, 0u);
+    ASSERT_GT(counted, 0u);
+    ASSERT_GT(entries, counted + 1) << "later batches' entries lie past the count";
+
+    std::string damaged = journal;
+    damaged[journal.size() - entry / 2] ^= 0x20;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } ends[] = {
+        {"whole", journal},
+        {"the last entry cut short", journal.substr(0, journal.size() - entry / 2)},
+        {"the last entry damaged", damaged},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.name);
+        testsupport::writeFile(path, written);
+        testsupport::writeFile(journalPathFor(path), e.bytes);
+        expectGroupOutcome(path, Expect::Before);
+        EXPECT_TRUE(testsupport::readFile(path) == original);
+    }
+}
+
+// The journal's checks are the CRC-32 of the zip format, whatever the length
+// and alignment of what is checked: journals left by an earlier version must
+// pass them, or a complete journal would be taken for a broken one and its
+// group never rolled back.
+TEST(Journal, ChecksAreTheCrc32OfTheZipFormat) {
+    const auto bitwise = [](const unsigned char* p, size_t n, uint32_t crc) {
+        crc = ~crc;
+        for (size_t i = 0; i < n; ++i) {
+            crc ^= p[i];
+            for (int k = 0; k < 8; ++k)
+                crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return ~crc;
+    };
+    EXPECT_EQ(crc32("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(crc32("", 0), 0u);
+    std::mt19937 rng(5);
+    std::string bytes(1300, '\0');
+    for (auto& c : bytes)
+        c = static_cast<char>(rng());
+    const auto* base = reinterpret_cast<const unsigned char*>(bytes.data());
+    // Lengths around the steps of 8, 16 and 64 bytes, from every alignment,
+    // continued from another check as entries are.
+    for (size_t n : {1, 7, 8, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 206, 210, 1031, 1280}) {
+        for (size_t off = 0; off < 16; ++off) {
+            const uint32_t seed = static_cast<uint32_t>(rng());
+            ASSERT_EQ(crc32(base + off, n, seed), bitwise(base + off, n, seed))
+                << n << " bytes at " << off;
+        }
+    }
+}

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <sys/stat.h>
 
 using namespace dbase;
@@ -330,6 +332,79 @@ TEST(Table, AChangeGroupIsAllOrNothing) {
     u->append({Value::text("R5")});
     u.reset();
     EXPECT_EQ(Table::open(dir / "g.dbf")->recordCount(), 4u);
+}
+
+// A group changing thousands of records here and there, some several times,
+// some deleted: every way of reading sees the group's bytes while it lasts,
+// whether it holds them all or sends batches on, and the group then goes
+// back byte for byte, or stays as a whole once committed.
+TEST(Table, AGroupOverManyRecordsReadsItsOwnBytesAndStandsOrFallsWhole) {
+    constexpr uint32_t kRecords = 6000;
+    const struct {
+        const char* name;
+        size_t memory;
+    } sizes[] = {{"held in memory", 64u << 20}, {"sent on in batches", 64u << 10}};
+    for (const auto& size : sizes) {
+        for (bool keep : {false, true}) {
+            SCOPED_TRACE(std::string(size.name) + (keep ? ", committed" : ", rolled back"));
+            TempDir dir;
+            const fs::path path = dir / "many.dbf";
+            {
+                auto t = Table::create(path, {{"N", 'N', 8, 0}, {"T", 'C', 60, 0}},
+                                       CodePage::Windows1252);
+                t->begin();
+                for (uint32_t i = 1; i <= kRecords; ++i)
+                    t->append({Value::integer(i), Value::text("first " + std::to_string(i))});
+                t->commit();
+            }
+            const std::string original = readFile(path);
+            std::map<uint32_t, std::string> want; // text by record; "*" when deleted
+            for (uint32_t i = 1; i <= kRecords; ++i)
+                want[i] = "first " + std::to_string(i);
+            Table::setGroupMemory(size.memory);
+            {
+                auto t = Table::open(path, CodePage::Windows1252);
+                std::mt19937 rng(3);
+                t->begin();
+                for (int k = 0; k < 9000; ++k) {
+                    const uint32_t r = rng() % kRecords + 1;
+                    if (k % 7 == 0) {
+                        t->markDeleted(r);
+                        want[r] = "*";
+                    } else if (want[r] != "*") {
+                        want[r] = "change " + std::to_string(k);
+                        t->update(r, {{1, Value::text(want[r])}});
+                    }
+                }
+                std::string scratch;
+                uint32_t seen = 0;
+                for (auto s = t->scanAll(); s.next(); ++seen) {
+                    const uint32_t r = s.recno();
+                    ASSERT_EQ(s.deleted(), want[r] == "*") << r;
+                    const std::string_view viewed = t->recordView(r);
+                    ASSERT_EQ(t->recordAt(r, scratch), s.record()) << r;
+                    ASSERT_EQ(viewed, s.record()) << r;
+                    if (want[r] != "*") ASSERT_EQ(t->value(s.record(), 1).toText(), want[r]);
+                }
+                ASSERT_EQ(seen, kRecords);
+                if (keep)
+                    t->commit();
+                else
+                    t->rollback();
+            }
+            Table::setGroupMemory(4u << 20);
+            if (!keep) {
+                EXPECT_TRUE(readFile(path) == original);
+                continue;
+            }
+            auto t = Table::open(path, CodePage::Windows1252);
+            for (uint32_t r = 1; r <= kRecords; ++r) {
+                ASSERT_EQ(t->isDeleted(r), want[r] == "*") << r;
+                if (want[r] != "*") ASSERT_EQ(t->values(r)[1].toText(), want[r]) << r;
+                ASSERT_EQ(t->values(r)[0].toInteger(), r);
+            }
+        }
+    }
 }
 
 TEST(Table, HooksSeeEveryChangeIncludingRollback) {

@@ -5,7 +5,6 @@
 // are few enough to add the figures by hand.
 
 #include "followup/followuppage.h"
-#include "store/helpers.h"
 #include "support/windowfixture.h"
 
 #include <QAction>

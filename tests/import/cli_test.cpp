@@ -2,7 +2,6 @@
 
 #include "recordfixture.h"
 #include "store/database.h"
-#include "store/helpers.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

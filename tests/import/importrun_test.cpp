@@ -7,7 +7,6 @@
 #include "import/tfimpquozelt.h"
 #include "net/netfixture.h"
 #include "recordfixture.h"
-#include "store/helpers.h"
 #include "support/windowfixture.h"
 
 #include <QCheckBox>

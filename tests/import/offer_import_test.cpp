@@ -3,7 +3,7 @@
 #include "import/offer_import.h"
 #include "recordfixture.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
 #include "support/tempdir.h"
 
 #include <QFile>

@@ -56,6 +56,16 @@ TEST(RecordFields, FieldsAreCutAtEveryHashAndNumberedFromOne) {
     }
 }
 
+// Bytes 0x80-0x9F are Windows-1252's letters and signs, not Latin-1's
+// control characters, as in the tables.
+TEST(RecordFields, TextIsWindows1252) {
+    RecordFields r = RecordFields::fromBytes("\x80 5#\x9Cuvre\x85#\x8C#\x93x\x94");
+    EXPECT_EQ(r.field(1), QString::fromUtf8("€ 5"));
+    EXPECT_EQ(r.field(2), QString::fromUtf8("œuvre…"));
+    EXPECT_EQ(r.field(3), QString::fromUtf8("Œ"));
+    EXPECT_EQ(r.field(4), QString::fromUtf8("“x”"));
+}
+
 TEST(RecordFields, WholeNumbersAreDecimalDigitsWithAnOptionalSign) {
     struct Case {
         const char* text;

@@ -609,6 +609,59 @@ TEST(ProductionIndex, ARolledBackGroupLeavesTheIndexAsItWas) {
     expectInStep(*t, s);
 }
 
+// A mass change moves more keys than the index keeps waiting and rewrites
+// more leaves than it holds in memory at once (long keys: few to a leaf):
+// taken back, the index is as it was; committed and closed at once, the file
+// sealed at the close opens trusted and holds the keys of the live records.
+TEST(ProductionIndex, AMassChangeReachesTheFileWholeInKeyOrder) {
+    const std::vector<TagDef> tags = {{"K", "k"}, {"N", "n"}};
+    const store::TableSchema s{"mass", CodePage::Windows1252, {}, tags, {}};
+    constexpr uint32_t kRecords = 30000;
+    const auto keyText = [](uint32_t v) { return "key " + std::to_string(v * 7919 % 100003); };
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "committed" : "rolled back");
+        TempDir dir;
+        const fs::path path = dir.path() / "mass.dbf";
+        std::map<std::string, Entries> before;
+        {
+            auto t =
+                Table::create(path, {{"K", 'C', 100, 0}, {"N", 'N', 8, 0}}, CodePage::Windows1252);
+            ASSERT_EQ(ProductionIndex::attach(*t, tags).outcome, ProductionIndex::Outcome::Created);
+            t->begin();
+            for (uint32_t i = 1; i <= kRecords; ++i)
+                t->append({Value::text(keyText(i)), Value::integer(i % 500)});
+            t->commit();
+            for (const auto& tag : tags)
+                before[tag.name] = walk(t->index()->file(), tag.name);
+
+            std::mt19937 rng(29);
+            t->begin();
+            for (uint32_t k = 0; k < kRecords; ++k) {
+                const uint32_t r = rng() % kRecords + 1;
+                if (k % 5 == 0)
+                    t->markDeleted(r);
+                else if (k % 11 == 0) // out and back: the entry's changes keep their order
+                    for (uint32_t v : {k + kRecords, r})
+                        t->update(r, {{0, Value::text(keyText(v))}});
+                else
+                    t->update(
+                        r, {{0, Value::text(keyText(k + kRecords))}, {1, Value::integer(k % 300)}});
+            }
+            if (keep) {
+                t->commit(); // closed straight away: what waits goes to the file at the close
+            } else {
+                t->rollback();
+                for (const auto& tag : tags)
+                    EXPECT_EQ(walk(t->index()->file(), tag.name), before[tag.name]) << tag.name;
+            }
+        }
+        auto t = Table::open(path, CodePage::Windows1252);
+        EXPECT_EQ(ProductionIndex::attach(*t, tags).outcome, ProductionIndex::Outcome::Opened);
+        expectInStep(*t, s);
+        EXPECT_EQ(checkIndex(*t, t->index()->file(), true), std::vector<std::string>{});
+    }
+}
+
 TEST(ProductionIndex, SeeksFindTheLiveRecordsOfAKey) {
     TempDir dir;
     std::mt19937 rng(13);

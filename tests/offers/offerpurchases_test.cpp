@@ -6,7 +6,6 @@
 #include "offers/offerspage.h"
 #include "offers/tfoffre.h"
 #include "purchases/tfachat.h"
-#include "store/helpers.h"
 #include "support/windowfixture.h"
 #include "ui/checkeddateedit.h"
 

@@ -2,7 +2,7 @@
 // column title, the counter, marks and deletion, read back from the tables.
 
 #include "offers/offerspage.h"
-#include "store/helpers.h"
+#include "store/literals.h"
 #include "support/result.h"
 #include "support/windowfixture.h"
 

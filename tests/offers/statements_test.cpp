@@ -55,6 +55,12 @@ TEST(OfferStatements, ConditionOfTheCriteria) {
          R"( fold(o_produit) like "PATE%" and  fold(o_gestion) like "SOGEC%" and  o_nbachat <  2)"},
         // Typed text never changes the statement: a quote is doubled.
         {with([](OfferCriteria& c) { c.brand = R"(L"OR)"; }), R"( fold(o_marque) like "L""OR%")"},
+        // A typed number is written as the number it reads as.
+        {with([](OfferCriteria& c) {
+             c.siteNumber = " 0345 ";
+             c.purchasesBelow = "+2";
+         }),
+         " o_numzelt =  345 and  o_nbachat <  2"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(offers::offerCondition(c.criteria, today).toStdString(), c.expected);
@@ -83,6 +89,34 @@ TEST(OfferStatements, OrderOfEachSortCarriesTheDirectionOnEveryKey) {
     }
     EXPECT_EQ(offers::offerOrder(OfferSort::Brand, true).toStdString(),
               " order by  o_marque  desc  , o_produit  desc ");
+}
+
+TEST(OfferStatements, ListCountersDeletesAndMarksKeepTheirTexts) {
+    using offers::OfferSort;
+    const QString brand = R"( fold(o_marque) like "NES%")";
+    struct Case {
+        QString statement;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {offers::offerListStatement("", OfferSort::Type, false),
+         "select * from offre order by  o_type  ,   o_marque   ,  o_produit "},
+        {offers::offerListStatement(R"( fold(o_gestion) like "SOGEC%")", OfferSort::Brand, true),
+         R"(select * from offre where  fold(o_gestion) like "SOGEC%" order by  o_marque  desc  , o_produit  desc )"},
+        {offers::offerCountStatement(), "select count(*) as nb from offre"},
+        {offers::offerCountStatement(brand),
+         R"(select count(*) as nb from offre where  fold(o_marque) like "NES%")"},
+        {offers::purchaseCountStatement(9), "select count(*) as nb from offcpt where oc_nuoffre=9"},
+        {offers::deleteOfferStatement(3), "delete from offre where o_nuoffre=3"},
+        {offers::deleteOfferPurchasesStatement(3), "delete from offcpt where oc_nuoffre=3"},
+        {offers::markOfferStatement(5, "X"), R"(UPDATE offre  SET o_top="X" WHERE o_nuoffre=5)"},
+        {offers::markOfferStatement(5, " "), R"(UPDATE offre  SET o_top=" " WHERE o_nuoffre=5)"},
+        {offers::markOffersStatement(brand, "X"),
+         R"(UPDATE offre  SET o_top="X" where  fold(o_marque) like "NES%")"},
+        {offers::markOffersStatement("", " "), R"(UPDATE offre  SET o_top=" ")"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.statement.toStdString(), c.expected);
 }
 
 TEST(OfferStatements, SavesWriteTheTextsOfTheOfferWindow) {

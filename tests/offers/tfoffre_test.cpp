@@ -3,7 +3,7 @@
 
 #include "offers/offerspage.h"
 #include "offers/tfoffre.h"
-#include "store/helpers.h"
+#include "store/literals.h"
 #include "support/smalldisk.h"
 #include "support/windowfixture.h"
 

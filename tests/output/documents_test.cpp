@@ -6,6 +6,7 @@
 #include "output/documents.h"
 #include "output/layout.h"
 #include "printfixture.h"
+#include "store/dates.h"
 
 #include <QColor>
 #include <QImage>
@@ -453,19 +454,6 @@ TEST_F(Printing, NoDateEndsShowBlankAndTheStatementFollowsTheCriteria) {
     EXPECT_LT(text.first("M13").yMin, text.first("M12").yMin);
     EXPECT_LT(text.first("M12").yMin, text.first("M11").yMin);
     EXPECT_EQ(brandsOn(text, 1), 3);
-}
-
-TEST(OfferListStatement, ConditionAndBarcodeFilter) {
-    using output::offerListStatement;
-    const QString order = " order by o_marque";
-    EXPECT_EQ(offerListStatement(ListKind::Simple, {"", order}),
-              "select * from offre order by o_marque");
-    EXPECT_EQ(offerListStatement(ListKind::Detailed, {"o_type like \"OD%\"", order}),
-              "select * from offre where o_type like \"OD%\" order by o_marque");
-    EXPECT_EQ(offerListStatement(ListKind::Barcodes, {"", order}),
-              "select * from offre where length(o_cb)>0  order by o_marque");
-    EXPECT_EQ(offerListStatement(ListKind::Barcodes, {"o_top=\"X\"", order}),
-              "select * from offre where o_top=\"X\" and length(o_cb)>0  order by o_marque");
 }
 
 // Whether a page rendered at `dpi` has a dark pixel near (x, y) inches.

@@ -6,7 +6,7 @@
 #include "offers/offerspage.h"
 #include "output/export.h"
 #include "output/offercommands.h"
-#include "store/helpers.h"
+#include "store/literals.h"
 #include "support/result.h"
 #include "support/smalldisk.h"
 #include "support/windowfixture.h"

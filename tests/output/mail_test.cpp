@@ -7,7 +7,7 @@
 #include "output/mailmessage.h"
 #include "output/offercommands.h"
 #include "output/tfmailoffre.h"
-#include "store/helpers.h"
+#include "store/literals.h"
 #include "support/result.h"
 #include "support/serverprocess.h"
 #include "support/windowfixture.h"

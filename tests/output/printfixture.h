@@ -5,7 +5,7 @@
 #include "output/ean13.h"
 #include "pdfreader.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/literals.h"
 #include "support/qtprint.h"
 #include "support/result.h"
 #include "support/tempdir.h"

@@ -5,7 +5,6 @@
 #include "purchases/purchasespage.h"
 #include "purchases/tfachat.h"
 #include "purchases/tfsaisieremb.h"
-#include "store/helpers.h"
 #include "support/windowfixture.h"
 #include "ui/checkeddateedit.h"
 

@@ -4,7 +4,7 @@
 
 #include "purchases/statements.h"
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/dates.h"
 #include "support/result.h"
 #include "support/tempdir.h"
 

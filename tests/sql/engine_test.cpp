@@ -213,6 +213,32 @@ TEST(Engine, KeyColumnsAreLookedUpNotScanned) {
     }
 }
 
+// The plan of each read shows in EXPLAIN QUERY PLAN as its number: a scan 0,
+// a record number 1, a key look-up 2 with the column from bit 8, an index
+// tag's order 3 (7 descending) with the tag from bit 8.
+TEST(Engine, QueryPlansShowThePlanNumbers) {
+    DataFolder db;
+    db.fill();
+    struct Case {
+        const char* statement;
+        const char* index;
+    } cases[] = {
+        {"select * from offcpt where oc_mtp = 5", "INDEX 0:"},
+        {"select * from offcpt where rowid = 3", "INDEX 1:"},
+        {"select * from offcpt where oc_nu = 4", "INDEX 2:"},
+        {"select * from offcpt where oc_nuoffre = 1", "INDEX 258:"},
+        {"select * from offcpt where oc_nucpt = 2", "INDEX 514:"},
+        {"select * from offcpt order by oc_nu", "INDEX 3:"},
+        {"select * from offcpt order by oc_nu desc", "INDEX 7:"},
+    };
+    for (const auto& c : cases) {
+        auto rs = db.engine().query(std::string("EXPLAIN QUERY PLAN ") + c.statement);
+        ASSERT_EQ(rs->rowCount(), 1u) << c.statement;
+        EXPECT_NE(rs->value(0, rs->columnIndex("detail")).toText().find(c.index), std::string::npos)
+            << c.statement << ": " << rs->value(0, rs->columnIndex("detail")).toText();
+    }
+}
+
 TEST(Engine, KeyIndexesFollowEveryChange) {
     DataFolder db;
     db.fill();

@@ -4,7 +4,6 @@
 
 #include "sql/engine.h"
 #include "stats/statspage.h"
-#include "store/helpers.h"
 #include "support/result.h"
 #include "support/windowfixture.h"
 #include "ui/checkeddateedit.h"

@@ -2,7 +2,7 @@
 // the code page its text is in.
 
 #include "store/database.h"
-#include "store/helpers.h"
+#include "store/literals.h"
 #include "store/schema.h"
 #include "support/tempdir.h"
 

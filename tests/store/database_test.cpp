@@ -1,5 +1,4 @@
 #include "store/database.h"
-#include "store/helpers.h"
 #include "support/tempdir.h"
 
 #include "dbase/table.h"

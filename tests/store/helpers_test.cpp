@@ -1,4 +1,8 @@
-#include "store/helpers.h"
+#include "store/dates.h"
+#include "store/literals.h"
+#include "store/money.h"
+#include "store/paths.h"
+#include "store/text.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

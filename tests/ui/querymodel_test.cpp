@@ -2,7 +2,6 @@
 // and the view following the query's refills, patches, removals and current row.
 
 #include "store/database.h"
-#include "store/helpers.h"
 #include "support/qtprint.h"
 #include "support/tempdir.h"
 #include "support/typing.h"

@@ -1,39 +1,9 @@
-#include "helpers.h"
+#include "money.h"
 
-#include "sql/collation.h"
-
-#include <QCoreApplication>
 #include <QLocale>
 #include <cmath>
 
 namespace store {
-
-QString textLiteral(const QString& text) {
-    QString s = text;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
-QString beginsWith(const QString& column, const QString& typed) {
-    const QByteArray folded = QByteArray::fromStdString(sql::foldText(typed.toStdString()));
-    return "fold(" + column + ") like " + textLiteral(QString::fromUtf8(folded) + '%');
-}
-
-QString dateLiteral(const QDate& date) {
-    return QStringLiteral("#%1/%2/%3#")
-        .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.year(), 4, 10, QLatin1Char('0'));
-}
-
-QDate noDate() {
-    return QDate(1990, 1, 1);
-}
-
-QString displayDate(const QDate& date, bool blankForNoDate) {
-    if (!date.isValid() || (blankForNoDate && date == noDate())) return {};
-    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
-}
 
 bool isNumber(const QString& text) {
     if (text.trimmed().isEmpty()) return false;
@@ -152,64 +122,6 @@ TypedAmount readAmount(const QString& text, bool negativeAllowed) {
     else
         out.problem = AmountProblem::None;
     return out;
-}
-
-QString programFolder() {
-    QString dir = QCoreApplication::applicationDirPath();
-    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
-}
-
-QString documentFolder(const QString& dataFolder) {
-    QString f = dataFolder;
-    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/'))) f += QLatin1Char('/');
-    return f + QStringLiteral("doc");
-}
-
-QString fileNameOf(const QString& path) {
-    int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
-}
-
-QString stripChar(const QString& text, QChar c) {
-    QString s = text;
-    s.remove(c);
-    return s;
-}
-
-QString stripSpaces(const QString& text) {
-    return stripChar(text, QLatin1Char(' '));
-}
-
-QString joinLines(const QString& text, int mode) {
-    const QString sep = mode == 1 ? QStringLiteral("<br>") : QStringLiteral(" ");
-    QString out;
-    for (int i = 0; i < text.size(); ++i) {
-        QChar c = text.at(i);
-        bool lineBreak = c == QLatin1Char('\r') || c == QLatin1Char('\n');
-        if (!lineBreak) out += c;
-        if (lineBreak || i == text.size() - 1) out += sep;
-    }
-    return out;
-}
-
-std::pair<QDate, QDate> currentYearBounds() {
-    int y = QDate::currentDate().year();
-    return {QDate(y, 1, 1), QDate(y, 12, 31)};
-}
-
-QDate pickerDate(const DatePicker& picker) {
-    if (picker.hasCheckBox() && !picker.isChecked()) return noDate();
-    return picker.date();
-}
-
-void setPickerDate(DatePicker& picker, const QDate& date) {
-    if (!date.isValid() || date == noDate()) {
-        picker.setDate(QDate::currentDate());
-        if (picker.hasCheckBox()) picker.setChecked(false);
-        return;
-    }
-    picker.setDate(date);
-    if (picker.hasCheckBox()) picker.setChecked(true);
 }
 
 } // namespace store

@@ -176,8 +176,10 @@ TEST_F(Unpacked, TheProgramKeepsItsDataInTheUsersFolderOrTheOneChosen) {
         env.insert(env.end(), c.env.begin(), c.env.end());
         const pid_t pid = startHeadless(argv, env);
         ASSERT_GT(pid, 0);
-        const bool created =
-            waitFor([&] { return holdsTheTables(c.expected); }, std::chrono::seconds(60));
+        // The documents' folder is made just after the last table: wait for both.
+        const bool created = waitFor(
+            [&] { return holdsTheTables(c.expected) && fs::is_directory(c.expected / "doc"); },
+            std::chrono::seconds(60));
         int status = 0;
         const bool running = ::waitpid(pid, &status, WNOHANG) == 0;
         ::kill(pid, SIGTERM);

@@ -104,25 +104,18 @@ std::string forSqlite(const QString& st) {
     return out.toStdString();
 }
 
-std::vector<long long> column(sqlite3* db, const std::string& st) {
-    std::vector<long long> out;
-    sqlite3_stmt* s = nullptr;
-    benchnative::check(sqlite3_prepare_v2(db, st.c_str(), -1, &s, nullptr), db);
-    while (sqlite3_step(s) == SQLITE_ROW)
-        out.push_back(sqlite3_column_int64(s, 0));
-    sqlite3_finalize(s);
-    return out;
-}
-
 // The statements our import runs for records 1..n of `served` against the
 // rows of `native`, as one transaction; how many of the records update an
 // offer already held.
 int writeScript(const fs::path& served, int n, const fs::path& native, const fs::path& script) {
     sqlite3* db = nullptr;
     benchnative::check(sqlite3_open(native.c_str(), &db), db);
-    const auto sites = column(db, "select o_numzelt from offre where o_numzelt > 0");
-    const auto offers = column(db, "select o_nuoffre from offre where o_numzelt > 0");
-    long long next = column(db, "select coalesce(max(o_nuoffre), 0) + 1 from offre").front();
+    const auto sites =
+        benchnative::integerColumn(db, "select o_numzelt from offre where o_numzelt > 0");
+    const auto offers =
+        benchnative::integerColumn(db, "select o_nuoffre from offre where o_numzelt > 0");
+    long long next =
+        benchnative::integerColumn(db, "select coalesce(max(o_nuoffre), 0) + 1 from offre").front();
     sqlite3_close(db);
     std::map<long long, long long> held;
     for (size_t k = 0; k < sites.size(); ++k)
@@ -216,7 +209,7 @@ std::pair<std::vector<std::string>, long long> nativeImported(const fs::path& fi
         lines.push_back(line);
     }
     sqlite3_finalize(s);
-    const long long all = column(db, "select count(*) from offre").front();
+    const long long all = benchnative::integerColumn(db, "select count(*) from offre").front();
     sqlite3_close(db);
     std::sort(lines.begin(), lines.end());
     return {lines, all};

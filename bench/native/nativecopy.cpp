@@ -79,4 +79,14 @@ void buildNative(const std::filesystem::path& folder, const std::filesystem::pat
     std::filesystem::rename(tmp, file);
 }
 
+std::vector<long long> integerColumn(sqlite3* db, const std::string& statement) {
+    std::vector<long long> out;
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(db, statement.c_str(), -1, &s, nullptr), db);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        out.push_back(sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+    return out;
+}
+
 } // namespace benchnative

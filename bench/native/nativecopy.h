@@ -8,11 +8,16 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace benchnative {
 
 // Ends the program with SQLite's message unless `rc` is a success.
 void check(int rc, sqlite3* db);
+
+// The first column of a statement's rows, as whole numbers.
+std::vector<long long> integerColumn(sqlite3* db, const std::string& statement);
 
 // Copies every row of the table attached to `engine` as `s.name` into a native
 // table of the same shape (dates as yyyymmdd integers), with an index per key

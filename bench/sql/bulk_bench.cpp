@@ -91,16 +91,6 @@ int purgeAlone(const char* dir, const char* ymd) {
     return n ? 0 : 1;
 }
 
-std::vector<long long> column(sqlite3* db, const std::string& st) {
-    std::vector<long long> out;
-    sqlite3_stmt* s = nullptr;
-    benchnative::check(sqlite3_prepare_v2(db, st.c_str(), -1, &s, nullptr), db);
-    while (sqlite3_step(s) == SQLITE_ROW)
-        out.push_back(sqlite3_column_int64(s, 0));
-    sqlite3_finalize(s);
-    return out;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -137,15 +127,19 @@ int main(int argc, char** argv) {
     // statements as the purge runs, for the shell.
     sqlite3* db = nullptr;
     benchnative::check(sqlite3_open(nativeBase.c_str(), &db), db);
-    const auto ends = column(db, "select o_datefin from offre where o_datefin <> 19900101 order by "
-                                 "o_datefin");
+    const auto ends = benchnative::integerColumn(
+        db, "select o_datefin from offre where o_datefin <> 19900101 order by "
+            "o_datefin");
     const long long date = ends[ends.size() / 4];
-    const auto ended = column(db, "select o_nuoffre from offre where o_datefin < " +
-                                      std::to_string(date) + " and o_datefin <> 19900101");
-    const auto kept = column(db, "select distinct oc_nuoffre from offcpt where oc_topremb = 'N'");
-    const long long someOffer = column(db, "select oc_nuoffre from offcpt group by oc_nuoffre "
-                                           "order by count(*) desc limit 1")
-                                    .front();
+    const auto ended =
+        benchnative::integerColumn(db, "select o_nuoffre from offre where o_datefin < " +
+                                           std::to_string(date) + " and o_datefin <> 19900101");
+    const auto kept = benchnative::integerColumn(
+        db, "select distinct oc_nuoffre from offcpt where oc_topremb = 'N'");
+    const long long someOffer =
+        benchnative::integerColumn(db, "select oc_nuoffre from offcpt group by oc_nuoffre "
+                                       "order by count(*) desc limit 1")
+            .front();
     sqlite3_close(db);
     const fs::path purgeScript = work / "purge.sql";
     int purgeable = 0;
